@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Prepares a Wine prefix for tests and for running the program: fonts, no window manager waits,
+# Arial mapped to Liberation Sans, and a recorder registered for pages and images when given.
+# Usage: wine-prefix.sh PREFIX [RECORDER_EXE]
+set -euo pipefail
+prefix=$1
+recorder=${2:-}
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+if [ ! -f "$prefix/system.reg" ]; then
+  mkdir -p "$prefix"
+  $wine wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
+mkdir -p "$prefix/drive_c/windows/Fonts"
+cp -n /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+reg=$(mktemp --suffix=.reg)
+{
+  printf 'REGEDIT4\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Arial"="Liberation Sans"\r\n\r\n'
+  if [ -n "$recorder" ]; then
+    mkdir -p "$prefix/drive_c/tools"
+    cp "$recorder" "$prefix/drive_c/tools/recorder.exe"
+    for ext in htm gif jpg png; do
+      printf '[HKEY_CLASSES_ROOT\\.%s]\r\n@="CorvaneTest.%s"\r\n\r\n' "$ext" "$ext"
+      printf '[HKEY_CLASSES_ROOT\\CorvaneTest.%s\\shell\\open\\command]\r\n@="\\"C:\\\\tools\\\\recorder.exe\\" \\"%%1\\""\r\n\r\n' "$ext"
+    done
+  fi
+} > "$reg"
+$wine regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+rm -f "$reg"

@@ -1,0 +1,198 @@
+// Platform services used by the portable code. Each service is a small interface with a Win32
+// implementation (platform/win32) and a POSIX one (platform/posix, for native tests and
+// benchmarks). Paths are Windows paths everywhere ("C:\Photos"); texts are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// A failure that a handler traps: the platform, a control or the index engine could not do what
+// was asked. `what()` names the path or drive concerned where there is one.
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(const std::string& what) : std::runtime_error(what) {}
+};
+
+namespace platform {
+
+struct LocalTime {
+    int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+// File attribute bits, with the values Windows gives them.
+enum Attribute : uint32_t {
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrSystem = 0x04,
+    kAttrDirectory = 0x10,
+};
+
+struct DirEntry {
+    std::string name;  // no directory part
+    uint32_t attributes = 0;
+    int64_t size = 0;
+    LocalTime modified;  // local time
+
+    bool IsDirectory() const { return attributes & kAttrDirectory; }
+    bool IsHiddenOrSystem() const { return attributes & (kAttrHidden | kAttrSystem); }
+};
+
+// A file being written. Nothing is visible at the target path until Commit succeeds; a writer
+// destroyed without a successful Commit removes what it wrote and leaves any earlier file alone.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    virtual bool Write(std::string_view bytes) = 0;
+    virtual bool Commit() = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Every entry of a directory except "." and "..". Throws Failure when the directory cannot
+    // be read.
+    virtual std::vector<DirEntry> ListDirectory(const std::string& dir) = 0;
+    // Size and last-modified local time of one file; false when it cannot be read.
+    virtual bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) = 0;
+    // Name of the first entry matching a path that may hold wildcards in its last part,
+    // directories included, hidden and system entries not; empty when nothing matches.
+    virtual std::string FindFirst(const std::string& path) = 0;
+    // Attributes of a path; throws Failure when it names nothing or is no valid path.
+    virtual uint32_t Attributes(const std::string& path) = 0;
+    // Starts writing a file that replaces `path` on Commit; null when it cannot be created.
+    virtual std::unique_ptr<OutputFile> CreateReplacing(const std::string& path) = 0;
+};
+
+struct DriveInfo {
+    char letter = 'C';         // upper case
+    std::string displayText;   // "c: [label]" or "c:" as the drive list shows it
+    enum class Type { Unknown, Removable, Fixed, Remote, CdRom, RamDisk } type = Type::Fixed;
+};
+
+// The process's current drive and a current directory for every drive.
+class WorkingLocation {
+public:
+    virtual ~WorkingLocation() = default;
+    virtual char CurrentDrive() = 0;  // upper-case letter
+    // Current directory of the current drive: "C:\" at a root, "C:\Photos" otherwise.
+    virtual std::string CurrentDirectory() = 0;
+    // Current directory of one drive (its root when never set).
+    virtual std::string DriveDirectory(char drive) = 0;
+    // The drive named by the first character becomes current. Throws Failure when there is no
+    // such drive or it is not ready.
+    virtual void ChangeDrive(const std::string& text) = 0;
+    // The full directory path becomes its drive's current directory; the current drive stays.
+    // Throws Failure when the directory cannot be entered.
+    virtual void ChangeDirectory(const std::string& path) = 0;
+    virtual std::vector<DriveInfo> Drives() = 0;
+    virtual bool IsDriveReady(char drive) = 0;
+};
+
+// Hands a path to its default program. Returns false only when the platform itself failed
+// (the shell's own result is not examined).
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual bool Open(uintptr_t ownerWindow, const std::string& operation, const std::string& file,
+                      const std::string& parameters, const std::string& workingDirectory,
+                      int showCommand) = 0;
+};
+
+// Per-user settings: texts by application, section and key.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    // The stored text (an empty one included), or `defaultValue` when the entry is absent.
+    virtual std::string Read(const std::string& app, const std::string& section,
+                             const std::string& key, const std::string& defaultValue) = 0;
+    // False when the store refused the write.
+    virtual bool Write(const std::string& app, const std::string& section, const std::string& key,
+                       const std::string& value) = 0;
+};
+
+class DocumentsFolder {
+public:
+    virtual ~DocumentsFolder() = default;
+    // The user's documents folder, created when missing; false on failure.
+    virtual bool Find(std::string& path) = 0;
+};
+
+class HelpViewer {
+public:
+    virtual ~HelpViewer() = default;
+    // Shows topic `context` of help file `file`; command 1 is "show this context number".
+    virtual void Show(uintptr_t ownerWindow, const std::string& file, int32_t context,
+                      int16_t command) = 0;
+};
+
+// Modal message boxes. `style` uses the Windows MB_* numbers (0: OK only, no icon).
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual int MessageBox(uintptr_t ownerWindow, const std::string& text, int style,
+                           const std::string& title) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime Now() = 0;
+};
+
+struct Separators {
+    std::string date = "/";
+    std::string time = ":";
+    std::string thousands = ",";
+};
+
+class Regional {
+public:
+    virtual ~Regional() = default;
+    virtual Separators Get() = 0;
+};
+
+// The system's ANSI code page, in which the index page is written.
+class CodePage {
+public:
+    virtual ~CodePage() = default;
+    // Encodes UTF-8 text. A character the code page cannot represent becomes "&#N;" with N its
+    // Unicode value, so that a browser still shows it.
+    virtual std::string Encode(std::string_view utf8) = 0;
+};
+
+class Process {
+public:
+    virtual ~Process() = default;
+    // The command-line text after the program's own name, as given (quotes kept).
+    virtual std::string Argument() = 0;
+    // Directory that holds the program file, without trailing backslash (except at a root).
+    virtual std::string ProgramDirectory() = 0;
+    // Lets window events already queued run.
+    virtual void ProcessPendingEvents() = 0;
+    // Ends the process at once.
+    [[noreturn]] virtual void ExitNow(int code) = 0;
+};
+
+// Everything the portable code needs from the platform, in one bundle.
+struct Services {
+    FileSystem* fileSystem = nullptr;
+    WorkingLocation* location = nullptr;
+    Shell* shell = nullptr;
+    SettingsStore* settings = nullptr;
+    DocumentsFolder* documents = nullptr;
+    HelpViewer* help = nullptr;
+    Dialogs* dialogs = nullptr;
+    Clock* clock = nullptr;
+    Regional* regional = nullptr;
+    CodePage* codePage = nullptr;
+    Process* process = nullptr;
+};
+
+}  // namespace platform
+}  // namespace corvane

@@ -1,0 +1,147 @@
+// The main window as a form model: every control and menu item with its design values, and
+// every event handler, named after the event it serves. Tests drive it directly; the Win32
+// view mirrors it into a real window.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/build_command.h"
+#include "platform/platform.h"
+#include "ui/controls.h"
+
+namespace corvane::ui {
+
+enum class WindowState { Normal, Minimized, Maximized };
+
+// The window itself: caption, outer position and size in twips, and its state.
+class Form : public CaptionControl {
+public:
+    Form(ObserverSlot& s, std::string name) : CaptionControl(s, std::move(name), Kind::Form, nullptr) {}
+    float Left() const { return Bounds().left; }
+    float Top() const { return Bounds().top; }
+    float Width() const { return Bounds().width; }
+    float Height() const { return Bounds().height; }
+    void SetLeft(float v);
+    void SetTop(float v);
+    void SetWidth(float v) { Control::SetWidth(v); }
+    void SetHeight(float v) { Control::SetHeight(v); }
+    WindowState State() const { return state_; }
+    void SetState(WindowState state);
+
+    // Design client area, in twips.
+    float clientWidth = 5775;
+    float clientHeight = 3555;
+    std::string fontName = "Arial";
+    float fontSize = 8.25f;
+
+private:
+    WindowState state_ = WindowState::Normal;
+};
+
+class frmCorvane : private index::BuildView {
+public:
+    explicit frmCorvane(const platform::Services& services);
+    ~frmCorvane() override;
+
+    // ---- the window and its controls, in tab order ----
+    ObserverSlot observer;
+    Form form{observer, "frmCorvane"};
+    DriveList drvDisk;
+    DirList dirDirectory;
+    CommandButton cmdDisplay{observer, "cmdDisplay", &form};
+    Frame fraListType{observer, "fraListType", &form};
+    FileListBox filFile;
+    CheckBox chkGIF{observer, "chkGIF", &fraListType};
+    CheckBox chkJPG{observer, "chkJPG", &fraListType};
+    TextBox txtFileCount{observer, "txtFileCount", &form};
+    CommandButton cmdHelp{observer, "cmdHelp", &form};
+    CommandButton cmdExit{observer, "cmdExit", &form};
+    CheckBox chkPNG{observer, "chkPNG", &fraListType};
+    Frame fraHeight{observer, "fraHeight", &form};
+    Frame fraWidth{observer, "fraWidth", &form};
+    OptionButton optHeightFull{observer, "optHeightFull", &fraHeight};
+    OptionButton optHeightPixel{observer, "optHeightPixel", &fraHeight};
+    TextBox txtHeight{observer, "txtHeight", &fraHeight};
+    OptionButton optWidthFull{observer, "optWidthFull", &fraWidth};
+    OptionButton optWidthPixel{observer, "optWidthPixel", &fraWidth};
+    TextBox txtWidth{observer, "txtWidth", &fraWidth};
+    CommonDialog diaCommon;
+
+    // ---- menus, in order ----
+    MenuItem mnuFile{observer, "mnuFile", Kind::Menu, &form};
+    MenuItem mnuFileDisplay{observer, "mnuFileDisplay", Kind::MenuItem, &mnuFile};
+    MenuItem mnuFileExit{observer, "mnuFileExit", Kind::MenuItem, &mnuFile};
+    MenuItem mnuFileDash{observer, "mnuFileDash", Kind::MenuItem, &mnuFile};
+    std::array<std::unique_ptr<MenuItem>, 10> mnuDirItems;  // [1..9]; [0] unused
+    MenuItem mnuHelp{observer, "mnuHelp", Kind::Menu, &form};
+    MenuItem mnuHelpTopics{observer, "mnuHelpTopics", Kind::MenuItem, &mnuHelp};
+    MenuItem mnuHelpUse{observer, "mnuHelpUse", Kind::MenuItem, &mnuHelp};
+    MenuItem mnuHelpAbout{observer, "mnuHelpAbout", Kind::MenuItem, &mnuHelp};
+    MenuItem mnuDateTime{observer, "mnuDateTime", Kind::Menu, &form};
+
+    // Recent item n, n from 1 to 9.
+    MenuItem& mnuDir(int n) { return *mnuDirItems.at(n); }
+
+    // Every control and menu item, window first, then in the order above (menus in menu order).
+    const std::vector<Control*>& AllControls() const { return all_; }
+    Control* Find(const std::string& name, int index = 0) const;
+
+    // Handle of the real window, for message boxes and the shell (0 without a view).
+    uintptr_t ownerWindow = 0;
+
+    // ---- event handlers ----
+    void Form_Load();
+    void Form_Resize();
+    [[noreturn]] void Form_Unload(int& cancel);
+    void drvDisk_Change();
+    void dirDirectory_Change();
+    void filFile_DblClick();
+    void chkGIF_Click();
+    void chkJPG_Click();
+    void chkPNG_Click();
+    void cmdDisplay_Click();
+    void mnuFileDisplay_Click();
+    [[noreturn]] void cmdExit_Click();
+    [[noreturn]] void mnuFileExit_Click();
+    void mnuDir_Click(int index);
+    void cmdHelp_Click();
+    void mnuHelpTopics_Click();
+    void mnuHelpUse_Click();
+    void mnuHelpAbout_Click();
+    void mnuDateTime_Click() {}
+    void optHeightFull_Click();
+    void optHeightPixel_Click();
+    void optWidthFull_Click();
+    void optWidthPixel_Click();
+
+    // ---- routines of the window ----
+    void SetBuild();
+    void UpdateRecentDirs(const std::string& current);
+    void ShowAbout();
+    static std::string AboutText();
+
+    // ---- user actions, as the view reports them ----
+    // Each runs the control's event as a user's action would. When the refresh under it fails,
+    // the window goes back to the last place that worked and the user is told which drive or
+    // directory failed; nothing escapes to the view.
+    void UserPickDrive(const std::string& driveText);
+    void UserOpenDirectory(const std::string& path);
+    void UserClickCheckBox(CheckBox& box);
+    // The user moved or sized the window (twips) or changed its state.
+    void UserMovedOrSized(float left, float top, float width, float height, WindowState state);
+
+    const platform::Services& services() const { return services_; }
+
+private:
+    void SetDisplayCaption(const std::string& caption) override;
+    void ShowFileError(const std::string& path);
+    void WireEvents();
+
+    platform::Services services_;
+    std::vector<Control*> all_;
+};
+
+}  // namespace corvane::ui

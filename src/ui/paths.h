@@ -1,0 +1,25 @@
+// Windows path helpers shared by the controls and the handlers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace corvane::ui {
+
+struct DirItem;
+
+// "d:" or "d: [label]": a drive text rather than a full path.
+bool IsDriveText(const std::string& text);
+// Drops a trailing backslash except at a drive's root; "C:" alone becomes "C:\".
+std::string NormalizeDirectory(const std::string& path);
+// The directory and the name joined by exactly one backslash.
+std::string JoinPath(const std::string& directory, const std::string& name);
+// Case-insensitive (ASCII and UTF-8 bytes above it compared as they stand) ordering.
+bool LessNoCase(const std::string& a, const std::string& b);
+// Fills the directory list's lines for `path`; returns the index of the current folder's line.
+// Throws Failure naming the path when its subfolders cannot be read.
+int BuildDirItems(platform::FileSystem& fs, const std::string& path, std::vector<DirItem>& items);
+
+}  // namespace corvane::ui
