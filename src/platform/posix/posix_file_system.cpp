@@ -1,0 +1,266 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/posix/posix_platform.h"
+
+namespace corvane::platform::posix {
+
+namespace {
+
+// Wine keeps the DOS attributes that have no POSIX equivalent in this extended attribute, as
+// hexadecimal text ("0x2" for hidden).
+constexpr const char* kDosAttribute = "user.DOSATTRIB";
+
+uint32_t DosAttributes(const std::string& hostPath) {
+    char text[32];
+    const ssize_t n = ::getxattr(hostPath.c_str(), kDosAttribute, text, sizeof text - 1);
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    return static_cast<uint32_t>(std::strtoul(text, nullptr, 0)) & (kAttrHidden | kAttrSystem);
+}
+
+LocalTime ToLocal(time_t t) {
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+uint32_t AttributesOf(const std::string& name, const std::string& hostPath, const struct stat& st) {
+    uint32_t a = DosAttributes(hostPath);
+    if (S_ISDIR(st.st_mode)) a |= kAttrDirectory;
+    if (!name.empty() && name[0] == '.') a |= kAttrHidden;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) a |= kAttrReadOnly;
+    return a;
+}
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool Match(const char* n, const char* ne, const char* p, const char* pe) {
+    // Iterative wildcard match with one backtrack point: linear for the usual "*.ext".
+    const char* starP = nullptr;
+    const char* starN = nullptr;
+    while (n != ne) {
+        if (p != pe && *p == '*') {
+            starP = ++p;
+            starN = n;
+        } else if (p != pe && (*p == '?' || Lower(*p) == Lower(*n))) {
+            ++p;
+            ++n;
+        } else if (starP) {
+            p = starP;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p != pe && *p == '*') ++p;
+    return p == pe;
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) {
+                                            return static_cast<unsigned char>(Lower(x)) <
+                                                   static_cast<unsigned char>(Lower(y));
+                                        });
+}
+
+bool DriveReady(const DriveMap& drives, char letter) {
+    auto it = drives.Drives().find(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+    if (it == drives.Drives().end()) return false;
+    struct stat st;
+    return ::stat(it->second.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string HostParent(const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return hostPath.substr(0, slash);
+}
+
+// Writes beside the target under a hidden temporary name and renames it over the target on
+// Commit, so an earlier file survives every failure.
+class PosixOutputFile : public OutputFile {
+public:
+    PosixOutputFile(int fd, std::string temp, std::string target)
+        : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {
+        buffer_.reserve(kBufferSize);
+    }
+    ~PosixOutputFile() override {
+        if (fd_ >= 0) ::close(fd_);
+        if (!committed_) ::unlink(temp_.c_str());
+    }
+
+    bool Write(std::string_view bytes) override {
+        if (failed_ || fd_ < 0) return false;
+        if (buffer_.size() + bytes.size() > kBufferSize && !Flush()) return false;
+        if (bytes.size() >= kBufferSize) return WriteAll(bytes.data(), bytes.size());
+        buffer_.append(bytes);
+        return true;
+    }
+
+    bool Commit() override {
+        if (failed_ || fd_ < 0) return false;
+        if (!Flush()) return false;
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return Fail();
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail();
+        committed_ = true;
+        return true;
+    }
+
+private:
+    static constexpr size_t kBufferSize = 64 * 1024;
+
+    bool Fail() {
+        failed_ = true;
+        return false;
+    }
+    bool Flush() {
+        if (buffer_.empty()) return true;
+        const bool ok = WriteAll(buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok;
+    }
+    bool WriteAll(const char* p, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, p, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return Fail();
+            }
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+
+    int fd_;
+    std::string temp_, target_;
+    std::string buffer_;
+    bool failed_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+std::vector<DirEntry> PosixFileSystem::ListDirectory(const std::string& dir) {
+    const std::string host = drives_.ToHost(dir);
+    DIR* d = ::opendir(host.empty() ? "/" : host.c_str());
+    if (!d) throw Failure(dir);
+    const int dfd = ::dirfd(d);
+    std::vector<DirEntry> entries;
+    std::string path = host + "/";
+    const size_t base = path.size();
+    while (struct dirent* e = ::readdir(d)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        struct stat st;
+        if (::fstatat(dfd, name, &st, 0) != 0) continue;  // dangling link or gone meanwhile
+        path.resize(base);
+        path += name;
+        DirEntry entry;
+        entry.name = name;
+        entry.attributes = AttributesOf(entry.name, path, st);
+        entry.size = static_cast<int64_t>(st.st_size);
+        entry.modified = ToLocal(st.st_mtim.tv_sec);
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    return entries;
+}
+
+bool PosixFileSystem::FileInfo(const std::string& path, int64_t& size, LocalTime& modified) {
+    std::string host;
+    try {
+        host = drives_.ToHost(path);
+    } catch (const Failure&) {
+        return false;
+    }
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    size = static_cast<int64_t>(st.st_size);
+    modified = ToLocal(st.st_mtim.tv_sec);
+    return true;
+}
+
+std::string PosixFileSystem::FindFirst(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    if (path.size() < 3 || path[1] != ':' || slash == std::string::npos) throw Failure(path);
+    const std::string dir = path.substr(0, slash == 2 ? 3 : slash);
+    std::string pattern = path.substr(slash + 1);
+    if (pattern.empty()) pattern = "*";
+    if (!DriveReady(drives_, path[0])) throw Failure(path);
+    std::vector<DirEntry> entries;
+    try {
+        entries = ListDirectory(dir);
+    } catch (const Failure&) {
+        return {};  // no such directory: nothing matches
+    }
+    const std::string* best = nullptr;
+    const char* p = pattern.data();
+    for (const DirEntry& e : entries) {
+        if (e.IsHiddenOrSystem()) continue;
+        if (!Match(e.name.data(), e.name.data() + e.name.size(), p, p + pattern.size())) continue;
+        if (!best || LessNoCase(e.name, *best)) best = &e.name;
+    }
+    return best ? *best : std::string();
+}
+
+uint32_t PosixFileSystem::Attributes(const std::string& path) {
+    const std::string host = drives_.ToHost(path);
+    struct stat st;
+    if (::stat(host.empty() ? "/" : host.c_str(), &st) != 0) throw Failure(path);
+    const size_t slash = host.rfind('/');
+    const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+    // A drive's root is never hidden, whatever its host folder is called.
+    const bool root = path.find_first_not_of('\\', 2) == std::string::npos;
+    uint32_t a = AttributesOf(root ? std::string() : name, host, st);
+    if (root) a &= ~(kAttrHidden | kAttrSystem);
+    return a;
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::CreateReplacing(const std::string& path) {
+    std::string target;
+    try {
+        target = drives_.ToHost(path);
+    } catch (const Failure&) {
+        return nullptr;
+    }
+    const std::string parent = HostParent(target);
+    struct stat st;
+    if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(parent.c_str(), W_OK) != 0)
+        return nullptr;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return nullptr;
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return nullptr;  // read-only
+    }
+    const std::string name = target.substr(target.rfind('/') + 1);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
+                      ++counter);
+        const std::string temp = parent + "/." + name + suffix;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, temp, target);
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace corvane::platform::posix

@@ -1,0 +1,211 @@
+// The POSIX platform services over a temporary folder tree mapped as drives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/posix_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+using platform::DirEntry;
+using platform::LocalTime;
+
+const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& name) {
+    for (const DirEntry& e : entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+TEST(PosixFileSystem, ListsEntriesWithAttributesSizeAndLocalTime) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\P\\a.gif", 12345, {2003, 3, 1, 14, 5, 9});
+    fx.MakeFile("C:\\P\\big.jpg", 3'000'000'000LL);
+    fx.MakeFile("C:\\P\\.dot.gif");
+    fx.MakeFile("C:\\P\\h.gif");
+    fx.MarkHidden("C:\\P\\h.gif");
+    fx.MakeFile("C:\\P\\s.gif");
+    fx.MarkSystem("C:\\P\\s.gif");
+    fx.MakeFile("C:\\P\\ro.gif");
+    fx.MakeReadOnly("C:\\P\\ro.gif");
+    fx.MakeDir("C:\\P\\sub.gif");
+
+    const auto entries = fx.fileSystem.ListDirectory("C:\\P");
+    ASSERT_EQ(entries.size(), 7u);
+    const DirEntry* a = Find(entries, "a.gif");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->attributes, 0u);
+    EXPECT_EQ(a->size, 12345);
+    EXPECT_EQ(a->modified.year, 2003);
+    EXPECT_EQ(a->modified.month, 3);
+    EXPECT_EQ(a->modified.day, 1);
+    EXPECT_EQ(a->modified.hour, 14);
+    EXPECT_EQ(a->modified.minute, 5);
+    EXPECT_EQ(a->modified.second, 9);
+    EXPECT_EQ(Find(entries, "big.jpg")->size, 3'000'000'000LL);
+    EXPECT_EQ(Find(entries, ".dot.gif")->attributes, platform::kAttrHidden);
+    EXPECT_EQ(Find(entries, "h.gif")->attributes, platform::kAttrHidden);
+    EXPECT_EQ(Find(entries, "s.gif")->attributes, platform::kAttrSystem);
+    EXPECT_EQ(Find(entries, "ro.gif")->attributes, platform::kAttrReadOnly);
+    EXPECT_EQ(Find(entries, "sub.gif")->attributes, platform::kAttrDirectory);
+
+    EXPECT_THROW(fx.fileSystem.ListDirectory("C:\\missing"), Failure);
+    EXPECT_THROW(fx.fileSystem.ListDirectory("Q:\\"), Failure);
+}
+
+TEST(PosixFileSystem, FileInfoFindFirstAndAttributes) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\P\\Zeta.GIF", 7, {2010, 12, 31, 23, 59, 58});
+    fx.MakeFile("C:\\P\\alpha.gif");
+    fx.MakeFile("C:\\P\\.hidden.gif");
+    fx.MakeDir("C:\\P\\Beta.gif");
+
+    int64_t size = 0;
+    LocalTime t;
+    ASSERT_TRUE(fx.fileSystem.FileInfo("C:\\P\\Zeta.GIF", size, t));
+    EXPECT_EQ(size, 7);
+    EXPECT_EQ(t.year, 2010);
+    EXPECT_EQ(t.second, 58);
+    EXPECT_FALSE(fx.fileSystem.FileInfo("C:\\P\\gone.gif", size, t));
+
+    // Case-insensitive, directories included, hidden left out, first in case-insensitive order.
+    EXPECT_EQ(fx.fileSystem.FindFirst("C:\\P\\*.GIF"), "alpha.gif");
+    EXPECT_EQ(fx.fileSystem.FindFirst("C:\\P\\b*"), "Beta.gif");
+    EXPECT_EQ(fx.fileSystem.FindFirst("C:\\P\\zeta.gif"), "Zeta.GIF");
+    EXPECT_EQ(fx.fileSystem.FindFirst("C:\\P\\.hidden.gif"), "");
+    EXPECT_EQ(fx.fileSystem.FindFirst("C:\\P"), "P");
+    EXPECT_EQ(fx.fileSystem.FindFirst("C:\\nowhere\\*.gif"), "");
+
+    EXPECT_EQ(fx.fileSystem.Attributes("C:\\P"), platform::kAttrDirectory);
+    EXPECT_EQ(fx.fileSystem.Attributes("C:\\"), platform::kAttrDirectory);
+    EXPECT_EQ(fx.fileSystem.Attributes("C:\\P\\alpha.gif"), 0u);
+    EXPECT_THROW(fx.fileSystem.Attributes("C:\\P\\gone.gif"), Failure);
+    EXPECT_THROW(fx.fileSystem.Attributes("not a path"), Failure);
+}
+
+TEST(PosixFileSystem, CreateReplacingShowsNothingUntilCommit) {
+    PosixFixture fx;
+    fx.WriteFile("C:\\P\\page.htm", "old");
+    {
+        auto out = fx.fileSystem.CreateReplacing("C:\\P\\page.htm");
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(out->Write("new "));
+        EXPECT_TRUE(out->Write(std::string(200000, 'x')));
+        EXPECT_EQ(fx.ReadFile("C:\\P\\page.htm"), "old");
+    }  // dropped without Commit
+    EXPECT_EQ(fx.ReadFile("C:\\P\\page.htm"), "old");
+    EXPECT_EQ(fx.HostNames("C:\\P"), std::vector<std::string>{"page.htm"});
+
+    auto out = fx.fileSystem.CreateReplacing("C:\\P\\page.htm");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->Write("new\r\n"));
+    EXPECT_TRUE(out->Commit());
+    EXPECT_EQ(fx.ReadFile("C:\\P\\page.htm"), "new\r\n");
+    EXPECT_EQ(fx.HostNames("C:\\P"), std::vector<std::string>{"page.htm"});
+}
+
+TEST(PosixFileSystem, CreateReplacingRefusesWhatCannotBeWritten) {
+    PosixFixture fx;
+    fx.AddNotReadyDrive('N');
+    fx.MakeDir("C:\\P\\page.htm");
+    fx.WriteFile("C:\\R\\page.htm", "kept");
+    fx.MakeReadOnly("C:\\R\\page.htm");
+    fx.MakeDir("C:\\Locked");
+    fx.MakeReadOnly("C:\\Locked");
+
+    EXPECT_EQ(fx.fileSystem.CreateReplacing("C:\\P\\page.htm"), nullptr);  // a directory
+    EXPECT_EQ(fx.fileSystem.CreateReplacing("C:\\R\\page.htm"), nullptr);  // read-only file
+    EXPECT_EQ(fx.fileSystem.CreateReplacing("C:\\Locked\\page.htm"), nullptr);
+    EXPECT_EQ(fx.fileSystem.CreateReplacing("C:\\missing\\page.htm"), nullptr);
+    EXPECT_EQ(fx.fileSystem.CreateReplacing("N:\\page.htm"), nullptr);
+    EXPECT_EQ(fx.fileSystem.CreateReplacing("Q:\\page.htm"), nullptr);
+    EXPECT_EQ(fx.ReadFile("C:\\R\\page.htm"), "kept");
+}
+
+TEST(PosixFileSystem, CommitFailsWhenTheFolderVanishedAndLeavesNothing) {
+    PosixFixture fx;
+    fx.MakeDir("C:\\P");
+    auto out = fx.fileSystem.CreateReplacing("C:\\P\\page.htm");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->Write("text"));
+    fx.Remove("C:\\P");
+    EXPECT_FALSE(out->Commit());
+    EXPECT_FALSE(fx.Exists("C:\\P"));
+}
+
+TEST(PosixWorkingLocation, KeepsADirectoryPerDrive) {
+    PosixFixture fx;
+    fx.AddDrive('D');
+    fx.AddNotReadyDrive('N');
+    fx.MakeDir("C:\\Photos\\Old");
+    fx.MakeDir("D:\\Art");
+    platform::WorkingLocation& loc = fx.location;
+
+    EXPECT_EQ(loc.CurrentDrive(), 'C');
+    EXPECT_EQ(loc.CurrentDirectory(), "C:\\");
+    EXPECT_EQ(loc.DriveDirectory('d'), "D:\\");
+
+    loc.ChangeDirectory("C:\\Photos\\Old\\");
+    loc.ChangeDirectory("D:\\Art");
+    EXPECT_EQ(loc.CurrentDrive(), 'C');  // ChangeDirectory leaves the drive alone
+    EXPECT_EQ(loc.CurrentDirectory(), "C:\\Photos\\Old");
+    loc.ChangeDrive("d: [data]");
+    EXPECT_EQ(loc.CurrentDrive(), 'D');
+    EXPECT_EQ(loc.CurrentDirectory(), "D:\\Art");
+    EXPECT_EQ(loc.DriveDirectory('C'), "C:\\Photos\\Old");
+    loc.ChangeDirectory("C:\\Photos\\Old\\..");
+    EXPECT_EQ(loc.DriveDirectory('C'), "C:\\Photos");
+    loc.ChangeDirectory("c:");
+    EXPECT_EQ(loc.DriveDirectory('C'), "C:\\Photos");
+    loc.ChangeDirectory("C:\\");
+    EXPECT_EQ(loc.DriveDirectory('C'), "C:\\");
+
+    EXPECT_THROW(loc.ChangeDrive("n:"), Failure);
+    EXPECT_THROW(loc.ChangeDrive("q:"), Failure);
+    EXPECT_THROW(loc.ChangeDirectory("D:\\missing"), Failure);
+    EXPECT_THROW(loc.ChangeDirectory("N:\\"), Failure);
+    fx.MakeFile("D:\\Art\\a.gif");
+    EXPECT_THROW(loc.ChangeDirectory("D:\\Art\\a.gif"), Failure);
+    EXPECT_EQ(loc.CurrentDrive(), 'D');
+    EXPECT_EQ(loc.CurrentDirectory(), "D:\\Art");
+
+    EXPECT_TRUE(loc.IsDriveReady('c'));
+    EXPECT_FALSE(loc.IsDriveReady('N'));
+    EXPECT_FALSE(loc.IsDriveReady('Q'));
+    const auto drives = loc.Drives();
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_EQ(drives[0].letter, 'C');
+    EXPECT_EQ(drives[0].displayText, "c:");
+    EXPECT_EQ(drives[2].displayText, "n:");
+}
+
+TEST(IniSettingsStore, RoundTripsTextsAndTellsEmptyFromAbsent) {
+    PosixFixture fx;
+    const std::string file = fx.Host("C:\\settings.ini");
+    {
+        platform::posix::IniSettingsStore store(file);
+        EXPECT_EQ(store.Read("Corvane", "Settings", "Top", "dflt"), "dflt");
+        EXPECT_TRUE(store.Write("Corvane", "Settings", "Top", "120"));
+        EXPECT_TRUE(store.Write("Corvane", "Settings", "PixHeight", " 6700"));
+        EXPECT_TRUE(store.Write("Corvane", "Settings", "Empty", ""));
+        EXPECT_TRUE(store.Write("Corvane", "RecentDir", "Dir1", "C:\\Photos\\[a]=b"));
+        EXPECT_TRUE(store.Write("Corvane", "Settings", "Odd", "line1\r\nline2\\n"));
+        EXPECT_TRUE(store.Write("Corvane", "Settings", "Top", "240"));  // replaces
+    }
+    platform::posix::IniSettingsStore store(file);
+    EXPECT_EQ(store.Read("Corvane", "Settings", "Top", "x"), "240");
+    EXPECT_EQ(store.Read("Corvane", "Settings", "PixHeight", "x"), " 6700");
+    EXPECT_EQ(store.Read("Corvane", "Settings", "Empty", "x"), "");
+    EXPECT_EQ(store.Read("Corvane", "Settings", "Absent", "x"), "x");
+    EXPECT_EQ(store.Read("Corvane", "RecentDir", "Dir1", "x"), "C:\\Photos\\[a]=b");
+    EXPECT_EQ(store.Read("Corvane", "RecentDir", "Top", "x"), "x");  // sections stay apart
+    EXPECT_EQ(store.Read("Corvane", "Settings", "Odd", "x"), "line1\r\nline2\\n");
+    EXPECT_EQ(fx.HostNames("C:\\"), std::vector<std::string>{"settings.ini"});  // no temp left
+
+    platform::posix::IniSettingsStore nowhere(fx.Root() + "/missing/settings.ini");
+    EXPECT_FALSE(nowhere.Write("Corvane", "Settings", "Top", "1"));
+    EXPECT_EQ(nowhere.Read("Corvane", "Settings", "Top", "d"), "d");
+}
+
+}  // namespace
+}  // namespace corvane::testing
