@@ -1,0 +1,195 @@
+#include <windows.h>
+
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_util.h"
+
+namespace corvane::platform::win32 {
+
+namespace {
+
+DirEntry ToEntry(const WIN32_FIND_DATAW& fd) {
+    DirEntry e;
+    e.name = Narrow(fd.cFileName);
+    e.attributes = fd.dwFileAttributes;
+    e.size = static_cast<int64_t>((static_cast<uint64_t>(fd.nFileSizeHigh) << 32) |
+                                  fd.nFileSizeLow);
+    e.modified = FileTimeToLocal(fd.ftLastWriteTime);
+    return e;
+}
+
+bool IsDotEntry(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE h) : h_(h) {}
+    ~FindHandle() {
+        if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+HANDLE FindFirstEntry(const std::wstring& pattern, WIN32_FIND_DATAW& fd) {
+    return FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &fd, FindExSearchNameMatch,
+                            nullptr, 0);
+}
+
+// Page text is collected in memory and handed to the system in large pieces.
+class ReplacingFile : public OutputFile {
+public:
+    ReplacingFile(HANDLE h, std::wstring temp, std::wstring target)
+        : h_(h), temp_(std::move(temp)), target_(std::move(target)) {
+        buffer_.reserve(kBufferSize);
+    }
+    ~ReplacingFile() override {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+        if (!committed_) DeleteFileW(temp_.c_str());
+    }
+
+    bool Write(std::string_view bytes) override {
+        if (failed_ || committed_) return false;
+        if (buffer_.size() + bytes.size() > kBufferSize && !Flush()) return false;
+        if (bytes.size() >= kBufferSize) return WriteThrough(bytes.data(), bytes.size());
+        buffer_.append(bytes.data(), bytes.size());
+        return true;
+    }
+
+    bool Commit() override {
+        if (failed_ || committed_) return false;
+        if (!Flush()) return false;
+        BOOL closed = CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        if (!closed) return Fail();
+        if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return Fail();
+        committed_ = true;
+        return true;
+    }
+
+private:
+    static constexpr size_t kBufferSize = 64 * 1024;
+
+    bool Fail() {
+        failed_ = true;
+        return false;
+    }
+
+    bool Flush() {
+        if (buffer_.empty()) return true;
+        bool ok = WriteThrough(buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok;
+    }
+
+    bool WriteThrough(const char* data, size_t size) {
+        while (size > 0) {
+            DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+            DWORD written = 0;
+            if (!WriteFile(h_, data, chunk, &written, nullptr) || written != chunk) return Fail();
+            data += written;
+            size -= written;
+        }
+        return true;
+    }
+
+    HANDLE h_;
+    std::wstring temp_, target_;
+    std::string buffer_;
+    bool failed_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+std::vector<DirEntry> Win32FileSystem::ListDirectory(const std::string& dir) {
+    std::wstring pattern = PathToWide(dir);
+    if (pattern.empty()) throw Failure(dir);
+    if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+
+    QuietDriveErrors quiet;
+    WIN32_FIND_DATAW fd;
+    FindHandle find(FindFirstEntry(pattern, fd));
+    std::vector<DirEntry> entries;
+    if (!find.valid()) {
+        // A drive's root has no "." entry, so an empty root finds nothing at all.
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
+        throw Failure(dir);
+    }
+    do {
+        if (!IsDotEntry(fd.cFileName)) entries.push_back(ToEntry(fd));
+    } while (FindNextFileW(find.get(), &fd));
+    if (GetLastError() != ERROR_NO_MORE_FILES) throw Failure(dir);
+    return entries;
+}
+
+bool Win32FileSystem::FileInfo(const std::string& path, int64_t& size, LocalTime& modified) {
+    std::wstring w;
+    if (!Utf8ToWide(path, w) || w.empty()) return false;
+    QuietDriveErrors quiet;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &data)) return false;
+    size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                                data.nFileSizeLow);
+    modified = FileTimeToLocal(data.ftLastWriteTime);
+    return true;
+}
+
+std::string Win32FileSystem::FindFirst(const std::string& path) {
+    std::wstring w;
+    if (!Utf8ToWide(path, w) || w.empty()) return std::string();
+    QuietDriveErrors quiet;
+    WIN32_FIND_DATAW fd;
+    FindHandle find(FindFirstEntry(w, fd));
+    if (!find.valid()) return std::string();
+    do {
+        if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+            return Narrow(fd.cFileName);
+    } while (FindNextFileW(find.get(), &fd));
+    return std::string();
+}
+
+uint32_t Win32FileSystem::Attributes(const std::string& path) {
+    std::wstring w = PathToWide(path);
+    if (w.empty() || w.find_first_of(L"*?") != std::wstring::npos) throw Failure(path);
+    QuietDriveErrors quiet;
+    DWORD attributes = GetFileAttributesW(w.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(path);
+    return attributes;
+}
+
+std::unique_ptr<OutputFile> Win32FileSystem::CreateReplacing(const std::string& path) {
+    std::wstring target;
+    if (!Utf8ToWide(path, target) || target.empty()) return nullptr;
+    size_t slash = target.find_last_of(L"\\/:");
+    if (slash == std::wstring::npos || slash + 1 == target.size()) return nullptr;
+
+    QuietDriveErrors quiet;
+    DWORD existing = GetFileAttributesW(target.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES &&
+        (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        return nullptr;
+
+    // The temporary file lives in the same directory so that the final move is a rename.
+    std::wstring base = target.substr(0, slash + 1) + L"~" + target.substr(slash + 1) + L".";
+    std::wstring pid = std::to_wstring(GetCurrentProcessId());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring temp = base + pid + L"-" + std::to_wstring(attempt) + L".tmp";
+        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            return std::make_unique<ReplacingFile>(h, std::move(temp), target);
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace corvane::platform::win32

@@ -1,0 +1,137 @@
+// Win32 implementations of the platform services. Every call goes through the wide-character
+// APIs; texts cross the interfaces as UTF-8. Only functions that Windows XP's system DLLs export
+// are used.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace corvane::platform::win32 {
+
+class Win32FileSystem : public FileSystem {
+public:
+    std::vector<DirEntry> ListDirectory(const std::string& dir) override;
+    bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) override;
+    std::string FindFirst(const std::string& path) override;
+    uint32_t Attributes(const std::string& path) override;
+    // Writes to a temporary file beside `path` and moves it over `path` on Commit. Null when
+    // the directory cannot be written, or `path` is a directory or a read-only file.
+    std::unique_ptr<OutputFile> CreateReplacing(const std::string& path) override;
+};
+
+// Windows keeps a current directory per drive only for the command prompt (and Wine not at
+// all), so this service keeps its own table and sets the process's directory itself.
+class Win32WorkingLocation : public WorkingLocation {
+public:
+    // Starts at the process's current directory.
+    Win32WorkingLocation();
+    char CurrentDrive() override { return current_; }
+    std::string CurrentDirectory() override;
+    std::string DriveDirectory(char drive) override;
+    void ChangeDrive(const std::string& text) override;
+    void ChangeDirectory(const std::string& path) override;
+    std::vector<DriveInfo> Drives() override;
+    bool IsDriveReady(char drive) override;
+
+private:
+    char current_ = 'C';
+    std::map<char, std::string> perDrive_;  // upper-case letter -> full directory path
+};
+
+// ShellExecuteW: names outside the ANSI code page still reach the program.
+class Win32Shell : public Shell {
+public:
+    bool Open(uintptr_t ownerWindow, const std::string& operation, const std::string& file,
+              const std::string& parameters, const std::string& workingDirectory,
+              int showCommand) override;
+};
+
+// HKEY_CURRENT_USER\Software\<app>\<section>, one REG_SZ value per key.
+class RegistrySettingsStore : public SettingsStore {
+public:
+    std::string Read(const std::string& app, const std::string& section, const std::string& key,
+                     const std::string& defaultValue) override;
+    bool Write(const std::string& app, const std::string& section, const std::string& key,
+               const std::string& value) override;
+};
+
+// SHGetFolderPath (shfolder.dll) for CSIDL_PERSONAL, created when missing.
+class Win32DocumentsFolder : public DocumentsFolder {
+public:
+    bool Find(std::string& path) override;
+};
+
+class Win32Dialogs : public Dialogs {
+public:
+    int MessageBox(uintptr_t ownerWindow, const std::string& text, int style,
+                   const std::string& title) override;
+};
+
+class Win32Clock : public Clock {
+public:
+    LocalTime Now() override;
+};
+
+// The user default locale's date, time and thousands separators.
+class Win32Regional : public Regional {
+public:
+    Separators Get() override;
+};
+
+// Encodes to an ANSI code page (the system's by default) without best-fit substitutes; what
+// the code page cannot hold becomes "&#N;".
+class Win32CodePage : public CodePage {
+public:
+    explicit Win32CodePage(unsigned codePage = 0 /* CP_ACP */) : codePage_(codePage) {}
+    std::string Encode(std::string_view utf8) override;
+
+private:
+    unsigned codePage_;
+};
+
+class Win32Process : public Process {
+public:
+    std::string Argument() override;
+    std::string ProgramDirectory() override;
+    void ProcessPendingEvents() override;
+    [[noreturn]] void ExitNow(int code) override;
+};
+
+// The text after the program's name in a command line: the name ends at its closing quote
+// when it starts with one, else at the first blank; the blanks after it are skipped.
+std::wstring ArgumentOfCommandLine(std::wstring_view commandLine);
+
+// All services but the help viewer, which belongs to the view.
+struct Win32Platform {
+    Win32FileSystem fileSystem;
+    Win32WorkingLocation location;
+    Win32Shell shell;
+    RegistrySettingsStore settings;
+    Win32DocumentsFolder documents;
+    Win32Dialogs dialogs;
+    Win32Clock clock;
+    Win32Regional regional;
+    Win32CodePage codePage;
+    Win32Process process;
+
+    Services Bundle(HelpViewer* help) {
+        Services s;
+        s.fileSystem = &fileSystem;
+        s.location = &location;
+        s.shell = &shell;
+        s.settings = &settings;
+        s.documents = &documents;
+        s.help = help;
+        s.dialogs = &dialogs;
+        s.clock = &clock;
+        s.regional = &regional;
+        s.codePage = &codePage;
+        s.process = &process;
+        return s;
+    }
+};
+
+}  // namespace corvane::platform::win32

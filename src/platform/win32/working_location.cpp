@@ -1,0 +1,183 @@
+#include <windows.h>
+#include <winnetwk.h>
+
+#include <cwctype>
+
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_util.h"
+
+namespace corvane::platform::win32 {
+
+namespace {
+
+char UpperLetter(wchar_t c) {
+    if (c >= L'a' && c <= L'z') return static_cast<char>(c - L'a' + 'A');
+    if (c >= L'A' && c <= L'Z') return static_cast<char>(c);
+    return 0;
+}
+
+bool DriveExists(char letter) {
+    return letter >= 'A' && letter <= 'Z' && (GetLogicalDrives() & (1u << (letter - 'A')));
+}
+
+std::wstring RootOf(char letter) {
+    std::wstring root = L"A:\\";
+    root[0] = static_cast<wchar_t>(letter);
+    return root;
+}
+
+std::string Root(char letter) { return std::string(1, letter) + ":\\"; }
+
+// "C:\Photos\" -> "C:\Photos"; a root keeps its backslash.
+std::wstring TrimTrailingSlash(std::wstring path) {
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    return path;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return std::wstring();
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(path.c_str(), n, &full[0], nullptr);
+    if (n == 0 || n >= full.size()) return std::wstring();
+    full.resize(n);
+    return full;
+}
+
+std::wstring ProcessDirectory() {
+    DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (n == 0) return std::wstring();
+    std::wstring dir(n, L'\0');
+    n = GetCurrentDirectoryW(n, &dir[0]);
+    if (n == 0 || n >= dir.size()) return std::wstring();
+    dir.resize(n);
+    return dir;
+}
+
+std::wstring VolumeLabel(char letter) {
+    wchar_t label[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationW(RootOf(letter).c_str(), label, MAX_PATH + 1, nullptr, nullptr,
+                               nullptr, nullptr, 0))
+        return std::wstring();
+    return label;
+}
+
+std::wstring NetworkName(char letter) {
+    wchar_t local[3] = {static_cast<wchar_t>(letter), L':', 0};
+    wchar_t remote[MAX_PATH + 1] = {};
+    DWORD size = MAX_PATH + 1;
+    if (WNetGetConnectionW(local, remote, &size) != NO_ERROR) return std::wstring();
+    return remote;
+}
+
+DriveInfo::Type ToType(UINT type) {
+    switch (type) {
+        case DRIVE_REMOVABLE: return DriveInfo::Type::Removable;
+        case DRIVE_FIXED: return DriveInfo::Type::Fixed;
+        case DRIVE_REMOTE: return DriveInfo::Type::Remote;
+        case DRIVE_CDROM: return DriveInfo::Type::CdRom;
+        case DRIVE_RAMDISK: return DriveInfo::Type::RamDisk;
+        default: return DriveInfo::Type::Unknown;
+    }
+}
+
+}  // namespace
+
+Win32WorkingLocation::Win32WorkingLocation() {
+    std::wstring dir = ProcessDirectory();
+    char letter = dir.size() >= 2 && dir[1] == L':' ? UpperLetter(dir[0]) : 0;
+    if (letter) {
+        current_ = letter;
+        perDrive_[letter] = Narrow(TrimTrailingSlash(dir));
+    }
+}
+
+std::string Win32WorkingLocation::CurrentDirectory() { return DriveDirectory(current_); }
+
+std::string Win32WorkingLocation::DriveDirectory(char drive) {
+    char letter = UpperLetter(static_cast<unsigned char>(drive));
+    auto it = perDrive_.find(letter);
+    return it != perDrive_.end() ? it->second : Root(letter ? letter : drive);
+}
+
+void Win32WorkingLocation::ChangeDrive(const std::string& text) {
+    char letter = text.empty() ? 0 : UpperLetter(static_cast<unsigned char>(text[0]));
+    QuietDriveErrors quiet;
+    if (!DriveExists(letter)) throw Failure(text);
+    std::string dir = DriveDirectory(letter);
+    if (!SetCurrentDirectoryW(Widen(dir).c_str())) {
+        // The remembered directory may have gone since; the drive's root will do.
+        if (!SetCurrentDirectoryW(RootOf(letter).c_str())) throw Failure(text);
+        perDrive_[letter] = Root(letter);
+    }
+    current_ = letter;
+}
+
+void Win32WorkingLocation::ChangeDirectory(const std::string& path) {
+    std::wstring w;
+    if (!Utf8ToWide(path, w) || w.empty()) throw Failure(path);
+    if (w.size() >= 2 && (w[0] == L'\\' || w[0] == L'/') && (w[1] == L'\\' || w[1] == L'/'))
+        throw Failure(path);  // a UNC path has no drive to keep it for
+
+    // Relative forms resolve against this table, not against the process's directory.
+    std::wstring absolute;
+    char letter = w.size() >= 2 && w[1] == L':' ? UpperLetter(w[0]) : 0;
+    if (letter) {
+        if (w.size() >= 3 && (w[2] == L'\\' || w[2] == L'/'))
+            absolute = w;
+        else
+            absolute = Widen(DriveDirectory(letter)) + L"\\" + w.substr(2);
+    } else if (w[0] == L'\\' || w[0] == L'/') {
+        letter = current_;
+        absolute = std::wstring(1, static_cast<wchar_t>(letter)) + L":" + w;
+    } else {
+        letter = current_;
+        absolute = Widen(CurrentDirectory()) + L"\\" + w;
+    }
+    std::wstring full = FullPath(absolute);
+    if (full.size() < 3 || UpperLetter(full[0]) != letter || full[1] != L':')
+        throw Failure(path);
+    full = TrimTrailingSlash(full);
+
+    QuietDriveErrors quiet;
+    if (!SetCurrentDirectoryW(full.c_str())) throw Failure(path);
+    if (letter != current_) {
+        // Entering the directory proved it can be entered; the process goes back to the
+        // current drive's directory.
+        if (!SetCurrentDirectoryW(Widen(CurrentDirectory()).c_str()))
+            SetCurrentDirectoryW(RootOf(current_).c_str());
+    }
+    perDrive_[letter] = Narrow(full);
+}
+
+std::vector<DriveInfo> Win32WorkingLocation::Drives() {
+    QuietDriveErrors quiet;
+    std::vector<DriveInfo> drives;
+    DWORD mask = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if (!(mask & (1u << i))) continue;
+        DriveInfo d;
+        d.letter = static_cast<char>('A' + i);
+        UINT type = GetDriveTypeW(RootOf(d.letter).c_str());
+        d.type = ToType(type);
+        d.displayText = std::string(1, static_cast<char>('a' + i)) + ":";
+        std::wstring extra;
+        if (type == DRIVE_REMOTE)
+            extra = NetworkName(d.letter);
+        else if (type == DRIVE_FIXED || type == DRIVE_RAMDISK)
+            extra = VolumeLabel(d.letter);  // removable and CD drives are not touched
+        if (!extra.empty()) d.displayText += " [" + Narrow(extra) + "]";
+        drives.push_back(std::move(d));
+    }
+    return drives;
+}
+
+bool Win32WorkingLocation::IsDriveReady(char drive) {
+    char letter = UpperLetter(static_cast<unsigned char>(drive));
+    QuietDriveErrors quiet;
+    if (!DriveExists(letter)) return false;
+    DWORD attributes = GetFileAttributesW(RootOf(letter).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace corvane::platform::win32
