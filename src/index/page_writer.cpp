@@ -1,0 +1,118 @@
+#include "index/page_writer.h"
+
+#include "identity.h"
+#include "index/formats.h"
+
+namespace corvane::index {
+
+std::string ImageDirectory(const std::string& directoryPath) {
+    if (!directoryPath.empty() && directoryPath.back() == '\\') return directoryPath;
+    return directoryPath + "\\";
+}
+
+std::string FileUrlPrefix(const std::string& imageDirectory) {
+    std::string prefix = "file:///";
+    if (!imageDirectory.empty()) prefix += imageDirectory[0];
+    prefix += '|';
+    if (imageDirectory.size() > 2) prefix += imageDirectory.substr(2);
+    return prefix;
+}
+
+std::string GeneratorText() {
+    return std::string(identity::kProductName) + " Ver " + std::to_string(identity::kMajor) + "." +
+           std::to_string(identity::kMinor) + "." + std::to_string(identity::kRevision) + " " +
+           identity::kWebAddress;
+}
+
+namespace {
+
+class LineWriter {
+public:
+    LineWriter(platform::OutputFile& out, platform::CodePage& codePage)
+        : out_(out), codePage_(codePage) {}
+    // The line being composed; End() encodes it, adds CR LF and writes it.
+    std::string line;
+    bool End() {
+        line += "\r\n";
+        const bool ok = out_.Write(codePage_.Encode(line));
+        line.clear();
+        return ok;
+    }
+
+private:
+    platform::OutputFile& out_;
+    platform::CodePage& codePage_;
+};
+
+}  // namespace
+
+bool WritePage(platform::OutputFile& out, const PageContent& page,
+               const platform::Services& services) {
+    const platform::Separators seps = services.regional->Get();
+    LineWriter w(out, *services.codePage);
+    std::string& line = w.line;
+
+    line += "<HTML><HEAD><TITLE> ";
+    line += identity::kProductName;
+    line += " - Image Files from ";
+    line += page.directoryPath;
+    line += "</TITLE>";
+    if (!w.End()) return false;
+
+    line += "<META NAME=\"Generator\" content=\"";
+    line += page.generatorText;
+    line += "\"></HEAD><BODY>";
+    if (!w.End()) return false;
+
+    line += "<H4>";
+    line += page.imageDirectory;
+    line += page.typePattern;
+    line += " &nbsp;&nbsp;&nbsp; Image files  on ";
+    line += FormatDate(services.clock->Now(), seps);
+    line += "</H4><P>";
+    if (!w.End()) return false;
+
+    std::string path = page.imageDirectory;
+    const size_t base = path.size();
+    for (int i = 0; i < page.count; ++i) {
+        const std::string& name = (*page.names)[static_cast<size_t>(i)];
+        path.resize(base);
+        path += name;
+        int64_t size = 0;
+        platform::LocalTime modified;
+        if (!services.fileSystem->FileInfo(path, size, modified)) continue;  // gone since listed
+
+        line += "<HR>";
+        if (!w.End()) return false;
+
+        line += name;
+        line += "&nbsp;&nbsp;&nbsp; ";
+        AppendGroupThousands(line, size, seps.thousands);
+        line += " Bytes &nbsp;&nbsp;&nbsp; ";
+        AppendDateTime(line, modified, seps);
+        line += "<BR>";
+        if (!w.End()) return false;
+
+        line += "<IMG SRC= \"";
+        line += page.fileUrlPrefix;
+        line += name;
+        line += '"';
+        if (page.heightChosen) {
+            line += " HEIGHT=\"";
+            line += page.heightText;
+            line += '"';
+        }
+        if (page.widthChosen) {
+            line += " WIDTH=\"";
+            line += page.widthText;
+            line += '"';
+        }
+        line += '>';
+        if (!w.End()) return false;
+    }
+
+    line += "</P></BODY></HTML>";
+    return w.End();
+}
+
+}  // namespace corvane::index

@@ -1,0 +1,39 @@
+// The index page: a title, a heading, and a rule, a caption and an image line for every file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace corvane::index {
+
+// The directory path with exactly one trailing backslash ("C:\Photos" -> "C:\Photos\").
+std::string ImageDirectory(const std::string& directoryPath);
+// "file:///C|\Photos\" for the image directory "C:\Photos\".
+std::string FileUrlPrefix(const std::string& imageDirectory);
+// "Corvane Ver 2.9.47 " and the web address.
+std::string GeneratorText();
+
+struct PageContent {
+    std::string directoryPath;   // title line, as the directory list gives it
+    std::string imageDirectory;  // heading and file paths, see ImageDirectory
+    std::string fileUrlPrefix;   // see FileUrlPrefix
+    std::string generatorText;   // see GeneratorText
+    std::string typePattern;
+    const std::vector<std::string>* names = nullptr;
+    int count = 0;  // entries 0 to count - 1 of names
+    bool heightChosen = false;
+    bool widthChosen = false;
+    std::string heightText;
+    std::string widthText;
+};
+
+// Writes the whole page to `out`, each line with CR LF and in the system code page. Size and time
+// of each file are read as its caption line is written; a file that can no longer be read is left
+// out with its three lines. Today's date comes from the clock as the heading is written. Returns
+// false as soon as a write fails.
+bool WritePage(platform::OutputFile& out, const PageContent& page,
+               const platform::Services& services);
+
+}  // namespace corvane::index
