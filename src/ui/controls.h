@@ -130,9 +130,10 @@ public:
     CommandButton(ObserverSlot& s, std::string name, Control* container)
         : CaptionControl(s, std::move(name), Kind::CommandButton, container) {}
     std::function<void()> onClick;
-    // Raises Click (the view calls it for a user's click on an enabled button).
+    // Raises Click (the view calls it for a user's click). A disabled button raises nothing,
+    // whatever the view lets through.
     void Click() {
-        if (onClick) onClick();
+        if (Enabled() && onClick) onClick();
     }
 };
 
@@ -190,8 +191,9 @@ public:
     std::string shortcut;  // "Ctrl+B", "F1" or empty
     bool IsSeparator() const { return Caption() == "-"; }
     std::function<void()> onClick;
+    // A disabled item raises nothing (its shortcut included).
     void Click() {
-        if (onClick) onClick();
+        if (Enabled() && onClick) onClick();
     }
 };
 

@@ -1,49 +1,355 @@
 // Event handlers and routines of the main window.
 #include "ui/frm_corvane.h"
 
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "identity.h"
+#include "index/formats.h"
 #include "ui/paths.h"
 
 namespace corvane::ui {
 
-void frmCorvane::Form_Resize() {}
-void frmCorvane::drvDisk_Change() {}
-void frmCorvane::dirDirectory_Change() {}
-void frmCorvane::filFile_DblClick() {}
+namespace {
+
+constexpr int kStyleOkOnly = 0;
+constexpr float kMinWidth = 6700;
+constexpr float kMinHeight = 5000;
+
+char UpperLetter(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperLetter(a[i]) != UpperLetter(b[i])) return false;
+    return true;
+}
+
+// Detaches a list's Change handler while the model puts the list back by itself.
+class QuietChange {
+public:
+    explicit QuietChange(std::function<void()>& slot) : slot_(slot), saved_(std::move(slot)) {
+        slot_ = nullptr;
+    }
+    ~QuietChange() { slot_ = std::move(saved_); }
+    QuietChange(const QuietChange&) = delete;
+    QuietChange& operator=(const QuietChange&) = delete;
+
+private:
+    std::function<void()>& slot_;
+    std::function<void()> saved_;
+};
+
+std::string DriveMessage(const std::string& text) {
+    const std::string drive = text.empty() ? std::string() : std::string(1, UpperLetter(text[0])) + ":";
+    return "Drive " + drive + " is not ready or cannot be read.";
+}
+
+std::string DirectoryMessage(const std::string& path) {
+    return "Directory " + path + " cannot be read.";
+}
+
+// "C:\a\b" -> "C:\a", "C:\a" -> "C:\"; empty at a root.
+std::string ParentDirectory(const std::string& path) {
+    if (path.size() <= 3) return {};
+    const size_t slash = path.rfind('\\');
+    if (slash == std::string::npos || slash < 2) return {};
+    return slash == 2 ? path.substr(0, 3) : path.substr(0, slash);
+}
+
+}  // namespace
+
+// ---- refresh and recent list ----------------------------------------------------------------
+
+void frmCorvane::SetBuild() {
+    // 1. Pattern: the file list reads its directory again.
+    filFile.SetPattern(index::BuildTypePattern(chkGIF.Value(), chkJPG.Value(), chkPNG.Value()));
+    // 2. Count box.
+    txtFileCount.SetText(index::SignedNumberText(filFile.Count()));
+    // 3. Display command.
+    if (filFile.Count() > 0) {
+        cmdDisplay.SetCaption("Display");
+        cmdDisplay.SetEnabled(true);
+        mnuFileDisplay.SetEnabled(true);
+    } else {
+        cmdDisplay.SetCaption("Directory");
+        cmdDisplay.SetEnabled(false);
+        mnuFileDisplay.SetEnabled(false);
+    }
+    // 4. Window caption.
+    form.SetCaption(std::string(identity::kProductName) + " - " +
+                    services_.location->CurrentDirectory());
+    // 5. Recent directories.
+    UpdateRecentDirs(services_.location->CurrentDirectory());
+
+    if (PlaceIsConsistent()) lastGood_ = services_.location->CurrentDirectory();
+}
+
+void frmCorvane::UpdateRecentDirs(const std::string& current) {
+    if (current == mnuDir(1).Caption()) return;
+    std::string carried = mnuDir(1).Caption();
+    mnuDir(1).SetCaption(current);
+    for (int n = 2; n <= 9; ++n) {
+        if (mnuDir(n).Caption() == current) {
+            mnuDir(n).SetCaption(carried);
+            return;
+        }
+        std::string remembered = mnuDir(n).Caption();
+        mnuDir(n).SetCaption(carried);
+        carried = std::move(remembered);
+    }
+    // The former item 9 falls off.
+}
+
+// ---- navigation ---------------------------------------------------------------------------
+
+void frmCorvane::RaiseChange(void (frmCorvane::*handler)()) {
+    try {
+        (this->*handler)();
+    } catch (...) {
+        changeFailed_ = true;
+        throw;
+    }
+}
+
+void frmCorvane::drvDisk_Change() {
+    dirDirectory.SetPath(drvDisk.Drive());  // may run the directory change, nested
+    services_.location->ChangeDrive(drvDisk.Drive());
+    SetBuild();
+}
+
+void frmCorvane::dirDirectory_Change() {
+    filFile.SetPath(dirDirectory.Path());
+    services_.location->ChangeDirectory(dirDirectory.Path());
+    SetBuild();
+}
+
+void frmCorvane::mnuDir_Click(int index) {
+    const std::string c = mnuDir(index).Caption();
+    if (c.empty()) return;
+    changeFailed_ = false;
+    int step = 0;
+    try {
+        step = 1;
+        drvDisk.SetDrive(c);
+        step = 2;
+        dirDirectory.SetPath(c);
+        step = 3;
+        services_.location->ChangeDrive(c);
+        step = 4;
+        services_.location->ChangeDirectory(c);
+        step = 5;
+        SetBuild();
+    } catch (...) {
+        // The choice's own failures end it silently; they leave one place shown. A failure
+        // inside the drive or directory change it raised can leave the lists apart: put them
+        // back and say what failed.
+        if (changeFailed_ || !PlaceIsConsistent())
+            RecoverAndTell(step == 1 ? DriveMessage(c) : DirectoryMessage(c));
+    }
+}
+
+void frmCorvane::filFile_DblClick() {
+    std::string path;
+    try {
+        const int position = filFile.ListIndex();
+        if (position < 0) return;
+        path = JoinPath(filFile.Path(), filFile.Name(position));
+        if (!services_.shell->Open(ownerWindow, "Open", path, "",
+                                   services_.process->ProgramDirectory(), 1))
+            throw Failure(path);
+    } catch (...) {
+        ShowFileError(path);
+    }
+}
+
+void frmCorvane::ShowFileError(const std::string& path) {
+    services_.dialogs->MessageBox(ownerWindow, "File error: " + path, kStyleOkOnly,
+                                  identity::kProductName);
+}
+
+// ---- type boxes and options -----------------------------------------------------------------
+
 void frmCorvane::chkGIF_Click() { SetBuild(); }
 void frmCorvane::chkJPG_Click() { SetBuild(); }
 void frmCorvane::chkPNG_Click() { SetBuild(); }
-void frmCorvane::cmdDisplay_Click() {}
+
+void frmCorvane::optHeightFull_Click() { txtHeight.SetEnabled(optHeightPixel.Value()); }
+void frmCorvane::optHeightPixel_Click() { txtHeight.SetEnabled(optHeightPixel.Value()); }
+void frmCorvane::optWidthFull_Click() { txtWidth.SetEnabled(optWidthPixel.Value()); }
+void frmCorvane::optWidthPixel_Click() { txtWidth.SetEnabled(optWidthPixel.Value()); }
+
+// ---- window size --------------------------------------------------------------------------
+
+void frmCorvane::Form_Resize() {
+    if (form.State() == WindowState::Minimized) return;
+    if (form.Width() < kMinWidth) form.SetWidth(kMinWidth);
+    if (form.Height() < kMinHeight) form.SetHeight(kMinHeight);
+    filFile.SetWidth(form.Width() - dirDirectory.Bounds().width - 400);
+    filFile.SetHeight(form.Height() - 2100);
+    dirDirectory.SetHeight(form.Height() - 2000);
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+void frmCorvane::cmdDisplay_Click() {
+    index::BuildRequest request;
+    request.list = &filFile.List();
+    request.directoryPath = dirDirectory.Path();
+    request.heightChosen = optHeightPixel.Value();
+    request.widthChosen = optWidthPixel.Value();
+    request.heightText = txtHeight.Text();
+    request.widthText = txtWidth.Text();
+    request.ownerWindow = ownerWindow;
+    index::RunBuildCommand(request, *this, services_);
+}
+
+void frmCorvane::SetDisplayCaption(const std::string& caption) { cmdDisplay.SetCaption(caption); }
+
 void frmCorvane::mnuFileDisplay_Click() { cmdDisplay_Click(); }
+
 void frmCorvane::cmdExit_Click() {
     int cancel = 0;
     Form_Unload(cancel);
 }
+
 void frmCorvane::mnuFileExit_Click() {
     int cancel = 0;
     Form_Unload(cancel);
 }
-void frmCorvane::mnuDir_Click(int) {}
+
+// ---- help and About -----------------------------------------------------------------------
+
+void frmCorvane::ShowHelpTopic(int32_t context) {
+    diaCommon.HelpContext = context;
+    diaCommon.HelpCommand = 1;  // show the topic with this context number
+    diaCommon.ownerWindow = ownerWindow;
+    diaCommon.ShowHelp();
+}
+
+void frmCorvane::mnuHelpTopics_Click() { ShowHelpTopic(1); }
+void frmCorvane::mnuHelpUse_Click() { ShowHelpTopic(4); }
 void frmCorvane::cmdHelp_Click() { mnuHelpUse_Click(); }
-void frmCorvane::mnuHelpTopics_Click() {}
-void frmCorvane::mnuHelpUse_Click() {}
 void frmCorvane::mnuHelpAbout_Click() { ShowAbout(); }
-void frmCorvane::optHeightFull_Click() {}
-void frmCorvane::optHeightPixel_Click() {}
-void frmCorvane::optWidthFull_Click() {}
-void frmCorvane::optWidthPixel_Click() {}
 
-void frmCorvane::SetBuild() {}
-void frmCorvane::UpdateRecentDirs(const std::string&) {}
-void frmCorvane::ShowAbout() {}
-std::string frmCorvane::AboutText() { return {}; }
+std::string frmCorvane::AboutText() {
+    using namespace identity;
+    return std::string(kProductName) + " Ver " + std::to_string(kMajor) + "." +
+           std::to_string(kMinor) + "  Build(" + std::to_string(kRevision) + ")" + "\r" +
+           "For 32-bit Microsoft\u00ae Windows 95/98/ME/NT/2000/XP" + "\r" + kDescription + "\r" +
+           kCopyright + "\r" + "Get updates at " + kWebAddress;
+}
 
-void frmCorvane::UserPickDrive(const std::string&) {}
-void frmCorvane::UserOpenDirectory(const std::string&) {}
-void frmCorvane::UserClickCheckBox(CheckBox&) {}
-void frmCorvane::UserMovedOrSized(float, float, float, float, WindowState) {}
+void frmCorvane::ShowAbout() {
+    services_.dialogs->MessageBox(ownerWindow, AboutText(), kStyleOkOnly,
+                                  std::string("About ") + identity::kProductName);
+}
 
-void frmCorvane::SetDisplayCaption(const std::string& caption) { cmdDisplay.SetCaption(caption); }
-void frmCorvane::ShowFileError(const std::string&) {}
+// ---- user actions and recovery ------------------------------------------------------------
+
+void frmCorvane::UserPickDrive(const std::string& driveText) {
+    changeFailed_ = false;
+    try {
+        drvDisk.SetDrive(driveText);
+    } catch (...) {
+        RecoverAndTell(DriveMessage(driveText));
+    }
+}
+
+void frmCorvane::UserOpenDirectory(const std::string& path) {
+    changeFailed_ = false;
+    try {
+        dirDirectory.SetPath(path);
+    } catch (...) {
+        RecoverAndTell(DirectoryMessage(path));
+    }
+}
+
+void frmCorvane::UserClickCheckBox(CheckBox& box) {
+    const std::string listed = filFile.Path();
+    try {
+        box.SetValue(box.Value() == 0 ? 1 : 0);
+    } catch (...) {
+        RecoverAndTell(DirectoryMessage(listed));
+    }
+}
+
+void frmCorvane::UserMovedOrSized(float left, float top, float width, float height,
+                                  WindowState state) {
+    const TwipsRect before = form.Bounds();
+    const WindowState stateBefore = form.State();
+    form.SetState(state);
+    if (state != WindowState::Minimized) form.SetBounds({left, top, width, height});
+    const TwipsRect& after = form.Bounds();
+    if (state != stateBefore || after.width != before.width || after.height != before.height)
+        Form_Resize();
+}
+
+bool frmCorvane::PlaceIsConsistent() {
+    try {
+        const std::string current = services_.location->CurrentDirectory();
+        return !current.empty() && !drvDisk.Drive().empty() &&
+               UpperLetter(drvDisk.Drive()[0]) == UpperLetter(current[0]) &&
+               SameNoCase(dirDirectory.Path(), current) && SameNoCase(filFile.Path(), current);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool frmCorvane::TryEnter(const std::string& place) {
+    try {
+        services_.location->ChangeDrive(place);
+        services_.location->ChangeDirectory(place);
+        const std::string current = services_.location->CurrentDirectory();
+        {
+            QuietChange quietDrive(drvDisk.onChange);
+            QuietChange quietDirectory(dirDirectory.onChange);
+            drvDisk.SetDrive(current);
+            dirDirectory.SetPath(current);
+        }
+        filFile.SetPath(current);
+        SetBuild();
+        return PlaceIsConsistent();
+    } catch (...) {
+        return false;
+    }
+}
+
+void frmCorvane::RestoreLastGood() {
+    std::vector<std::string> places;
+    auto add = [&places](const std::string& place) {
+        if (place.empty()) return;
+        for (const std::string& p : places)
+            if (SameNoCase(p, place)) return;
+        places.push_back(place);
+    };
+    auto addWithParents = [&](std::string place) {
+        for (; !place.empty(); place = ParentDirectory(place)) add(place);
+    };
+    // The last good place first, then the nearest folder above it that still works, then where
+    // the process stands, then any drive's root.
+    addWithParents(lastGood_);
+    try {
+        addWithParents(services_.location->CurrentDirectory());
+    } catch (...) {
+    }
+    try {
+        for (const platform::DriveInfo& d : services_.location->Drives())
+            add(std::string(1, d.letter) + ":\\");
+    } catch (...) {
+    }
+    for (const std::string& place : places)
+        if (TryEnter(place)) return;
+}
+
+void frmCorvane::RecoverAndTell(const std::string& text) {
+    RestoreLastGood();
+    try {
+        services_.dialogs->MessageBox(ownerWindow, text, kStyleOkOnly, identity::kProductName);
+    } catch (...) {
+    }
+}
 
 }  // namespace corvane::ui

@@ -129,19 +129,39 @@ public:
     // directory failed; nothing escapes to the view.
     void UserPickDrive(const std::string& driveText);
     void UserOpenDirectory(const std::string& path);
+    // A click toggles the box: ticked (or greyed) becomes unticked, unticked becomes ticked.
     void UserClickCheckBox(CheckBox& box);
-    // The user moved or sized the window (twips) or changed its state.
+    // The user moved or sized the window (twips) or changed its state. Runs the Resize event when
+    // the size or the state changed. While minimized only the state is taken: the bounds keep
+    // the restored window's values.
     void UserMovedOrSized(float left, float top, float width, float height, WindowState state);
 
     const platform::Services& services() const { return services_; }
+
+    // The last place where the drive list, the directory list, the file list and the working
+    // location all agreed after a refresh; empty until the first such refresh.
+    const std::string& LastGoodPlace() const { return lastGood_; }
 
 private:
     void SetDisplayCaption(const std::string& caption) override;
     void ShowFileError(const std::string& path);
     void WireEvents();
+    void ShowHelpTopic(int32_t context);
+    // Runs a list's Change handler and marks a failure as one from inside a Change event.
+    void RaiseChange(void (frmCorvane::*handler)());
+    // Drive list, directory list, file list and working location name one place.
+    bool PlaceIsConsistent();
+    // Puts every list, the working location, the caption and the count back on the last good
+    // place (or the nearest place that still works) without raising events; never throws.
+    void RestoreLastGood();
+    bool TryEnter(const std::string& place);
+    // RestoreLastGood, then the message box naming what failed.
+    void RecoverAndTell(const std::string& text);
 
     platform::Services services_;
     std::vector<Control*> all_;
+    std::string lastGood_;
+    bool changeFailed_ = false;
 };
 
 }  // namespace corvane::ui

@@ -134,8 +134,8 @@ Control* frmCorvane::Find(const std::string& name, int index) const {
 }
 
 void frmCorvane::WireEvents() {
-    drvDisk.onChange = [this] { drvDisk_Change(); };
-    dirDirectory.onChange = [this] { dirDirectory_Change(); };
+    drvDisk.onChange = [this] { RaiseChange(&frmCorvane::drvDisk_Change); };
+    dirDirectory.onChange = [this] { RaiseChange(&frmCorvane::dirDirectory_Change); };
     filFile.onDblClick = [this] { filFile_DblClick(); };
     chkGIF.onClick = [this] { chkGIF_Click(); };
     chkJPG.onClick = [this] { chkJPG_Click(); };
