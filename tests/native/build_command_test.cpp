@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include "index/build_command.h"
+#include "support/ascii_code_page.h"
+#include "support/posix_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+using index::BuildRequest;
+using index::FileList;
+
+// Records each caption with what the shell had received and whether the page existed then.
+struct CaptionEvent {
+    std::string caption;
+    size_t shellCalls;
+};
+class RecordingView : public index::BuildView {
+public:
+    explicit RecordingView(const RecordingShell& shell) : shell_(shell) {}
+    std::vector<CaptionEvent> events;
+    void SetDisplayCaption(const std::string& caption) override {
+        events.push_back({caption, shell_.calls.size()});
+    }
+    std::vector<std::string> Captions() const {
+        std::vector<std::string> c;
+        for (const auto& e : events) c.push_back(e.caption);
+        return c;
+    }
+
+private:
+    const RecordingShell& shell_;
+};
+
+// Passes everything to the real file system, but the page writer's writes or its commit fail,
+// as on a full disk.
+class FailingOutput : public platform::OutputFile {
+public:
+    FailingOutput(std::unique_ptr<platform::OutputFile> inner, int writesLeft, bool failCommit)
+        : inner_(std::move(inner)), writesLeft_(writesLeft), failCommit_(failCommit) {}
+    bool Write(std::string_view bytes) override {
+        if (writesLeft_ == 0) return false;
+        --writesLeft_;
+        return inner_->Write(bytes);
+    }
+    bool Commit() override { return !failCommit_ && inner_->Commit(); }
+
+private:
+    std::unique_ptr<platform::OutputFile> inner_;
+    int writesLeft_;
+    bool failCommit_;
+};
+class FullDisk : public platform::FileSystem {
+public:
+    FullDisk(platform::FileSystem& inner, int writesLeft, bool failCommit)
+        : inner_(inner), writesLeft_(writesLeft), failCommit_(failCommit) {}
+    std::vector<platform::DirEntry> ListDirectory(const std::string& d) override {
+        return inner_.ListDirectory(d);
+    }
+    bool FileInfo(const std::string& p, int64_t& s, platform::LocalTime& t) override {
+        return inner_.FileInfo(p, s, t);
+    }
+    std::string FindFirst(const std::string& p) override { return inner_.FindFirst(p); }
+    uint32_t Attributes(const std::string& p) override { return inner_.Attributes(p); }
+    std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string& p) override {
+        auto out = inner_.CreateReplacing(p);
+        if (!out) return nullptr;
+        return std::make_unique<FailingOutput>(std::move(out), writesLeft_, failCommit_);
+    }
+
+private:
+    platform::FileSystem& inner_;
+    int writesLeft_;
+    bool failCommit_;
+};
+
+class BuildCommandTest : public ::testing::Test {
+protected:
+    BuildCommandTest() {
+        fx.AddDrive('D');
+        fx.MakeFile("D:\\Photos\\sky.gif", 12345, {2003, 3, 1, 14, 5, 9});
+        fx.MakeFile("D:\\Photos\\b.jpg", 10);
+        fx.process.programDirectory = "C:\\Program Files\\Corvane";
+    }
+    // Lists the directory as the window would and runs the command.
+    void Build(const std::string& dir, const std::string& pattern = "*.gif;*.jpg") {
+        list.SetPath(dir);
+        list.SetPattern(pattern);
+        RunBuild(dir);
+    }
+    void RunBuild(const std::string& dir) {
+        BuildRequest request;
+        request.list = &list;
+        request.directoryPath = dir;
+        request.heightChosen = true;
+        request.heightText = "120";
+        request.ownerWindow = 77;
+        index::RunBuildCommand(request, view, fx.services);
+    }
+    std::string LeftOvers(const std::string& dir) {
+        std::string found;
+        for (const std::string& n : fx.HostNames(dir))
+            if (n[0] == '.') found += n + " ";
+        return found;
+    }
+
+    PosixFixture fx;
+    FileList list{fx.fileSystem};
+    RecordingView view{fx.shell};
+};
+
+TEST_F(BuildCommandTest, WritesThePageInTheDirectoryAndOpensIt) {
+    Build("D:\\Photos");
+    ASSERT_TRUE(fx.Exists("D:\\Photos\\Corvane.htm"));
+    const std::string page = fx.ReadFile("D:\\Photos\\Corvane.htm");
+    EXPECT_EQ(page.rfind("<HTML><HEAD><TITLE> Corvane - Image Files from D:\\Photos</TITLE>\r\n", 0),
+              0u);
+    EXPECT_NE(page.find("\r\n<IMG SRC= \"file:///D|\\Photos\\b.jpg\" HEIGHT=\"120\">\r\n<HR>\r\n"
+                        "sky.gif&nbsp;&nbsp;&nbsp; 12,345 Bytes"),
+              std::string::npos);
+    EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 3 * 2 + 4);
+    EXPECT_TRUE(fx.dialogs.calls.empty());
+
+    // "Building" before anything was opened, "Display" again before the shell is called.
+    ASSERT_EQ(view.Captions(), (std::vector<std::string>{"Building", "Display"}));
+    EXPECT_EQ(view.events[1].shellCalls, 0u);
+    ASSERT_EQ(fx.shell.calls.size(), 1u);
+    const ShellCall& call = fx.shell.calls[0];
+    EXPECT_EQ(call.owner, 77u);
+    EXPECT_EQ(call.operation, "Open");
+    EXPECT_EQ(call.file, "D:\\Photos\\Corvane.htm");
+    EXPECT_EQ(call.parameters, "");
+    EXPECT_EQ(call.workingDirectory, "C:\\Program Files\\Corvane");
+    EXPECT_EQ(call.show, 1);
+    EXPECT_EQ(LeftOvers("D:\\Photos"), "");
+}
+
+TEST_F(BuildCommandTest, AtADrivesRootThePagePathHasOneBackslash) {
+    fx.MakeFile("D:\\top.png", 1);
+    Build("D:\\", "*.png");
+    ASSERT_EQ(fx.shell.calls.size(), 1u);
+    EXPECT_EQ(fx.shell.calls[0].file, "D:\\Corvane.htm");
+    EXPECT_NE(fx.ReadFile("D:\\Corvane.htm").find("<IMG SRC= \"file:///D|\\top.png\""),
+              std::string::npos);
+}
+
+TEST_F(BuildCommandTest, ASecondBuildReplacesThePageWithTodaysDate) {
+    Build("D:\\Photos");
+    fx.clock.now = {2004, 5, 6, 7, 8, 9};  // the date is read while the page is written
+    fx.Remove("D:\\Photos\\b.jpg");        // and a file vanished since the listing
+    RunBuild("D:\\Photos");
+    const std::string page = fx.ReadFile("D:\\Photos\\Corvane.htm");
+    EXPECT_NE(page.find(" on 05/06/2004</H4>"), std::string::npos);
+    EXPECT_EQ(page.find("b.jpg"), std::string::npos);
+    EXPECT_NE(page.find("sky.gif"), std::string::npos);
+    EXPECT_EQ(fx.shell.calls.size(), 2u);
+    EXPECT_TRUE(fx.dialogs.calls.empty());
+}
+
+TEST_F(BuildCommandTest, AnEmptyListOnlyShowsAMessage) {
+    Build("D:\\Photos", ".?");
+    ASSERT_EQ(fx.dialogs.calls.size(), 1u);
+    EXPECT_EQ(fx.dialogs.calls[0].text, "No .? files in D:\\Photos");
+    EXPECT_EQ(fx.dialogs.calls[0].style, 0);
+    EXPECT_EQ(fx.dialogs.calls[0].title, "Corvane");
+    EXPECT_TRUE(view.events.empty());
+    EXPECT_TRUE(fx.shell.calls.empty());
+    EXPECT_EQ(fx.HostNames("D:\\Photos"), (std::vector<std::string>{"b.jpg", "sky.gif"}));
+}
+
+TEST_F(BuildCommandTest, AnUnwritableDirectoryFallsBackToTheRootOfC) {
+    Build("D:\\Photos");
+    const std::string first = fx.ReadFile("D:\\Photos\\Corvane.htm");
+    fx.MakeReadOnly("D:\\Photos\\Corvane.htm");
+
+    RunBuild("D:\\Photos");
+    EXPECT_TRUE(fx.dialogs.calls.empty());  // silently
+    ASSERT_EQ(fx.shell.calls.size(), 2u);
+    EXPECT_EQ(fx.shell.calls[1].file, "c:\\Corvane.htm");
+    EXPECT_EQ(fx.ReadFile("C:\\Corvane.htm"), first);  // the same lines, complete
+    EXPECT_EQ(fx.ReadFile("D:\\Photos\\Corvane.htm"), first);
+    EXPECT_EQ(view.Captions(),
+              (std::vector<std::string>{"Building", "Display", "Building", "Display"}));
+}
+
+TEST_F(BuildCommandTest, WhenNoPageCanBeWrittenTheEarlierOneSurvives) {
+    fx.WriteFile("D:\\Photos\\Corvane.htm", "earlier page");
+    list.SetPath("D:\\Photos");
+
+    struct Case {
+        const char* what;
+        int writesLeft;
+        bool failCommit;
+        bool blockBothPlaces;
+        const char* failedPath;
+    };
+    const Case cases[] = {
+        {"disk full at once", 0, false, false, "D:\\Photos\\Corvane.htm"},
+        {"disk full mid-page", 4, false, false, "D:\\Photos\\Corvane.htm"},
+        {"commit fails", 1000, true, false, "D:\\Photos\\Corvane.htm"},
+        {"fallback blocked too", 1000, false, true, "c:\\Corvane.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PosixFixture& f = fx;
+        FullDisk disk(f.fileSystem, c.writesLeft, c.failCommit);
+        f.services.fileSystem = &disk;
+        if (c.blockBothPlaces) {
+            f.MakeReadOnly("D:\\Photos\\Corvane.htm");
+            f.MakeDir("C:\\Corvane.htm");  // a folder in the way
+        }
+        f.dialogs.calls.clear();
+        view.events.clear();
+
+        RunBuild("D:\\Photos");
+        ASSERT_EQ(f.dialogs.calls.size(), 1u);
+        EXPECT_EQ(f.dialogs.calls[0].text, std::string("File error: ") + c.failedPath);
+        EXPECT_EQ(f.dialogs.calls[0].style, 0);
+        EXPECT_EQ(f.dialogs.calls[0].title, "Corvane");
+        EXPECT_EQ(view.Captions(), (std::vector<std::string>{"Building", "Display"}));
+        EXPECT_TRUE(f.shell.calls.empty());
+        EXPECT_EQ(f.ReadFile("D:\\Photos\\Corvane.htm"), "earlier page");
+        EXPECT_EQ(LeftOvers("D:\\Photos"), "");
+        EXPECT_EQ(LeftOvers("C:\\"), "");
+        f.services.fileSystem = &f.fileSystem;
+    }
+}
+
+TEST_F(BuildCommandTest, AMissingDriveCGivesAFileError) {
+    fx.MakeDir("D:\\Photos\\Corvane.htm");  // blocks the listed directory
+    fx.drives.Map('C', fx.Root() + "/no-such-folder");
+    Build("D:\\Photos");
+    ASSERT_EQ(fx.dialogs.calls.size(), 1u);
+    EXPECT_EQ(fx.dialogs.calls[0].text, "File error: c:\\Corvane.htm");
+    EXPECT_TRUE(fx.shell.calls.empty());
+    EXPECT_EQ(view.Captions().back(), "Display");
+}
+
+TEST_F(BuildCommandTest, UnrepresentableNamesAreReferencesInThePageOnly) {
+    AsciiOnlyCodePage ascii;
+    fx.services.codePage = &ascii;
+    fx.MakeFile("D:\\Fotos\\\xC3\xA9t\xC3\xA9.png", 3);
+    Build("D:\\Fotos", "*.png");
+    const std::string page = fx.ReadFile("D:\\Fotos\\Corvane.htm");
+    EXPECT_NE(page.find("\r\n&#233;t&#233;.png&nbsp;&nbsp;&nbsp; 3 Bytes"), std::string::npos);
+    EXPECT_NE(page.find("<IMG SRC= \"file:///D|\\Fotos\\&#233;t&#233;.png\" HEIGHT=\"120\">"),
+              std::string::npos);
+    ASSERT_EQ(fx.shell.calls.size(), 1u);
+    EXPECT_EQ(fx.shell.calls[0].file, "D:\\Fotos\\Corvane.htm");
+}
+
+}  // namespace
+}  // namespace corvane::testing

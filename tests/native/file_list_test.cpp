@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "index/file_list.h"
+#include "support/posix_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+using index::BuildTypePattern;
+using index::FileList;
+using index::MatchesPattern;
+
+TEST(TypePattern, EveryCombinationInGifJpgPngOrder) {
+    const struct {
+        int gif, jpg, png;
+        const char* pattern;
+    } cases[] = {
+        {1, 1, 1, "*.gif;*.jpg;*.png"}, {1, 1, 0, "*.gif;*.jpg"}, {1, 0, 1, "*.gif;*.png"},
+        {0, 1, 1, "*.jpg;*.png"},       {1, 0, 0, "*.gif"},       {0, 1, 0, "*.jpg"},
+        {0, 0, 1, "*.png"},             {0, 0, 0, ".?"},
+        {2, 0, -1, "*.gif;*.png"},  // any state but 0 counts as ticked
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BuildTypePattern(c.gif, c.jpg, c.png), c.pattern)
+            << c.gif << c.jpg << c.png;
+}
+
+TEST(TypePattern, WildcardsMatchWholeNamesWithoutRegardToCase) {
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"PHOTO.GIF", "*.gif", true},  {"a.b.gif", "*.gif", true},   {".gif", "*.gif", true},
+        {"x.jpeg", "*.jpg", false},    {"x.gif.bak", "*.gif", false}, {"gif", "*.gif", false},
+        {".a", ".?", true},            {".ab", ".?", false},         {"a", ".?", false},
+        {"ab.png", "??.PNG", true},    {"a.png", "??.png", false},   {"aXbXc", "a*b*c", true},
+        {"aXbXd", "a*b*c", false},     {"anything", "*", true},      {"", "*", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+}
+
+class FileListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"a.GIF", "b.gif", "C.jpg", "d.png", "e.bmp", "f.jpeg", "g.gif.txt"})
+            fx.MakeFile(std::string("C:\\Photos\\") + name);
+        fx.MakeDir("C:\\Photos\\folder.gif");
+        fx.MakeFile("C:\\Photos\\hidden.gif");
+        fx.MarkHidden("C:\\Photos\\hidden.gif");
+        fx.MakeFile("C:\\Photos\\system.jpg");
+        fx.MarkSystem("C:\\Photos\\system.jpg");
+        fx.MakeFile("C:\\Photos\\.dot.png");
+    }
+    PosixFixture fx;
+    FileList list{fx.fileSystem};
+};
+
+TEST_F(FileListTest, ListsMatchingVisibleFilesSortedWithoutRegardToCase) {
+    EXPECT_EQ(list.Pattern(), "*.gif;*.jpg");  // before the first refresh
+    list.SetPath("C:\\Photos");
+    EXPECT_EQ(list.Path(), "C:\\Photos");
+    EXPECT_EQ(list.Names(), (std::vector<std::string>{"a.GIF", "b.gif", "C.jpg"}));
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Name(2), "C.jpg");
+
+    list.SetPattern("*.png");
+    EXPECT_EQ(list.Names(), std::vector<std::string>{"d.png"});
+    list.SetPattern(".?");
+    EXPECT_EQ(list.Count(), 0);
+    list.SetPattern("*.gif;*.jpg;*.png");
+    EXPECT_EQ(list.Names(), (std::vector<std::string>{"a.GIF", "b.gif", "C.jpg", "d.png"}));
+}
+
+TEST_F(FileListTest, ChangesOnDiskShowOnlyAfterTheNextSetting) {
+    list.SetPath("C:\\Photos");
+    fx.MakeFile("C:\\Photos\\B2.gif");
+    fx.Remove("C:\\Photos\\a.GIF");
+    EXPECT_EQ(list.Names(), (std::vector<std::string>{"a.GIF", "b.gif", "C.jpg"}));
+    list.SetPattern("*.gif;*.jpg");
+    EXPECT_EQ(list.Names(), (std::vector<std::string>{"b.gif", "B2.gif", "C.jpg"}));
+
+    fx.MakeDir("C:\\Empty");
+    list.SetPath("C:\\Empty");
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(FileListTest, SelectionIsClearedByEveryRebuild) {
+    list.SetPath("C:\\Photos");
+    EXPECT_EQ(list.SelectedPosition(), -1);
+    list.SetSelectedPosition(2);
+    EXPECT_EQ(list.SelectedPosition(), 2);
+    EXPECT_THROW(list.SetSelectedPosition(3), Failure);
+    EXPECT_EQ(list.SelectedPosition(), 2);
+    list.SetPattern("*.gif");
+    EXPECT_EQ(list.SelectedPosition(), -1);
+}
+
+TEST_F(FileListTest, FailuresReachTheCaller) {
+    list.SetPath("C:\\Photos");
+    // An unreadable path changes nothing.
+    EXPECT_THROW(list.SetPath("C:\\Missing"), Failure);
+    EXPECT_EQ(list.Path(), "C:\\Photos");
+    EXPECT_EQ(list.Count(), 3);
+    // The directory vanishing under a stored path: the pattern is kept, the list left empty.
+    fx.Remove("C:\\Photos");
+    EXPECT_THROW(list.SetPattern("*.png"), Failure);
+    EXPECT_EQ(list.Pattern(), "*.png");
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(FileListLarge, CountsFortyThousandFilesExactly) {
+    PosixFixture fx;
+    fx.MakeDir("C:\\Many");
+    const std::string host = fx.Host("C:\\Many");
+    char name[32];
+    for (int i = 0; i < 40000; ++i) {
+        std::snprintf(name, sizeof name, "/img%05d.%s", i, i % 2 ? "GIF" : "jpg");
+        const int fd = ::open((host + name).c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    FileList list(fx.fileSystem);
+    list.SetPath("C:\\Many");
+    ASSERT_EQ(list.Count(), 40000);
+    EXPECT_EQ(list.Name(0), "img00000.jpg");
+    EXPECT_EQ(list.Name(32767), "img32767.GIF");
+    EXPECT_EQ(list.Name(39999), "img39999.GIF");
+    list.SetSelectedPosition(39999);
+    EXPECT_EQ(list.SelectedPosition(), 39999);
+    list.SetPattern("*.gif");
+    EXPECT_EQ(list.Count(), 20000);
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "identity.h"
+#include "index/page_writer.h"
+#include "support/ascii_code_page.h"
+#include "support/posix_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+using index::PageContent;
+
+class MemoryOutput : public platform::OutputFile {
+public:
+    std::string bytes;
+    int writesLeft = -1;  // fail every write after this many; -1 never
+    bool Write(std::string_view b) override {
+        if (writesLeft == 0) return false;
+        if (writesLeft > 0) --writesLeft;
+        bytes.append(b);
+        return true;
+    }
+    bool Commit() override { return true; }
+};
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+PageContent Content(const std::string& dir, const std::string& pattern,
+                    const std::vector<std::string>& names) {
+    PageContent page;
+    page.directoryPath = dir;
+    page.imageDirectory = index::ImageDirectory(dir);
+    page.fileUrlPrefix = index::FileUrlPrefix(page.imageDirectory);
+    page.generatorText = index::GeneratorText();
+    page.typePattern = pattern;
+    page.names = &names;
+    page.count = static_cast<int>(names.size());
+    return page;
+}
+
+const std::string kGenerator =
+    "<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 " CORVANE_WEB_ADDRESS
+    "\"></HEAD><BODY>";
+
+TEST(PageWriter, DerivedPathsAndGenerator) {
+    EXPECT_EQ(index::ImageDirectory("C:\\Photos"), "C:\\Photos\\");
+    EXPECT_EQ(index::ImageDirectory("D:\\"), "D:\\");
+    EXPECT_EQ(index::FileUrlPrefix("C:\\Photos\\"), "file:///C|\\Photos\\");
+    EXPECT_EQ(index::FileUrlPrefix("d:\\"), "file:///d|\\");
+    EXPECT_EQ(index::GeneratorText(), "Corvane Ver 2.9.47 " CORVANE_WEB_ADDRESS);
+}
+
+TEST(PageWriter, WritesTheExampleOfOneFileExactly) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\Photos\\sky.gif", 12345, {2003, 3, 1, 14, 5, 9});
+    fx.clock.now = {2003, 3, 3, 9, 30, 0};
+    const std::vector<std::string> names{"sky.gif"};
+    PageContent page = Content("C:\\Photos", "*.gif;*.jpg;*.png", names);
+    page.heightChosen = true;
+    page.heightText = "120";
+    page.widthText = "999";  // not chosen: not written
+
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    EXPECT_EQ(out.bytes,
+              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from C:\\Photos</TITLE>",
+                     kGenerator,
+                     "<H4>C:\\Photos\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
+                     "03/03/2003</H4><P>",
+                     "<HR>",
+                     "sky.gif&nbsp;&nbsp;&nbsp; 12,345 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 "
+                     "14:05:09<BR>",
+                     "<IMG SRC= \"file:///C|\\Photos\\sky.gif\" HEIGHT=\"120\">",
+                     "</P></BODY></HTML>"}));
+}
+
+TEST(PageWriter, RootOfADriveOddNamesHugeSizesAndOtherSeparators) {
+    PosixFixture fx;
+    fx.AddDrive('D');
+    fx.MakeFile("D:\\a & b.gif", 0, {2001, 12, 24, 8, 0, 0});
+    fx.MakeFile("D:\\big one.png", 3'000'000'000LL, {2020, 1, 2, 23, 59, 59});
+    fx.MakeFile("D:\\k.jpg", 1000, {1999, 7, 4, 0, 0, 1});
+    fx.regional.separators = {".", ":", "."};
+    const std::vector<std::string> names{"a & b.gif", "big one.png", "k.jpg"};
+    PageContent page = Content("D:\\", "*.gif;*.png", names);
+    page.heightChosen = page.widthChosen = true;
+    page.heightText = "";
+    page.widthText = "50%x";
+
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    EXPECT_EQ(out.bytes,
+              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from D:\\</TITLE>",
+                     kGenerator,
+                     "<H4>D:\\*.gif;*.png &nbsp;&nbsp;&nbsp; Image files  on 03.03.2003</H4><P>",
+                     "<HR>",
+                     "a & b.gif&nbsp;&nbsp;&nbsp; 0 Bytes &nbsp;&nbsp;&nbsp; 12.24.2001 "
+                     "08:00:00<BR>",
+                     "<IMG SRC= \"file:///D|\\a & b.gif\" HEIGHT=\"\" WIDTH=\"50%x\">",
+                     "<HR>",
+                     "big one.png&nbsp;&nbsp;&nbsp; 3.000.000.000 Bytes &nbsp;&nbsp;&nbsp; "
+                     "01.02.2020 23:59:59<BR>",
+                     "<IMG SRC= \"file:///D|\\big one.png\" HEIGHT=\"\" WIDTH=\"50%x\">",
+                     "<HR>",
+                     "k.jpg&nbsp;&nbsp;&nbsp; 1.000 Bytes &nbsp;&nbsp;&nbsp; 07.04.1999 "
+                     "00:00:01<BR>",
+                     "<IMG SRC= \"file:///D|\\k.jpg\" HEIGHT=\"\" WIDTH=\"50%x\">",
+                     "</P></BODY></HTML>"}));
+}
+
+TEST(PageWriter, SizeOptionsShapeTheImageLine) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\P\\x.gif");
+    const std::vector<std::string> names{"x.gif"};
+    const struct {
+        bool height, width;
+        const char* line;
+    } cases[] = {
+        {false, false, "<IMG SRC= \"file:///C|\\P\\x.gif\">"},
+        {true, false, "<IMG SRC= \"file:///C|\\P\\x.gif\" HEIGHT=\"120\">"},
+        {false, true, "<IMG SRC= \"file:///C|\\P\\x.gif\" WIDTH=\"abc\">"},
+        {true, true, "<IMG SRC= \"file:///C|\\P\\x.gif\" HEIGHT=\"120\" WIDTH=\"abc\">"},
+    };
+    for (const auto& c : cases) {
+        PageContent page = Content("C:\\P", "*.gif", names);
+        page.heightChosen = c.height;
+        page.widthChosen = c.width;
+        page.heightText = "120";
+        page.widthText = "abc";
+        MemoryOutput out;
+        ASSERT_TRUE(index::WritePage(out, page, fx.services));
+        EXPECT_NE(out.bytes.find(std::string("\r\n") + c.line + "\r\n</P></BODY></HTML>\r\n"),
+                  std::string::npos)
+            << out.bytes;
+    }
+}
+
+TEST(PageWriter, LeavesOutAFileThatVanishedAndWritesOnlyCountEntries) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\P\\a.gif");
+    fx.MakeFile("C:\\P\\c.gif");
+    fx.MakeFile("C:\\P\\d.gif");
+    const std::vector<std::string> names{"a.gif", "b.gif", "c.gif", "d.gif"};
+    PageContent page = Content("C:\\P", "*.gif", names);
+    page.count = 3;  // d.gif lies beyond the count taken when the build began
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    EXPECT_NE(out.bytes.find("\\a.gif\">\r\n<HR>\r\nc.gif&nbsp;"), std::string::npos);
+    EXPECT_EQ(out.bytes.find("b.gif"), std::string::npos);
+    EXPECT_EQ(out.bytes.find("d.gif"), std::string::npos);
+    EXPECT_EQ(std::count(out.bytes.begin(), out.bytes.end(), '\n'), 3 * 2 + 4);
+}
+
+TEST(PageWriter, CharactersOutsideTheCodePageBecomeNumericReferences) {
+    PosixFixture fx;
+    AsciiOnlyCodePage ascii;
+    fx.services.codePage = &ascii;
+    fx.MakeFile("C:\\Fotos \xC3\xA9t\xC3\xA9\\caf\xC3\xA9 \xF0\x9F\x98\x80.gif", 5);
+    const std::vector<std::string> names{"caf\xC3\xA9 \xF0\x9F\x98\x80.gif"};
+    const PageContent page = Content("C:\\Fotos \xC3\xA9t\xC3\xA9", "*.gif", names);
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    EXPECT_NE(out.bytes.find("<TITLE> Corvane - Image Files from C:\\Fotos &#233;t&#233;</TITLE>"),
+              std::string::npos);
+    EXPECT_NE(out.bytes.find("\r\ncaf&#233; &#128512;.gif&nbsp;&nbsp;&nbsp; 5 Bytes"),
+              std::string::npos);
+    EXPECT_NE(
+        out.bytes.find("<IMG SRC= \"file:///C|\\Fotos &#233;t&#233;\\caf&#233; &#128512;.gif\">"),
+        std::string::npos);
+    for (unsigned char c : out.bytes) EXPECT_LT(c, 0x80);
+}
+
+TEST(PageWriter, StopsAtTheFirstFailedWrite) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\P\\a.gif");
+    const std::vector<std::string> names{"a.gif"};
+    for (int allowed = 0; allowed < 7; ++allowed) {
+        MemoryOutput out;
+        out.writesLeft = allowed;
+        EXPECT_FALSE(index::WritePage(out, Content("C:\\P", "*.gif", names), fx.services))
+            << allowed;
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
