@@ -1,0 +1,329 @@
+// Win32FileSystem on real files in the Wine prefix.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/win32/win32_platform.h"
+#include "win32/platform_test_util.h"
+
+namespace corvane::testing {
+namespace {
+
+using platform::DirEntry;
+using platform::LocalTime;
+using platform::win32::Win32FileSystem;
+
+const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& name) {
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const DirEntry& e) { return e.name == name; });
+    return it == entries.end() ? nullptr : &*it;
+}
+
+bool SetAttributes(const std::string& path, DWORD attributes) {
+    return SetFileAttributesW(Wide(path).c_str(), attributes) != 0;
+}
+
+TEST(Win32FileSystem, ListsEntriesWithAttributesAndSizes) {
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteBytes(dir / "a.gif", std::string(1234, 'x')));
+    ASSERT_TRUE(WriteBytes(dir / "empty.png", ""));
+    ASSERT_TRUE(WriteBytes(dir / "secret.jpg", "s"));
+    ASSERT_TRUE(SetAttributes(dir / "secret.jpg", FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(MakeFolder(dir / "sub.gif"));
+    // A name outside every ANSI code page comes back intact as UTF-8.
+    ASSERT_TRUE(WriteBytes(dir / "\xCE\xA9mega \xE2\x82\xAC.png", "12"));
+
+    Win32FileSystem fs;
+    std::vector<DirEntry> entries = fs.ListDirectory(dir.path());
+    ASSERT_EQ(entries.size(), 5u);  // no "." or ".."
+
+    const DirEntry* gif = Find(entries, "a.gif");
+    ASSERT_NE(gif, nullptr);
+    EXPECT_EQ(gif->size, 1234);
+    EXPECT_FALSE(gif->IsDirectory());
+    EXPECT_FALSE(gif->IsHiddenOrSystem());
+
+    ASSERT_NE(Find(entries, "empty.png"), nullptr);
+    EXPECT_EQ(Find(entries, "empty.png")->size, 0);
+
+    const DirEntry* hidden = Find(entries, "secret.jpg");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden->IsHiddenOrSystem());
+
+    const DirEntry* sub = Find(entries, "sub.gif");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->IsDirectory());
+
+    const DirEntry* wide = Find(entries, "\xCE\xA9mega \xE2\x82\xAC.png");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->size, 2);
+}
+
+TEST(Win32FileSystem, ListingFailsForMissingDirectoryAndIsEmptyForEmptyOne) {
+    ScratchFolder dir;
+    Win32FileSystem fs;
+    EXPECT_TRUE(fs.ListDirectory(dir.path()).empty());
+    EXPECT_TRUE(fs.ListDirectory(dir.path() + "\\").empty());
+    EXPECT_THROW(fs.ListDirectory(dir / "missing"), Failure);
+    EXPECT_THROW(fs.ListDirectory("\xFF\xFE"), Failure);  // not UTF-8
+}
+
+TEST(Win32FileSystem, SizesBeyondFourGigabytes) {
+    ScratchFolder dir;
+    std::string path = dir / "big.png";
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    // A sparse file on the Linux side: setting the end costs no disk space.
+    const int64_t size = (int64_t{5} << 30) + 7;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    bool extended = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    if (!extended) GTEST_SKIP() << "the file system here cannot hold a 5 GiB sparse file";
+
+    Win32FileSystem fs;
+    std::vector<DirEntry> entries = fs.ListDirectory(dir.path());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].size, size);
+    int64_t infoSize = 0;
+    LocalTime modified;
+    ASSERT_TRUE(fs.FileInfo(path, infoSize, modified));
+    EXPECT_EQ(infoSize, size);
+}
+
+// Runs with TZ set to a zone east of UTC (see tests/CMakeLists.txt), so that local and UTC
+// times differ.
+TEST(Win32FileSystem, ModificationTimesAreLocal) {
+    ScratchFolder dir;
+    std::string path = dir / "dated.gif";
+    ASSERT_TRUE(WriteBytes(path, "x"));
+
+    // Today at 12:34:56 UTC, so that the offset in force now is the one that applies.
+    SYSTEMTIME utcNow, localNow;
+    GetSystemTime(&utcNow);
+    GetLocalTime(&localNow);
+    SYSTEMTIME stamp = utcNow;
+    stamp.wHour = 12;
+    stamp.wMinute = 34;
+    stamp.wSecond = 56;
+    stamp.wMilliseconds = 0;
+    FILETIME ft;
+    ASSERT_TRUE(SystemTimeToFileTime(&stamp, &ft));
+    HANDLE h = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
+    CloseHandle(h);
+
+    // The zone's offset, from the clock alone.
+    FILETIME a, b;
+    SystemTimeToFileTime(&utcNow, &a);
+    SystemTimeToFileTime(&localNow, &b);
+    auto ticks = [](const FILETIME& f) {
+        return static_cast<int64_t>((static_cast<uint64_t>(f.dwHighDateTime) << 32) |
+                                    f.dwLowDateTime);
+    };
+    int64_t offsetMinutes = (ticks(b) - ticks(a) + 300000000LL) / 600000000LL;
+    const char* tz = std::getenv("TZ");
+    if (tz && std::string(tz) == "Europe/Berlin") {
+        EXPECT_TRUE(offsetMinutes == 60 || offsetMinutes == 120) << offsetMinutes;
+    }
+    int expectedMinutes = 12 * 60 + 34 + static_cast<int>(offsetMinutes);  // within the day
+
+    Win32FileSystem fs;
+    int64_t size = 0;
+    LocalTime info;
+    ASSERT_TRUE(fs.FileInfo(path, size, info));
+    std::vector<DirEntry> entries = fs.ListDirectory(dir.path());
+    ASSERT_EQ(entries.size(), 1u);
+    for (const LocalTime& t : {info, entries[0].modified}) {
+        EXPECT_EQ(t.year, stamp.wYear);
+        EXPECT_EQ(t.month, stamp.wMonth);
+        EXPECT_EQ(t.day, stamp.wDay);
+        EXPECT_EQ(t.hour * 60 + t.minute, expectedMinutes);
+        EXPECT_EQ(t.second, 56);
+    }
+}
+
+TEST(Win32FileSystem, FileInfoFailsForWhatCannotBeRead) {
+    ScratchFolder dir;
+    Win32FileSystem fs;
+    int64_t size = -1;
+    LocalTime t;
+    EXPECT_FALSE(fs.FileInfo(dir / "gone.gif", size, t));
+    EXPECT_FALSE(fs.FileInfo(dir / "*.gif", size, t));
+    EXPECT_FALSE(fs.FileInfo("", size, t));
+    EXPECT_EQ(size, -1);
+}
+
+TEST(Win32FileSystem, FindFirstSkipsHiddenAndSystemButNotDirectories) {
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteBytes(dir / "h.gif", ""));
+    ASSERT_TRUE(SetAttributes(dir / "h.gif", FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(WriteBytes(dir / "s.gif", ""));
+    ASSERT_TRUE(SetAttributes(dir / "s.gif", FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(MakeFolder(dir / "Photos"));
+
+    Win32FileSystem fs;
+    EXPECT_EQ(fs.FindFirst(dir / "*.gif"), "");
+    EXPECT_EQ(fs.FindFirst(dir / "h.gif"), "");
+    EXPECT_EQ(fs.FindFirst(dir / "photos"), "Photos");  // the name as stored
+    EXPECT_EQ(fs.FindFirst(dir / "nothing*"), "");
+    ASSERT_TRUE(WriteBytes(dir / "v.gif", ""));
+    EXPECT_EQ(fs.FindFirst(dir / "*.gif"), "v.gif");
+}
+
+TEST(Win32FileSystem, AttributesOfPaths) {
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteBytes(dir / "h.png", ""));
+    ASSERT_TRUE(SetAttributes(dir / "h.png", FILE_ATTRIBUTE_HIDDEN));
+    Win32FileSystem fs;
+    EXPECT_TRUE(fs.Attributes(dir.path()) & platform::kAttrDirectory);
+    EXPECT_TRUE(fs.Attributes("C:\\") & platform::kAttrDirectory);
+    uint32_t hidden = fs.Attributes(dir / "h.png");
+    EXPECT_TRUE(hidden & platform::kAttrHidden);
+    EXPECT_FALSE(hidden & platform::kAttrDirectory);
+    for (const std::string& bad : {dir / "missing", dir / "*.png", std::string(), std::string("\xC3")})
+        EXPECT_THROW(fs.Attributes(bad), Failure) << bad;
+}
+
+// Names of the files in a folder, to prove no temporary file is left behind.
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const DirEntry& e : Win32FileSystem().ListDirectory(dir)) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Win32FileSystem, CreateReplacingWritesAndReplacesOnCommit) {
+    ScratchFolder dir;
+    std::string page = dir / "Corvane.htm";
+    Win32FileSystem fs;
+    {
+        auto out = fs.CreateReplacing(page);
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(out->Write("first\r\n"));
+        EXPECT_FALSE(Exists(page));  // nothing visible before the commit
+        ASSERT_TRUE(out->Commit());
+        EXPECT_FALSE(out->Write("late"));
+    }
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(page, bytes));
+    EXPECT_EQ(bytes, "first\r\n");
+
+    // Larger than the write buffer, in pieces of odd sizes.
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i) big += std::string(i % 97 + 1, static_cast<char>('a' + i % 26)) + "\r\n";
+    {
+        auto out = fs.CreateReplacing(page);
+        ASSERT_NE(out, nullptr);
+        for (size_t at = 0; at < big.size(); at += 7919)
+            ASSERT_TRUE(out->Write(std::string_view(big).substr(at, 7919)));
+        ASSERT_TRUE(out->Commit());
+    }
+    ASSERT_TRUE(ReadBytes(page, bytes));
+    EXPECT_EQ(bytes.size(), big.size());
+    EXPECT_TRUE(bytes == big);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"Corvane.htm"});
+}
+
+TEST(Win32FileSystem, UncommittedWriterKeepsTheEarlierPage) {
+    ScratchFolder dir;
+    std::string page = dir / "Corvane.htm";
+    ASSERT_TRUE(WriteBytes(page, "old page"));
+    Win32FileSystem fs;
+    {
+        auto out = fs.CreateReplacing(page);
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(out->Write(std::string(200000, 'n')));
+    }
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(page, bytes));
+    EXPECT_EQ(bytes, "old page");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"Corvane.htm"});
+}
+
+TEST(Win32FileSystem, FailedCommitLeavesNoTrace) {
+    ScratchFolder dir;
+    std::string page = dir / "Corvane.htm";
+    Win32FileSystem fs;
+    auto out = fs.CreateReplacing(page);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->Write("new"));
+    // Something else takes the name meanwhile: a folder cannot be replaced.
+    ASSERT_TRUE(MakeFolder(page));
+    EXPECT_FALSE(out->Commit());
+    EXPECT_FALSE(out->Write("more"));
+    out.reset();
+    EXPECT_TRUE(GetFileAttributesW(Wide(page).c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"Corvane.htm"});
+}
+
+TEST(Win32FileSystem, CreateReplacingRefusesWhatCannotBeWritten) {
+    ScratchFolder dir;
+    Win32FileSystem fs;
+    ASSERT_TRUE(MakeFolder(dir / "Corvane.htm"));
+    EXPECT_EQ(fs.CreateReplacing(dir / "Corvane.htm"), nullptr);  // a folder of that name
+    EXPECT_EQ(fs.CreateReplacing(dir / "missing\\Corvane.htm"), nullptr);
+    EXPECT_EQ(fs.CreateReplacing(dir.path() + "\\"), nullptr);
+    EXPECT_EQ(fs.CreateReplacing(""), nullptr);
+
+    // A read-only page: made so from the Linux side, where Wine reads the mode from.
+    std::string page = dir / "ro.htm";
+    ASSERT_TRUE(WriteBytes(page, "kept"));
+    ASSERT_EQ(RunShell("chmod 444 '" + UnixPath(page) + "'"), 0);
+    ASSERT_TRUE(GetFileAttributesW(Wide(page).c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(fs.CreateReplacing(page), nullptr);
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(page, bytes));
+    EXPECT_EQ(bytes, "kept");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Corvane.htm", "ro.htm"}));
+}
+
+// A drive backed by a tiny memory file system (mounting needs root; skipped otherwise).
+class SmallDrive {
+public:
+    explicit SmallDrive(char letter) : letter_(letter) {
+        folder_ = "/tmp/corvane-small-" + std::to_string(GetCurrentProcessId());
+        mounted_ = RunShell("mkdir -p " + folder_ + " && mount -t tmpfs -o size=128k tmpfs " +
+                            folder_ + " 2>/dev/null") == 0;
+        if (mounted_) mapped_ = MapDrive(letter_, folder_);
+    }
+    ~SmallDrive() {
+        if (mapped_) UnmapDrive(letter_);
+        if (mounted_) RunShell("umount " + folder_);
+        RunShell("rmdir " + folder_ + " 2>/dev/null");
+    }
+    bool ready() const { return mounted_ && mapped_; }
+
+private:
+    char letter_;
+    std::string folder_;
+    bool mounted_ = false, mapped_ = false;
+};
+
+TEST(Win32FileSystem, FullDiskFailsTheWriteAndKeepsTheEarlierPage) {
+    SmallDrive drive('T');
+    if (!drive.ready()) GTEST_SKIP() << "cannot mount a small memory file system here";
+    std::string page = "T:\\Corvane.htm";
+    ASSERT_TRUE(WriteBytes(page, "old page"));
+
+    Win32FileSystem fs;
+    {
+        auto out = fs.CreateReplacing(page);
+        ASSERT_NE(out, nullptr);
+        bool failed = false;
+        const std::string line(1000, 'x');
+        for (int i = 0; i < 10000 && !failed; ++i) failed = !out->Write(line);
+        EXPECT_TRUE(failed);  // 10 MB cannot fit in 128 KiB
+        EXPECT_FALSE(out->Commit());
+    }
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(page, bytes));
+    EXPECT_EQ(bytes, "old page");
+    EXPECT_EQ(Names("T:\\"), std::vector<std::string>{"Corvane.htm"});
+}
+
+}  // namespace
+}  // namespace corvane::testing
