@@ -39,14 +39,14 @@ protected:
                   std::toupper(static_cast<unsigned char>(path[0])));
         EXPECT_EQ(form->dirDirectory.Path(), path);
         EXPECT_EQ(form->filFile.Path(), path);
-        EXPECT_EQ(fx.location.CurrentDirectory(), path);
+        EXPECT_EQ(fx.services.location->CurrentDirectory(), path);
         EXPECT_EQ(form->form.Caption(), "Corvane - " + path);
         EXPECT_EQ(form->txtFileCount.Text(), " " + std::to_string(form->filFile.Count()));
         EXPECT_EQ(form->mnuDir(1).Caption(), path);
     }
 
     PosixFixture fx;
-    std::unique_ptr<ui::frmCorvane> form;
+    std::unique_ptr<ui::frmCorvane> form;  // after fx: destroyed first
 };
 
 // Records every run of the refresh: the count box is set once per run (step 2) and the window
