@@ -93,6 +93,7 @@ public:
     uintptr_t ownerWindow = 0;
 
     // ---- event handlers ----
+    // Start-up and shutdown live with the application logic (app/startup.cpp, app/shutdown.cpp).
     void Form_Load();
     void Form_Resize();
     [[noreturn]] void Form_Unload(int& cancel);
