@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#undef MessageBox  // Dialogs::MessageBox keeps its name
 
 #include <string>
 

@@ -1,5 +1,3 @@
-// windows.h comes after the interface here: its MessageBox macro would otherwise rename the
-// member this file defines.
 #include "platform/win32/win32_platform.h"
 
 #include <windows.h>

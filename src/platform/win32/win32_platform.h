@@ -7,6 +7,12 @@
 #include <map>
 #include <string>
 
+// windows.h defines MessageBox as a macro, which would rename Dialogs::MessageBox in whatever
+// follows it. Sources that include windows.h after this header should #undef it as well.
+#ifdef MessageBox
+#undef MessageBox
+#endif
+
 #include "platform/platform.h"
 
 namespace corvane::platform::win32 {
