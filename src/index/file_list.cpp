@@ -1,15 +1,16 @@
 #include "index/file_list.h"
 
 #include <algorithm>
-#include <cctype>
-#include <numeric>
+#include <cstdint>
 
 namespace corvane::index {
 
 namespace {
 
+// Letter case is folded for ASCII only; other bytes compare as they stand.
 inline unsigned char Lower(char c) {
-    return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
 }
 
 std::vector<std::string_view> SplitPattern(std::string_view pattern) {
@@ -37,6 +38,15 @@ std::string BuildTypePattern(int gif, int jpg, int png) {
 }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
+    // "*.gif" and the like: a plain, case-blind comparison of the end of the name.
+    if (!pattern.empty() && pattern[0] == '*' &&
+        pattern.find_first_of("*?", 1) == std::string_view::npos) {
+        const size_t tail = pattern.size() - 1;
+        if (name.size() < tail) return false;
+        for (size_t i = 0; i < tail; ++i)
+            if (Lower(name[name.size() - tail + i]) != Lower(pattern[1 + i])) return false;
+        return true;
+    }
     // One backtrack point for the last "*" keeps this linear for the usual "*.ext" patterns.
     size_t n = 0, p = 0;
     size_t starP = std::string_view::npos, starN = 0;
@@ -68,6 +78,7 @@ void FileList::SetPath(const std::string& directoryPath) {
 
 void FileList::SetPattern(const std::string& pattern) {
     pattern_ = pattern;
+    if (path_.empty()) return;  // no directory yet: nothing to list
     try {
         Rebuild(path_, pattern_);
     } catch (...) {
@@ -83,37 +94,54 @@ void FileList::SetSelectedPosition(int position) {
 }
 
 void FileList::Rebuild(const std::string& path, const std::string& pattern) {
-    const std::vector<platform::DirEntry> entries = fs_.ListDirectory(path);
     const std::vector<std::string_view> patterns = SplitPattern(pattern);
+    auto matches = [&patterns](const std::string& name) {
+        for (std::string_view single : patterns)
+            if (MatchesPattern(name, single)) return true;
+        return false;
+    };
+    std::vector<platform::DirEntry> entries = fs_.ListMatching(path, matches);
 
     std::vector<std::string> names;
-    for (const platform::DirEntry& e : entries) {
-        if (e.IsDirectory() || e.IsHiddenOrSystem()) continue;
-        for (std::string_view single : patterns)
-            if (MatchesPattern(e.name, single)) {
-                names.push_back(e.name);
-                break;
-            }
-    }
+    names.reserve(entries.size());
+    for (platform::DirEntry& e : entries)
+        if (!e.IsDirectory() && !e.IsHiddenOrSystem()) names.push_back(std::move(e.name));
 
-    // Sort on lower-cased keys made once, not per comparison; names that differ only in case
-    // (possible on a case-sensitive host) keep a fixed order by their bytes.
+    // Sort on lower-cased keys made once, not per comparison, led by eight bytes as one number so
+    // that most comparisons touch no string at all: the eight after the prefix that all names
+    // share ("IMG_", "Photo "). Names that differ only in case (possible on a case-sensitive
+    // host) keep a fixed order by their bytes.
+    struct Item {
+        uint64_t head;
+        size_t index;
+    };
     std::vector<std::string> keys(names.size());
+    size_t shared = names.empty() ? 0 : names[0].size();
     for (size_t i = 0; i < names.size(); ++i) {
-        keys[i].resize(names[i].size());
-        std::transform(names[i].begin(), names[i].end(), keys[i].begin(),
+        std::string& key = keys[i];
+        key.resize(names[i].size());
+        std::transform(names[i].begin(), names[i].end(), key.begin(),
                        [](char c) { return static_cast<char>(Lower(c)); });
+        size_t k = 0;
+        while (k < shared && k < key.size() && key[k] == keys[0][k]) ++k;
+        shared = k;
     }
-    std::vector<size_t> order(names.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    // std::string::compare orders bytes as unsigned values.
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int c = keys[a].compare(keys[b]);
-        return c != 0 ? c < 0 : names[a].compare(names[b]) < 0;
+    std::vector<Item> items(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        uint64_t head = 0;
+        for (size_t k = shared; k < shared + 8; ++k)
+            head = (head << 8) | (k < keys[i].size() ? static_cast<unsigned char>(keys[i][k]) : 0u);
+        items[i] = {head, i};
+    }
+    // std::string::compare orders bytes as unsigned values, as the heads do.
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const int c = keys[a.index].compare(keys[b.index]);
+        return c != 0 ? c < 0 : names[a.index].compare(names[b.index]) < 0;
     });
     std::vector<std::string> sorted;
     sorted.reserve(names.size());
-    for (size_t i : order) sorted.push_back(std::move(names[i]));
+    for (const Item& item : items) sorted.push_back(std::move(names[item.index]));
 
     names_ = std::move(sorted);
     selected_ = -1;

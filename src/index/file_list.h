@@ -27,7 +27,7 @@ public:
     // path, pattern and names then stay as they were.
     void SetPath(const std::string& directoryPath);
     // Stores the pattern and rebuilds the list. Throws Failure when the directory cannot be read;
-    // the pattern is kept and the list is left empty.
+    // the pattern is kept and the list is left empty. Before any path is set it only stores.
     void SetPattern(const std::string& pattern);
 
     const std::string& Path() const { return path_; }

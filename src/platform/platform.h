@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -58,6 +59,17 @@ public:
     // Every entry of a directory except "." and "..". Throws Failure when the directory cannot
     // be read.
     virtual std::vector<DirEntry> ListDirectory(const std::string& dir) = 0;
+    // The entries whose names `keep` accepts, with their directory, hidden and system bits (size,
+    // time and read-only may be left out): the file list's one pass. A platform that reads
+    // attributes one file at a time reads them for the kept names only. Throws like
+    // ListDirectory.
+    virtual std::vector<DirEntry> ListMatching(const std::string& dir,
+                                               const std::function<bool(const std::string&)>& keep) {
+        std::vector<DirEntry> kept;
+        for (DirEntry& e : ListDirectory(dir))
+            if (keep(e.name)) kept.push_back(std::move(e));
+        return kept;
+    }
     // Size and last-modified local time of one file; false when it cannot be read.
     virtual bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) = 0;
     // Name of the first entry matching a path that may hold wildcards in its last part,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "index/file_list.h"
@@ -113,6 +114,33 @@ TEST_F(FileListTest, FailuresReachTheCaller) {
     EXPECT_THROW(list.SetPattern("*.png"), Failure);
     EXPECT_EQ(list.Pattern(), "*.png");
     EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(FileListSort, OrdersLikeACaseBlindComparisonWhateverPrefixTheNamesShare) {
+    PosixFixture fx;
+    const std::vector<std::string> names{
+        "IMG_10.jpg", "img_1.jpg",  "IMG_2.JPG",         "img_100000000001.jpg",
+        "img_100000000000.jpg",     "Img_1.jpg",         "IMG_1.JPG.jpg",
+        "img_.jpg",   "IMG_Z.jpg",  "img_\xC3\xA9.jpg", "img_~.jpg", "img_a.jpg"};
+    for (const std::string& n : names) fx.MakeFile("C:\\S\\" + n);
+    FileList list(fx.fileSystem);
+    list.SetPattern("*.jpg");  // no path yet: only stored
+    EXPECT_EQ(list.Count(), 0);
+    list.SetPath("C:\\S");
+
+    std::vector<std::string> expected = names;
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        const std::string la = lower(a), lb = lower(b);
+        return la != lb ? la < lb : a < b;
+    });
+    EXPECT_EQ(list.Names(), expected);
+    EXPECT_EQ(list.Name(0), "img_.jpg");
+    EXPECT_EQ(list.Name(1), "Img_1.jpg");  // then img_1.jpg: same letters, fixed byte order
 }
 
 TEST(FileListLarge, CountsFortyThousandFilesExactly) {

@@ -1,6 +1,8 @@
 // The POSIX platform services over a temporary folder tree mapped as drives.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "support/posix_fixture.h"
@@ -51,6 +53,37 @@ TEST(PosixFileSystem, ListsEntriesWithAttributesSizeAndLocalTime) {
 
     EXPECT_THROW(fx.fileSystem.ListDirectory("C:\\missing"), Failure);
     EXPECT_THROW(fx.fileSystem.ListDirectory("Q:\\"), Failure);
+}
+
+TEST(PosixFileSystem, ListMatchingReadsAttributesOfKeptNamesOnly) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\P\\a.gif", 10);
+    fx.MakeFile("C:\\P\\h.gif");
+    fx.MarkHidden("C:\\P\\h.gif");
+    fx.MakeFile("C:\\P\\s.gif");
+    fx.MarkSystem("C:\\P\\s.gif");
+    fx.MakeFile("C:\\P\\.d.gif");
+    fx.MakeFile("C:\\P\\skip.txt");
+    fx.MakeDir("C:\\P\\dir.gif");
+    fx.MakeDir("C:\\Elsewhere");
+    ASSERT_EQ(::symlink(fx.Host("C:\\Elsewhere").c_str(), fx.Host("C:\\P\\link.gif").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", fx.Host("C:\\P\\dangling.gif").c_str()), 0);
+
+    std::vector<std::string> asked;
+    const auto entries = fx.fileSystem.ListMatching("C:\\P", [&](const std::string& name) {
+        asked.push_back(name);
+        return name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
+    });
+    EXPECT_EQ(asked.size(), 8u);  // every entry but "." and ".."
+    ASSERT_EQ(entries.size(), 6u);  // the dangling link is no entry at all
+    EXPECT_EQ(Find(entries, "a.gif")->attributes, 0u);
+    EXPECT_EQ(Find(entries, "h.gif")->attributes, platform::kAttrHidden);
+    EXPECT_EQ(Find(entries, "s.gif")->attributes, platform::kAttrSystem);
+    EXPECT_EQ(Find(entries, ".d.gif")->attributes, platform::kAttrHidden);
+    EXPECT_EQ(Find(entries, "dir.gif")->attributes, platform::kAttrDirectory);
+    EXPECT_EQ(Find(entries, "link.gif")->attributes, platform::kAttrDirectory);
+    EXPECT_THROW(fx.fileSystem.ListMatching("C:\\missing", [](const std::string&) { return true; }),
+                 Failure);
 }
 
 TEST(PosixFileSystem, FileInfoFindFirstAndAttributes) {

@@ -183,6 +183,43 @@ std::vector<DirEntry> PosixFileSystem::ListDirectory(const std::string& dir) {
     return entries;
 }
 
+std::vector<DirEntry> PosixFileSystem::ListMatching(
+    const std::string& dir, const std::function<bool(const std::string&)>& keep) {
+    const std::string host = drives_.ToHost(dir);
+    DIR* d = ::opendir(host.empty() ? "/" : host.c_str());
+    if (!d) throw Failure(dir);
+    const int dfd = ::dirfd(d);
+    std::vector<DirEntry> entries;
+    std::string path = host + "/";
+    const size_t base = path.size();
+    std::string name;
+    while (struct dirent* e = ::readdir(d)) {
+        name = e->d_name;
+        if (name == "." || name == ".." || !keep(name)) continue;
+        DirEntry entry;
+        // The entry's type usually comes with the name; links and file systems that do not
+        // give it need a stat.
+        if (e->d_type == DT_DIR) {
+            entry.attributes = kAttrDirectory;
+        } else if (e->d_type != DT_REG) {
+            struct stat st;
+            if (::fstatat(dfd, e->d_name, &st, 0) != 0) continue;
+            if (S_ISDIR(st.st_mode)) entry.attributes = kAttrDirectory;
+        }
+        if (name[0] == '.') {
+            entry.attributes |= kAttrHidden;
+        } else {
+            path.resize(base);
+            path += name;
+            entry.attributes |= DosAttributes(path);
+        }
+        entry.name = std::move(name);
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    return entries;
+}
+
 bool PosixFileSystem::FileInfo(const std::string& path, int64_t& size, LocalTime& modified) {
     std::string host;
     try {
