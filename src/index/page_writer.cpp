@@ -82,17 +82,14 @@ bool WritePage(platform::OutputFile& out, const PageContent& page,
         platform::LocalTime modified;
         if (!services.fileSystem->FileInfo(path, size, modified)) continue;  // gone since listed
 
-        line += "<HR>";
-        if (!w.End()) return false;
-
+        // The entry's three lines go out together: one encoding and one write instead of three.
+        line += "<HR>\r\n";
         line += name;
         line += "&nbsp;&nbsp;&nbsp; ";
         AppendGroupThousands(line, size, seps.thousands);
         line += " Bytes &nbsp;&nbsp;&nbsp; ";
         AppendDateTime(line, modified, seps);
-        line += "<BR>";
-        if (!w.End()) return false;
-
+        line += "<BR>\r\n";
         line += "<IMG SRC= \"";
         line += page.fileUrlPrefix;
         line += name;

@@ -178,11 +178,18 @@ TEST(PageWriter, StopsAtTheFirstFailedWrite) {
     PosixFixture fx;
     fx.MakeFile("C:\\P\\a.gif");
     const std::vector<std::string> names{"a.gif"};
-    for (int allowed = 0; allowed < 7; ++allowed) {
+    MemoryOutput whole;
+    ASSERT_TRUE(index::WritePage(whole, Content("C:\\P", "*.gif", names), fx.services));
+    for (int allowed = 0;; ++allowed) {
         MemoryOutput out;
         out.writesLeft = allowed;
-        EXPECT_FALSE(index::WritePage(out, Content("C:\\P", "*.gif", names), fx.services))
-            << allowed;
+        if (index::WritePage(out, Content("C:\\P", "*.gif", names), fx.services)) {
+            EXPECT_EQ(out.bytes, whole.bytes);
+            EXPECT_GE(allowed, 3);  // failures in the head, the entry and the closing line seen
+            break;
+        }
+        EXPECT_LT(out.bytes.size(), whole.bytes.size());
+        EXPECT_EQ(whole.bytes.compare(0, out.bytes.size(), out.bytes), 0);
     }
 }
 
