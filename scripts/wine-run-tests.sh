@@ -1,25 +1,51 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests under wine64 inside a virtual X server.
-# Usage: wine-run-tests.sh BUILD_DIR
+# Runs the Windows build's tests under wine64 inside a virtual X server, in a prefix of the
+# build tree: the recorder registered for pages and images, drive K: (a folder labelled
+# PHOTOS) and drive J: (a link to nothing: listed but not ready), a German locale for the
+# second regional run. Every step has a time limit, so that a stuck Wine process cannot hang it.
+# Usage: wine-run-tests.sh BUILD_DIR [CTEST_ARGS...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
+shift
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 recorder=$build/tests/recorder.exe
 [ -f "$recorder" ] || recorder=""
+
+# A server left over from an earlier, interrupted run would keep its old drive list.
+wineserver -k 2>/dev/null || true
 "$root/scripts/wine-prefix.sh" "$WINEPREFIX" $recorder
+
+# Wine reads its drive list when its server starts: the links go in before that.
+drives=$build/wine-drives
+mkdir -p "$drives/k"
+printf PHOTOS > "$drives/k/.windows-label"
+rm -rf "$drives/missing"
+ln -sfn "$drives/k" "$WINEPREFIX/dosdevices/k:"
+ln -sfn "$drives/missing" "$WINEPREFIX/dosdevices/j:"
+
+if [ ! -d "$build/locale/de_DE.UTF-8" ] && command -v localedef >/dev/null; then
+  mkdir -p "$build/locale"
+  localedef -i de_DE -f UTF-8 "$build/locale/de_DE.UTF-8" >/dev/null 2>&1 || true
+fi
+
 inner() {
-  set -e
+  set -u
+  # A persistent server, and one throw-away process whose background services then hold no
+  # pipe of ours.
   wineserver -p
-  /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+  timeout 120 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
   rc=0
-  ctest --test-dir "$build" --output-on-failure -j 2 || rc=$?
-  if [ -x "$root/tests/e2e/run.sh" ]; then
-    "$root/tests/e2e/run.sh" "$build" || rc=$?
+  ctest --test-dir "$build" --output-on-failure --timeout 120 -j 2 "$@" </dev/null || rc=$?
+  if [ -x "$root/tests/e2e/run.sh" ] && [ $# -eq 0 ]; then
+    "$root/tests/e2e/run.sh" "$build" </dev/null || rc=$?
   fi
-  wineserver -k || true
+  wineserver -k 2>/dev/null || true
   return $rc
 }
-export -f inner
 export root build
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c inner
+trap 'wineserver -k 2>/dev/null || true' EXIT
+# xvfb-run is a POSIX sh script, which drops exported bash functions: the function travels as
+# text instead.
+timeout -k 30 1800 xvfb-run -a -s "-screen 0 1024x768x24" \
+  bash -c "$(declare -f inner); inner \"\$@\"" inner "$@"

@@ -14,10 +14,15 @@ namespace {
 
 using namespace platform::win32;
 
-// Wine takes the user locale from LANG/LC_ALL; the runs here use the default (en-US) unless
-// a test sets CORVANE_EXPECT_SEPARATORS to the three separators it expects.
+// Wine takes the user locale from LANG/LC_ALL. The plain run has the default (en-US); a second
+// run (tests/CMakeLists.txt) sets a German locale and CORVANE_EXPECT_SEPARATORS.
 TEST(Win32Regional, SeparatorsOfTheUserLocale) {
     const char* expected = std::getenv("CORVANE_EXPECT_SEPARATORS");
+    const char* locales = std::getenv("LOCPATH");
+    const char* lang = std::getenv("LANG");
+    if (expected && locales && lang &&
+        !Exists(WindowsPathOfUnix(std::string(locales) + "/" + lang)))
+        GTEST_SKIP() << "locale " << lang << " was not built in " << locales;
     std::string want = expected && *expected ? expected : "/:,";
     platform::Separators s = Win32Regional().Get();
     EXPECT_EQ(s.date + s.time + s.thousands, want);
