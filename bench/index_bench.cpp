@@ -2,13 +2,16 @@
 // only enumerates the folder, reads each file's size and time, and writes as many bytes as the
 // page has. Folders of 1,000, 10,000 and 40,000 image files are made under $TMPDIR (or /tmp).
 //
-// A second baseline also reads each entry's DOS attributes, which this platform keeps in an
-// extended attribute (as Wine does): one more system call per file that any listing here must
-// make to leave hidden and system files out, and that the bare baseline does not.
+// A second line of reference makes the same system calls as the program must on this platform,
+// with nothing else around them: the enumeration, the DOS attributes of each matching name (kept
+// in an extended attribute, as Wine keeps them, to leave hidden and system files out), and the
+// size and time of each listed file read again as the page is written. The distance to it is the
+// cost of the program's own code; the distance from it to the bare baseline is those calls.
 //
-//   corvane_bench [repetitions]      (default 7; the best run of each side counts)
+//   corvane_bench [repetitions]      (default 7; the best run of each counts)
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,6 +80,17 @@ void MakeFolder(const std::string& host, int files) {
     fs::create_directories(host + "/sub.gif");
 }
 
+void WriteBytes(const std::string& path, off_t bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    static const std::string chunk(64 * 1024, 'x');
+    for (off_t left = bytes; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(chunk.size())));
+        if (::write(fd, chunk.data(), n) != static_cast<ssize_t>(n)) std::exit(4);
+        left -= static_cast<off_t>(n);
+    }
+    ::close(fd);
+}
+
 // Ours: list the folder and build the page, exactly as the Display command does.
 double RunCorvane(platform::Services& services, platform::FileSystem& fileSystem,
                   const std::string& dir, int expected, off_t& pageBytes, const std::string& page) {
@@ -99,9 +114,8 @@ double RunCorvane(platform::Services& services, platform::FileSystem& fileSystem
     return t;
 }
 
-// Baseline: enumerate, stat each entry for its size and time (and with `attributes` read its
-// DOS attributes), write as many bytes.
-double RunBaseline(const std::string& host, off_t pageBytes, bool attributes) {
+// Baseline: enumerate, stat each entry for its size and time, write as many bytes.
+double RunBaseline(const std::string& host, off_t pageBytes) {
     const auto start = std::chrono::steady_clock::now();
     DIR* d = ::opendir(host.c_str());
     struct Item {
@@ -114,23 +128,43 @@ double RunBaseline(const std::string& host, off_t pageBytes, bool attributes) {
         struct stat st;
         if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0)
             items.push_back({e->d_name, st.st_size, st.st_mtim.tv_sec});
-        if (attributes) {
-            char value[32];
-            (void)::getxattr((host + "/" + e->d_name).c_str(), "user.DOSATTRIB", value, sizeof value);
-        }
     }
     ::closedir(d);
-    const std::string out = host + "/baseline.htm";
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string chunk(64 * 1024, 'x');
-    for (off_t left = pageBytes; left > 0;) {
-        const size_t n = static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(chunk.size())));
-        if (::write(fd, chunk.data(), n) != static_cast<ssize_t>(n)) std::exit(4);
-        left -= static_cast<off_t>(n);
-    }
-    ::close(fd);
+    WriteBytes(host + "/baseline.htm", pageBytes);
     const double t = Seconds(start);
     if (items.size() < 3) std::exit(5);
+    return t;
+}
+
+// The program's system calls alone: enumerate, read the DOS attributes of each matching name,
+// then stat each of them again and write as many bytes.
+double RunSameCalls(const std::string& host, off_t pageBytes, int expected) {
+    const auto start = std::chrono::steady_clock::now();
+    auto isImage = [](const char* name) {
+        const size_t n = std::strlen(name);
+        return n > 4 && (::strcasecmp(name + n - 4, ".gif") == 0 ||
+                         ::strcasecmp(name + n - 4, ".jpg") == 0);
+    };
+    std::vector<std::string> names;
+    DIR* d = ::opendir(host.c_str());
+    while (struct dirent* e = ::readdir(d)) {
+        if (!isImage(e->d_name)) continue;
+        char value[32];
+        if (::getxattr((host + "/" + e->d_name).c_str(), "user.DOSATTRIB", value, sizeof value) > 0)
+            continue;
+        if (e->d_name[0] != '.' && e->d_type == DT_REG) names.push_back(e->d_name);
+    }
+    ::closedir(d);
+    std::vector<std::pair<off_t, time_t>> infos;
+    infos.reserve(names.size());
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::stat((host + "/" + name).c_str(), &st) == 0)
+            infos.emplace_back(st.st_size, st.st_mtim.tv_sec);
+    }
+    WriteBytes(host + "/samecalls.htm", pageBytes);
+    const double t = Seconds(start);
+    if (static_cast<int>(infos.size()) != expected) std::exit(6);
     return t;
 }
 
@@ -142,8 +176,8 @@ int main(int argc, char** argv) {
     std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvane-bench-XXXXXX";
     if (!::mkdtemp(root.data())) return 1;
 
-    std::printf("%8s  %11s  %11s  %6s  %14s  %6s  %10s\n", "files", "corvane ms", "baseline ms",
-                "ratio", "base+attrs ms", "ratio", "page bytes");
+    std::printf("%8s  %11s  %11s  %6s  %13s  %6s  %10s\n", "files", "corvane ms", "baseline ms",
+                "ratio", "same calls ms", "ratio", "page bytes");
     for (int files : {1000, 10000, 40000}) {
         const std::string host = root + "/f" + std::to_string(files);
         MakeFolder(host, files);
@@ -170,17 +204,18 @@ int main(int argc, char** argv) {
         // The default pattern "*.gif;*.jpg" lists four in five of the files (case does not count).
         const int expected = files / 5 * 4;
         off_t pageBytes = 0;
-        double best = 1e9, bestBase = 1e9, bestAttrs = 1e9;
+        double best = 1e9, bestBase = 1e9, bestSame = 1e9;
         RunCorvane(services, fileSystem, "D:\\", expected, pageBytes, host + "/Corvane.htm");
-        RunBaseline(host, pageBytes, true);  // warm both
+        RunBaseline(host, pageBytes);  // warm all three
+        RunSameCalls(host, pageBytes, expected);
         for (int r = 0; r < reps; ++r) {
             best = std::min(best, RunCorvane(services, fileSystem, "D:\\", expected, pageBytes,
                                              host + "/Corvane.htm"));
-            bestBase = std::min(bestBase, RunBaseline(host, pageBytes, false));
-            bestAttrs = std::min(bestAttrs, RunBaseline(host, pageBytes, true));
+            bestBase = std::min(bestBase, RunBaseline(host, pageBytes));
+            bestSame = std::min(bestSame, RunSameCalls(host, pageBytes, expected));
         }
-        std::printf("%8d  %11.2f  %11.2f  %5.2fx  %14.2f  %5.2fx  %10lld\n", files, best * 1e3,
-                    bestBase * 1e3, best / bestBase, bestAttrs * 1e3, best / bestAttrs,
+        std::printf("%8d  %11.2f  %11.2f  %5.2fx  %13.2f  %5.2fx  %10lld\n", files, best * 1e3,
+                    bestBase * 1e3, best / bestBase, bestSame * 1e3, best / bestSame,
                     static_cast<long long>(pageBytes));
         std::fflush(stdout);
     }
