@@ -53,7 +53,7 @@ std::string ShortText(double value, int precision) {
     if (exponent >= precision || exponent < -precision) {
         out += digits[0];
         if (digits.size() > 1) out += "." + digits.substr(1);
-        char exp[8];
+        char exp[16];
         std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return out + exp;
     }
