@@ -57,6 +57,22 @@ TEST(Win32FileSystem, ListsEntriesWithAttributesAndSizes) {
     const DirEntry* wide = Find(entries, "\xCE\xA9mega \xE2\x82\xAC.png");
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->size, 2);
+
+    // The filtered pass keeps what the predicate accepts, with the same details.
+    std::vector<std::string> asked;
+    std::vector<DirEntry> gifs = fs.ListMatching(dir.path(), [&](const std::string& name) {
+        asked.push_back(name);
+        return name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
+    });
+    EXPECT_EQ(asked.size(), 5u);
+    ASSERT_EQ(gifs.size(), 2u);
+    const DirEntry* kept = Find(gifs, "a.gif");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->size, 1234);
+    ASSERT_NE(Find(gifs, "sub.gif"), nullptr);
+    EXPECT_TRUE(Find(gifs, "sub.gif")->IsDirectory());
+    EXPECT_THROW(fs.ListMatching(dir / "missing", [](const std::string&) { return true; }),
+                 Failure);
 }
 
 TEST(Win32FileSystem, ListingFailsForMissingDirectoryAndIsEmptyForEmptyOne) {

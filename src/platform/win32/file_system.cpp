@@ -7,9 +7,9 @@ namespace corvane::platform::win32 {
 
 namespace {
 
-DirEntry ToEntry(const WIN32_FIND_DATAW& fd) {
+DirEntry ToEntry(const WIN32_FIND_DATAW& fd, std::string name) {
     DirEntry e;
-    e.name = Narrow(fd.cFileName);
+    e.name = std::move(name);
     e.attributes = fd.dwFileAttributes;
     e.size = static_cast<int64_t>((static_cast<uint64_t>(fd.nFileSizeHigh) << 32) |
                                   fd.nFileSizeLow);
@@ -108,7 +108,10 @@ private:
 
 }  // namespace
 
-std::vector<DirEntry> Win32FileSystem::ListDirectory(const std::string& dir) {
+namespace {
+
+std::vector<DirEntry> List(const std::string& dir,
+                           const std::function<bool(const std::string&)>* keep) {
     std::wstring pattern = PathToWide(dir);
     if (pattern.empty()) throw Failure(dir);
     if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
@@ -124,10 +127,24 @@ std::vector<DirEntry> Win32FileSystem::ListDirectory(const std::string& dir) {
         throw Failure(dir);
     }
     do {
-        if (!IsDotEntry(fd.cFileName)) entries.push_back(ToEntry(fd));
+        if (IsDotEntry(fd.cFileName)) continue;
+        std::string name = Narrow(fd.cFileName);
+        if (keep && !(*keep)(name)) continue;
+        entries.push_back(ToEntry(fd, std::move(name)));
     } while (FindNextFileW(find.get(), &fd));
     if (GetLastError() != ERROR_NO_MORE_FILES) throw Failure(dir);
     return entries;
+}
+
+}  // namespace
+
+std::vector<DirEntry> Win32FileSystem::ListDirectory(const std::string& dir) {
+    return List(dir, nullptr);
+}
+
+std::vector<DirEntry> Win32FileSystem::ListMatching(
+    const std::string& dir, const std::function<bool(const std::string&)>& keep) {
+    return List(dir, &keep);
 }
 
 bool Win32FileSystem::FileInfo(const std::string& path, int64_t& size, LocalTime& modified) {

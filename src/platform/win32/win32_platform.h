@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -20,6 +21,9 @@ namespace corvane::platform::win32 {
 class Win32FileSystem : public FileSystem {
 public:
     std::vector<DirEntry> ListDirectory(const std::string& dir) override;
+    // One directory pass either way; only kept entries have their times converted.
+    std::vector<DirEntry> ListMatching(
+        const std::string& dir, const std::function<bool(const std::string&)>& keep) override;
     bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) override;
     std::string FindFirst(const std::string& path) override;
     uint32_t Attributes(const std::string& path) override;
