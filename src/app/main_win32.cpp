@@ -1,0 +1,61 @@
+// The program's entry: the Win32 services, the form model, its view and the message loop.
+#include <windows.h>
+#include <commctrl.h>
+// The platform interface has a MessageBox member; the Windows macro would rename it.
+#undef MessageBox
+
+#include <exception>
+#include <string>
+
+#include "identity.h"
+#include "platform/win32/win32_platform.h"
+#include "ui/frm_corvane.h"
+#include "ui/win32/help_viewer.h"
+#include "ui/win32/main_view.h"
+
+using namespace corvane;
+
+namespace {
+
+std::string Describe(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    INITCOMMONCONTROLSEX icc{};
+    icc.dwSize = sizeof icc;
+    icc.dwICC = ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&icc);
+
+    platform::win32::Win32Platform platform;
+    ui::win32::HelpViewerWindow help(instance, platform.dialogs);
+    ui::frmCorvane model(platform.Bundle(&help));
+    ui::win32::MainView view(model);
+    if (!view.Create(instance)) return 1;
+
+    // The Load event runs on the hidden window; it is shown with the state start-up set.
+    model.Form_Load();
+    ShowWindow(view.Window(), show);
+    UpdateWindow(view.Window());
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (view.PreTranslate(msg) || help.PreTranslate(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        // Handlers trap their own failures; anything else is reported and the window stays.
+        if (std::exception_ptr e = view.TakeException())
+            platform.dialogs.MessageBox(model.ownerWindow, "Unexpected error: " + Describe(e),
+                                        MB_OK | MB_ICONEXCLAMATION, identity::kProductName);
+        if (!IsWindow(view.Window())) break;
+    }
+    return 0;
+}
