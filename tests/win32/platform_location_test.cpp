@@ -58,7 +58,7 @@ TEST_F(Win32WorkingLocationTest, KeepsADirectoryPerDriveAndSetsTheProcessDirecto
     EXPECT_EQ(loc.DriveDirectory('z'), "Z:\\");
 
     // Another drive's directory changes; the current drive and the process stay.
-    loc.ChangeDirectory("K:\\" + alpha_);
+    loc.ChangeDirectory("k:\\" + alpha_);
     EXPECT_EQ(loc.CurrentDrive(), 'C');
     EXPECT_EQ(loc.CurrentDirectory(), "C:\\windows");
     EXPECT_EQ(loc.DriveDirectory('k'), "K:\\" + alpha_);

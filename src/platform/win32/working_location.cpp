@@ -88,7 +88,9 @@ Win32WorkingLocation::Win32WorkingLocation() {
     char letter = dir.size() >= 2 && dir[1] == L':' ? UpperLetter(dir[0]) : 0;
     if (letter) {
         current_ = letter;
-        perDrive_[letter] = Narrow(TrimTrailingSlash(dir));
+        dir = TrimTrailingSlash(dir);
+        dir[0] = static_cast<wchar_t>(letter);
+        perDrive_[letter] = Narrow(dir);
     }
 }
 
@@ -138,6 +140,7 @@ void Win32WorkingLocation::ChangeDirectory(const std::string& path) {
     if (full.size() < 3 || UpperLetter(full[0]) != letter || full[1] != L':')
         throw Failure(path);
     full = TrimTrailingSlash(full);
+    full[0] = static_cast<wchar_t>(letter);  // the letter is kept upper case, like the rest
 
     QuietDriveErrors quiet;
     if (!SetCurrentDirectoryW(full.c_str())) throw Failure(path);
