@@ -82,6 +82,18 @@ TEST(Win32FileSystem, ListingFailsForMissingDirectoryAndIsEmptyForEmptyOne) {
     EXPECT_TRUE(fs.ListDirectory(dir.path() + "\\").empty());
     EXPECT_THROW(fs.ListDirectory(dir / "missing"), Failure);
     EXPECT_THROW(fs.ListDirectory("\xFF\xFE"), Failure);  // not UTF-8
+    ASSERT_TRUE(WriteBytes(dir / "file.gif", "x"));
+    EXPECT_THROW(fs.ListDirectory(dir / "file.gif"), Failure);
+
+    // An empty drive: its root has no "." entry to find.
+    std::string folder = "/tmp/corvane-empty-" + std::to_string(GetCurrentProcessId());
+    ASSERT_EQ(RunShell("rm -rf " + folder + " && mkdir " + folder), 0);
+    ASSERT_TRUE(MapDrive('U', folder));
+    std::vector<DirEntry> root;
+    EXPECT_NO_THROW(root = fs.ListDirectory("U:\\"));
+    EXPECT_TRUE(root.empty());
+    UnmapDrive('U');
+    RunShell("rmdir " + folder);
 }
 
 TEST(Win32FileSystem, SizesBeyondFourGigabytes) {

@@ -123,7 +123,11 @@ std::vector<DirEntry> List(const std::string& dir,
     std::vector<DirEntry> entries;
     if (!find.valid()) {
         // A drive's root has no "." entry, so an empty root finds nothing at all.
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+            DWORD attributes = GetFileAttributesW(pattern.substr(0, pattern.size() - 1).c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return entries;
+        }
         throw Failure(dir);
     }
     do {

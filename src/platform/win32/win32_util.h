@@ -13,7 +13,10 @@ namespace corvane::platform::win32 {
 // A drive without a medium must fail at once instead of asking the user to insert a disk.
 class QuietDriveErrors {
 public:
-    QuietDriveErrors() : old_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
+    // XP has no GetErrorMode: the old mode is read by setting one, and kept alongside ours.
+    QuietDriveErrors() : old_(SetErrorMode(SEM_FAILCRITICALERRORS)) {
+        SetErrorMode(old_ | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    }
     ~QuietDriveErrors() { SetErrorMode(old_); }
     QuietDriveErrors(const QuietDriveErrors&) = delete;
     QuietDriveErrors& operator=(const QuietDriveErrors&) = delete;
