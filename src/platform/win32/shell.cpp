@@ -27,10 +27,23 @@ bool Win32Shell::Open(uintptr_t ownerWindow, const std::string& operation, const
     return true;
 }
 
+// shfolder.dll is loaded when asked for, from the system folder: a system without it still
+// starts, and the caller falls back to its default folder.
 bool Win32DocumentsFolder::Find(std::string& path) {
+    using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+    wchar_t system[MAX_PATH + 1] = {};
+    UINT n = GetSystemDirectoryW(system, MAX_PATH + 1);
+    if (n == 0 || n > MAX_PATH) return false;
+    std::wstring dll = std::wstring(system, n) + L"\\shfolder.dll";
+    HMODULE module = LoadLibraryW(dll.c_str());
+    if (!module) return false;
+    auto getFolderPath = reinterpret_cast<GetFolderPath>(
+        reinterpret_cast<void*>(GetProcAddress(module, "SHGetFolderPathW")));
     wchar_t buffer[MAX_PATH + 1] = {};
-    HRESULT hr = SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr,
-                                  SHGFP_TYPE_CURRENT, buffer);
+    HRESULT hr = getFolderPath ? getFolderPath(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE,
+                                               nullptr, SHGFP_TYPE_CURRENT, buffer)
+                               : E_FAIL;
+    FreeLibrary(module);
     if (FAILED(hr) || buffer[0] == 0) return false;
     std::string found;
     if (!WideToUtf8(buffer, found)) return false;

@@ -68,7 +68,8 @@ public:
                const std::string& value) override;
 };
 
-// SHGetFolderPath (shfolder.dll) for CSIDL_PERSONAL, created when missing.
+// SHGetFolderPathW of shfolder.dll for CSIDL_PERSONAL, created when missing; false when the
+// DLL or the folder is not there.
 class Win32DocumentsFolder : public DocumentsFolder {
 public:
     bool Find(std::string& path) override;
