@@ -29,6 +29,12 @@ if [ ! -d "$build/locale/de_DE.UTF-8" ] && command -v localedef >/dev/null; then
   localedef -i de_DE -f UTF-8 "$build/locale/de_DE.UTF-8" >/dev/null 2>&1 || true
 fi
 
+e2e=""
+if [ -x "$root/tests/e2e/run.sh" ] && [ $# -eq 0 ] && [ -f "$build/tests/e2e/corvane_e2e.exe" ]; then
+  e2e=1
+  "$root/tests/e2e/run.sh" prepare "$build"
+fi
+
 inner() {
   set -u
   # A persistent server, and one throw-away process whose background services then hold no
@@ -37,13 +43,13 @@ inner() {
   timeout 120 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
   rc=0
   ctest --test-dir "$build" --output-on-failure --timeout 120 -j 2 "$@" </dev/null || rc=$?
-  if [ -x "$root/tests/e2e/run.sh" ] && [ $# -eq 0 ]; then
-    "$root/tests/e2e/run.sh" "$build" </dev/null || rc=$?
+  if [ -n "$e2e" ]; then
+    "$root/tests/e2e/run.sh" run "$build" </dev/null || rc=$?
   fi
   wineserver -k 2>/dev/null || true
   return $rc
 }
-export root build
+export root build e2e
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # xvfb-run is a POSIX sh script, which drops exported bash functions: the function travels as
 # text instead.

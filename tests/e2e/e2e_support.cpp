@@ -1,0 +1,356 @@
+#include "e2e_support.h"
+
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+std::wstring Env(const wchar_t* name) {
+    wchar_t buffer[4096];
+    DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
+    return n > 0 && n < 4096 ? std::wstring(buffer, n) : std::wstring();
+}
+
+std::string Narrow(const std::wstring& w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
+                        nullptr);
+    return s;
+}
+
+std::wstring Widen(const std::string& s) {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
+    return w;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    for (int waited = 0; waited <= ms; waited += 20) {
+        if (done()) return true;
+        Sleep(20);
+    }
+    return done();
+}
+
+namespace {
+
+struct FindData {
+    DWORD pid;
+    const wchar_t* cls;
+    const wchar_t* title;
+    HWND found;
+};
+
+BOOL CALLBACK FindProc(HWND hwnd, LPARAM lp) {
+    auto* d = reinterpret_cast<FindData*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != d->pid || !IsWindowVisible(hwnd)) return TRUE;
+    wchar_t cls[128] = {};
+    GetClassNameW(hwnd, cls, 128);
+    if (wcscmp(cls, d->cls) != 0) return TRUE;
+    if (d->title) {
+        wchar_t title[512] = {};
+        GetWindowTextW(hwnd, title, 512);
+        if (wcscmp(title, d->title) != 0) return TRUE;
+    }
+    d->found = hwnd;
+    return FALSE;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    LRESULT n = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(&s[0]));
+    s.resize(wcslen(s.c_str()));
+    return s;
+}
+
+}  // namespace
+
+Corvane::Corvane(const std::wstring& argument, bool passArgument) {
+    const std::wstring exe = Env(L"CORVANE_EXE");
+    if (exe.empty()) throw std::runtime_error("CORVANE_EXE is not set");
+    std::wstring cmd = L"\"" + exe + L"\"";
+    if (passArgument || !argument.empty()) cmd += L" " + argument;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring workdir = Env(L"CORVANE_E2E_WORKDIR");
+    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        workdir.empty() ? nullptr : workdir.c_str(), &si, &pi_))
+        throw std::runtime_error("corvane.exe did not start");
+    WaitForInputIdle(pi_.hProcess, 15000);
+    WaitFor([this] {
+        main_ = FindOwnWindow(L"CorvaneMainWindow");
+        return main_ != nullptr;
+    });
+    if (!main_) throw std::runtime_error("corvane.exe showed no window");
+    Settle();
+}
+
+Corvane::~Corvane() {
+    if (Running()) {
+        TerminateProcess(pi_.hProcess, 1);
+        WaitForSingleObject(pi_.hProcess, 5000);
+    }
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+}
+
+bool Corvane::Running() const { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+
+HWND Corvane::FindOwnWindow(const wchar_t* className, const wchar_t* title) const {
+    FindData d{pi_.dwProcessId, className, title, nullptr};
+    EnumWindows(FindProc, reinterpret_cast<LPARAM>(&d));
+    return d.found;
+}
+
+void Corvane::Settle() const {
+    // A sent message is handled only after everything posted before it.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &result);
+}
+
+std::wstring Corvane::Caption() const { return WindowText(main_); }
+std::wstring Corvane::Text(int id) const { return WindowText(Control(id)); }
+
+std::vector<std::wstring> Corvane::Items(int id) const {
+    HWND list = Control(id);
+    std::vector<std::wstring> items;
+    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+        LRESULT len = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring s(static_cast<size_t>(len) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&s[0]));
+        s.resize(wcslen(s.c_str()));
+        items.push_back(s);
+    }
+    return items;
+}
+
+bool Corvane::Checked(int id) const {
+    return SendMessageW(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Corvane::Click(int id) {
+    PostMessageW(Control(id), BM_CLICK, 0, 0);
+    Settle();
+}
+
+void Corvane::Menu(int id) {
+    PostMessageW(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    Settle();
+}
+
+void Corvane::OpenFolder(const std::wstring& name) {
+    const std::vector<std::wstring> items = Items(kDirDirectory);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] != name) continue;
+        SendMessageW(Control(kDirDirectory), LB_SETCURSEL, i, 0);
+        PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kDirDirectory, LBN_DBLCLK),
+                     reinterpret_cast<LPARAM>(Control(kDirDirectory)));
+        Settle();
+        return;
+    }
+    throw std::runtime_error("no folder " + Narrow(name) + " in the directory list");
+}
+
+void Corvane::PickDrive(wchar_t letter) {
+    HWND combo = Control(kDrvDisk);
+    const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+        LRESULT len = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring s(static_cast<size_t>(len) + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&s[0]));
+        if (!s.empty() && towupper(s[0]) == towupper(letter)) {
+            SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            // Selecting by message does not notify the parent; a user's pick does.
+            PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kDrvDisk, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(combo));
+            Settle();
+            return;
+        }
+    }
+    throw std::runtime_error("no such drive in the drive list");
+}
+
+void Corvane::DoubleClickFile(const std::wstring& name) {
+    const std::vector<std::wstring> items = Items(kFilFile);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] != name) continue;
+        HWND list = Control(kFilFile);
+        SendMessageW(list, LB_SETCURSEL, i, 0);
+        PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kFilFile, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+        PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kFilFile, LBN_DBLCLK),
+                     reinterpret_cast<LPARAM>(list));
+        Settle();
+        return;
+    }
+    throw std::runtime_error("no file " + Narrow(name) + " in the file list");
+}
+
+void Corvane::TypeText(int id, const std::wstring& text) {
+    SendMessageW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    Settle();
+}
+
+void Corvane::PressOk(HWND box) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    WaitFor([box] { return !IsWindow(box); }, 5000);
+}
+
+std::wstring Corvane::MessageText(HWND box) {
+    // The message box shows its text in a static control with the id 0xFFFF.
+    HWND text = GetDlgItem(box, 0xFFFF);
+    return text ? WindowText(text) : std::wstring();
+}
+
+DWORD Corvane::WaitExit() {
+    if (WaitForSingleObject(pi_.hProcess, 15000) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+}
+
+DWORD Corvane::CloseWindow() {
+    PostMessageW(main_, WM_CLOSE, 0, 0);
+    return WaitExit();
+}
+
+DWORD Corvane::PressExit() {
+    PostMessageW(Control(kCmdExit), BM_CLICK, 0, 0);
+    return WaitExit();
+}
+
+DWORD Corvane::MenuExit() {
+    PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kMnuFileExit, 0), 0);
+    return WaitExit();
+}
+
+void Corvane::SaveScreenshot(const std::wstring& bmpPath) const {
+    RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Settle();
+    Sleep(200);
+    RECT r;
+    GetWindowRect(main_, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    SelectObject(mem, old);
+    const int stride = ((w * 3 + 3) / 4) * 4;
+    BITMAPFILEHEADER fh{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(stride * h);
+    BITMAPINFOHEADER ih = bi.bmiHeader;
+    ih.biHeight = h;  // bottom-up rows in the file
+    FILE* f = _wfopen(bmpPath.c_str(), L"wb");
+    if (f) {
+        fwrite(&fh, sizeof fh, 1, f);
+        fwrite(&ih, sizeof ih, 1, f);
+        for (int y = h - 1; y >= 0; --y)
+            fwrite(static_cast<const char*>(bits) + static_cast<size_t>(y) * stride, 1,
+                   static_cast<size_t>(stride), f);
+        fclose(f);
+    }
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
+// ---- registry ---------------------------------------------------------------------------------
+
+void ClearSettings() { SHDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Corvane"); }
+
+void WriteSetting(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
+    HKEY k;
+    const std::wstring path = L"Software\\Corvane\\" + section;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k,
+                        nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("registry");
+    RegSetValueExW(k, key.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(k);
+}
+
+std::wstring ReadSetting(const std::wstring& section, const std::wstring& key) {
+    HKEY k;
+    const std::wstring path = L"Software\\Corvane\\" + section;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS)
+        return L"<absent>";
+    wchar_t buffer[8192] = {};
+    DWORD size = sizeof buffer - sizeof(wchar_t), type = 0;
+    LONG rc = RegQueryValueExW(k, key.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                               &size);
+    RegCloseKey(k);
+    if (rc != ERROR_SUCCESS) return L"<absent>";
+    return std::wstring(buffer, wcsnlen(buffer, size / sizeof(wchar_t)));
+}
+
+// ---- recorder and files -------------------------------------------------------------------------
+
+namespace {
+std::wstring RecorderLog() {
+    std::wstring log = Env(L"CORVANE_RECORDER_LOG");
+    return log.empty() ? L"C:\\tools\\recorder.log" : log;
+}
+}  // namespace
+
+std::vector<RecorderCall> RecorderCalls() {
+    std::vector<RecorderCall> calls;
+    std::istringstream in(ReadFileBytes(RecorderLog()));
+    std::string line;
+    RecorderCall current;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("arg=", 0) == 0) current.args.push_back(line.substr(4));
+        else if (line.rfind("cwd=", 0) == 0) current.cwd = line.substr(4);
+        else if (line == "end") {
+            calls.push_back(current);
+            current = RecorderCall();
+        }
+    }
+    return calls;
+}
+
+bool WaitForRecorder(size_t count) {
+    return WaitFor([count] { return RecorderCalls().size() >= count; });
+}
+
+void ClearRecorder() { DeleteFileW(RecorderLog().c_str()); }
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::string bytes;
+    FILE* f = _wfopen(path.c_str(), L"rb");
+    if (!f) return bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    fclose(f);
+    return bytes;
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace e2e

@@ -1,0 +1,117 @@
+// Drives the real corvane.exe from a second process, as a user would: window messages to its
+// controls and menus, the registry it writes, the pages it writes and the shell calls that the
+// recorder program logs.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// The view numbers its controls from 100 in tab order and its menu items from 1000 in menu
+// order (the separator included).
+enum Id : int {
+    kDrvDisk = 100,
+    kDirDirectory = 101,
+    kCmdDisplay = 102,
+    kFilFile = 104,
+    kChkGIF = 105,
+    kChkJPG = 106,
+    kTxtFileCount = 107,
+    kCmdHelp = 108,
+    kCmdExit = 109,
+    kChkPNG = 110,
+    kOptHeightFull = 113,
+    kOptHeightPixel = 114,
+    kTxtHeight = 115,
+    kOptWidthFull = 116,
+    kOptWidthPixel = 117,
+    kTxtWidth = 118,
+    kMnuFileDisplay = 1001,
+    kMnuFileExit = 1002,
+    kMnuDir1 = 1004,  // mnuDir(n) is kMnuDir1 + n - 1
+    kMnuHelpTopics = 1014,
+    kMnuHelpUse = 1015,
+    kMnuHelpAbout = 1016,
+    kMnuDateTime = 1017,
+};
+
+std::wstring Env(const wchar_t* name);
+std::string Narrow(const std::wstring& w);
+std::wstring Widen(const std::string& s);
+
+// Polls `done` every 20 ms for up to `ms`; true when it came true.
+bool WaitFor(const std::function<bool()>& done, int ms = 15000);
+
+class Corvane {
+public:
+    // Starts corvane.exe with `argument` appended to its command line as given (nothing appended
+    // when empty) and waits for its main window.
+    explicit Corvane(const std::wstring& argument = L"", bool passArgument = false);
+    ~Corvane();
+    Corvane(const Corvane&) = delete;
+    Corvane& operator=(const Corvane&) = delete;
+
+    HWND Main() const { return main_; }
+    HWND Control(int id) const { return GetDlgItem(main_, id); }
+    std::wstring Caption() const;
+    std::wstring Text(int id) const;
+    std::vector<std::wstring> Items(int id) const;  // list box items
+    bool Enabled(int id) const { return IsWindowEnabled(Control(id)) != FALSE; }
+    bool Checked(int id) const;
+
+    // User actions. Each waits until the program has handled it.
+    void Click(int id);                  // a button, check box or option button
+    void Menu(int id);                   // a menu item or accelerator (posted)
+    void OpenFolder(const std::wstring& name);  // double-click a line of the directory list
+    void PickDrive(wchar_t letter);      // choose a drive in the drive list
+    void DoubleClickFile(const std::wstring& name);
+    void TypeText(int id, const std::wstring& text);
+    // Waits until the program handled everything sent so far.
+    void Settle() const;
+
+    // A top-level window of this process with the given class ("#32770" for a message box).
+    HWND FindOwnWindow(const wchar_t* className, const wchar_t* title = nullptr) const;
+    // Closes a message box with its OK button.
+    static void PressOk(HWND box);
+    static std::wstring MessageText(HWND box);
+
+    // Ways to end: the close box, the Exit button, File > Exit. Each waits for the process to
+    // end and gives its exit code.
+    DWORD CloseWindow();
+    DWORD PressExit();
+    DWORD MenuExit();
+    bool Running() const;
+
+    // A picture of the window, saved as a BMP file.
+    void SaveScreenshot(const std::wstring& bmpPath) const;
+
+private:
+    DWORD WaitExit();
+    PROCESS_INFORMATION pi_{};
+    HWND main_ = nullptr;
+};
+
+// Registry of the test prefix (HKCU\Software\Corvane\<section>).
+void ClearSettings();
+void WriteSetting(const std::wstring& section, const std::wstring& key, const std::wstring& value);
+// The stored text, or "<absent>".
+std::wstring ReadSetting(const std::wstring& section, const std::wstring& key);
+
+// One start of the recorder, the program registered for pages and images.
+struct RecorderCall {
+    std::vector<std::string> args;  // UTF-8
+    std::string cwd;
+};
+std::vector<RecorderCall> RecorderCalls();
+// Waits until the recorder has been started `count` times in all.
+bool WaitForRecorder(size_t count);
+void ClearRecorder();
+
+std::string ReadFileBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+
+}  // namespace e2e

@@ -1,0 +1,374 @@
+// End to end: the real corvane.exe in a prepared Wine prefix, driven as a user would.
+// Drives (prepared by tests/e2e/run.sh): E: the image fixtures, D: a second drive with
+// D:\Pictures, N: a drive that is listed but not ready, F: a tiny full filesystem (when the
+// machine allows mounting one). The recorder program stands in for the browser and viewer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::wstring kLongName = L"Long" + std::wstring(247, L'n') + L".gif";  // 255 characters
+
+std::vector<std::string> Lines(const std::string& page) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < page.size()) {
+        size_t end = page.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(page.substr(start));  // a line without its CR LF shows as a fault
+            break;
+        }
+        lines.push_back(page.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::wstring Upper(std::wstring s) {
+    std::transform(s.begin(), s.end(), s.begin(), ::towupper);
+    return s;
+}
+
+std::wstring ProgramDirectory() {
+    std::wstring exe = Env(L"CORVANE_EXE");
+    return exe.substr(0, exe.rfind(L'\\'));
+}
+
+void Screenshot(const Corvane& app, const wchar_t* name) {
+    const std::wstring dir = Env(L"CORVANE_E2E_SHOTS");
+    if (!dir.empty()) app.SaveScreenshot(dir + L"\\" + name + L".bmp");
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSettings();
+        ClearRecorder();
+    }
+};
+
+TEST_F(EndToEnd, FolderArgumentListsTheImagesAndTheTypeBoxesFilterThem) {
+    Corvane app(L"E:\\pics");
+    EXPECT_EQ(app.Caption(), L"Corvane - E:\\pics");
+    const std::vector<std::wstring> expected = {L"a.gif", L"c.jpg",     L"d.png",      kLongName,
+                                          L"Photo.GIF", L"x & y.gif", L"\u03c9.gif"};
+    EXPECT_EQ(app.Items(kFilFile), expected);
+    EXPECT_EQ(app.Text(kTxtFileCount), L" 7");
+    EXPECT_TRUE(app.Enabled(kCmdDisplay));
+    EXPECT_TRUE(app.Checked(kChkGIF) && app.Checked(kChkJPG) && app.Checked(kChkPNG));
+    Screenshot(app, L"window");
+
+    app.Click(kChkGIF);
+    EXPECT_FALSE(app.Checked(kChkGIF));
+    EXPECT_EQ(app.Items(kFilFile), (std::vector<std::wstring>{L"c.jpg", L"d.png"}));
+    EXPECT_EQ(app.Text(kTxtFileCount), L" 2");
+
+    app.Click(kChkJPG);
+    app.Click(kChkPNG);
+    EXPECT_EQ(app.Text(kTxtFileCount), L" 0");
+    EXPECT_EQ(app.Text(kCmdDisplay), L"Directory");
+    EXPECT_FALSE(app.Enabled(kCmdDisplay));
+
+    app.Click(kChkGIF);
+    app.Click(kChkJPG);
+    app.Click(kChkPNG);
+    EXPECT_EQ(app.Items(kFilFile), expected);
+    EXPECT_EQ(app.Text(kCmdDisplay), L"Display");
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
+TEST_F(EndToEnd, DisplayWritesThePageAndHandsItToTheShell) {
+    Corvane app(L"E:\\pics");
+    app.Click(kOptHeightPixel);
+    EXPECT_TRUE(app.Enabled(kTxtHeight));
+    EXPECT_FALSE(app.Enabled(kTxtWidth));
+    app.TypeText(kTxtHeight, L"120");
+    app.Click(kCmdDisplay);
+    ASSERT_TRUE(WaitForRecorder(1));
+    EXPECT_EQ(app.Text(kCmdDisplay), L"Display");
+
+    std::vector<RecorderCall> calls = RecorderCalls();
+    ASSERT_EQ(calls[0].args, std::vector<std::string>{"E:\\pics\\Corvane.htm"});
+    EXPECT_EQ(Upper(Widen(calls[0].cwd)), Upper(ProgramDirectory()));
+
+    const std::vector<std::string> lines = Lines(ReadFileBytes(L"E:\\pics\\Corvane.htm"));
+    ASSERT_EQ(lines.size(), 3u * 7 + 4);
+    EXPECT_EQ(lines[0], "<HTML><HEAD><TITLE> Corvane - Image Files from E:\\pics</TITLE>");
+    EXPECT_EQ(lines[1],
+              "<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 http://www.corvane.example/\">"
+              "</HEAD><BODY>");
+    EXPECT_EQ(lines[2].rfind("<H4>E:\\pics\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on ", 0),
+              0u);
+    EXPECT_EQ(lines[3], "<HR>");
+    EXPECT_EQ(lines[4].rfind("a.gif&nbsp;&nbsp;&nbsp; ", 0), 0u);
+    EXPECT_EQ(lines[5], "<IMG SRC= \"file:///E|\\pics\\a.gif\" HEIGHT=\"120\">");
+    // "x & y.gif" stands as it is; the Greek letter is outside the code page and becomes a
+    // character reference that the browser turns back into the name.
+    EXPECT_EQ(lines[20], "<IMG SRC= \"file:///E|\\pics\\x & y.gif\" HEIGHT=\"120\">");
+    EXPECT_EQ(lines[23], "<IMG SRC= \"file:///E|\\pics\\&#969;.gif\" HEIGHT=\"120\">");
+    EXPECT_EQ(lines.back(), "</P></BODY></HTML>");
+
+    // Ctrl+B through the menu item does the same.
+    app.Menu(kMnuFileDisplay);
+    ASSERT_TRUE(WaitForRecorder(2));
+
+    // A double-click hands one file to the shell.
+    app.DoubleClickFile(L"c.jpg");
+    ASSERT_TRUE(WaitForRecorder(3));
+    calls = RecorderCalls();
+    EXPECT_EQ(calls[2].args, std::vector<std::string>{"E:\\pics\\c.jpg"});
+    EXPECT_EQ(Upper(Widen(calls[2].cwd)), Upper(ProgramDirectory()));
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
+TEST_F(EndToEnd, SubfolderDriveSwitchAndRecentItemMoveTheListing) {
+    {
+        Corvane app(L"E:\\pics");
+        app.OpenFolder(L"sub");
+        EXPECT_EQ(app.Caption(), L"Corvane - E:\\pics\\sub");
+        EXPECT_EQ(app.Items(kFilFile), std::vector<std::wstring>{L"s.png"});
+
+        app.PickDrive(L'D');
+        EXPECT_EQ(app.Caption(), L"Corvane - D:\\");
+        app.OpenFolder(L"Pictures");
+        EXPECT_EQ(app.Caption(), L"Corvane - D:\\Pictures");
+        EXPECT_EQ(app.Items(kFilFile), std::vector<std::wstring>{L"p.jpg"});
+
+        // Each drive keeps its own current directory.
+        app.PickDrive(L'E');
+        EXPECT_EQ(app.Caption(), L"Corvane - E:\\pics\\sub");
+
+        app.Menu(kMnuDir1 + 1);  // recent item 2: D:\Pictures
+        EXPECT_EQ(app.Caption(), L"Corvane - D:\\Pictures");
+        EXPECT_EQ(app.Items(kFilFile), std::vector<std::wstring>{L"p.jpg"});
+        EXPECT_EQ(app.PressExit(), 0u);
+    }
+    EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"D:\\Pictures");
+    EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir2"), L"E:\\pics\\sub");
+    EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir3"), L"D:\\");
+    EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir4"), L"E:\\pics");
+
+    // The next start without an argument opens the most recent directory.
+    Corvane again;
+    EXPECT_EQ(again.Caption(), L"Corvane - D:\\Pictures");
+    EXPECT_EQ(again.CloseWindow(), 0u);
+}
+
+TEST_F(EndToEnd, FirstRunWithoutArgumentOpensTheDocumentsFolder) {
+    std::wstring documents;
+    {
+        Corvane app;
+        const std::wstring caption = app.Caption();
+        ASSERT_EQ(caption.rfind(L"Corvane - ", 0), 0u);
+        documents = caption.substr(10);
+        EXPECT_NE(Upper(documents).find(L"DOCUMENTS"), std::wstring::npos) << Narrow(documents);
+        EXPECT_EQ(app.Text(kTxtHeight), L" 4500");
+        EXPECT_EQ(app.Text(kTxtWidth), L" 6200");
+        EXPECT_EQ(app.MenuExit(), 0u);
+    }
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir" + std::to_wstring(n)), documents) << n;
+    EXPECT_EQ(ReadSetting(L"Settings", L"PixHeight"), L" 4500");
+    EXPECT_EQ(ReadSetting(L"Settings", L"Width"), L"6700");
+}
+
+// Closing by the close box, the Exit button and File > Exit stores the same values, and the
+// next start restores them.
+TEST_F(EndToEnd, EachWayOfClosingStoresWhatTheNextStartRestores) {
+    const struct {
+        const char* way;
+        DWORD (Corvane::*close)();
+    } ways[] = {{"close box", &Corvane::CloseWindow},
+                {"Exit button", &Corvane::PressExit},
+                {"File > Exit", &Corvane::MenuExit}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        ClearSettings();
+        RECT placed{};
+        {
+            Corvane app(L"E:\\pics");
+            SetWindowPos(app.Main(), nullptr, 150, 120, 600, 450, SWP_NOZORDER | SWP_NOACTIVATE);
+            app.Settle();
+            GetWindowRect(app.Main(), &placed);
+            app.TypeText(kTxtHeight, L"");
+            app.TypeText(kTxtWidth, L"wide");
+            EXPECT_EQ((app.*w.close)(), 0u);
+        }
+        EXPECT_EQ(ReadSetting(L"Settings", L"Left"), std::to_wstring(placed.left * 15));
+        EXPECT_EQ(ReadSetting(L"Settings", L"Top"), std::to_wstring(placed.top * 15));
+        EXPECT_EQ(ReadSetting(L"Settings", L"Width"), L"9000");
+        EXPECT_EQ(ReadSetting(L"Settings", L"Height"), L"6750");
+        EXPECT_EQ(ReadSetting(L"Settings", L"PixHeight"), L"");
+        EXPECT_EQ(ReadSetting(L"Settings", L"PixWidth"), L"wide");
+        EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"E:\\pics");
+
+        Corvane again;
+        RECT restored{};
+        GetWindowRect(again.Main(), &restored);
+        EXPECT_EQ(restored.left, placed.left);
+        EXPECT_EQ(restored.top, placed.top);
+        EXPECT_EQ(restored.right - restored.left, 600);
+        EXPECT_EQ(restored.bottom - restored.top, 450);
+        EXPECT_EQ(again.Text(kTxtHeight), L"");
+        EXPECT_EQ(again.Text(kTxtWidth), L"wide");
+        EXPECT_EQ(again.Caption(), L"Corvane - E:\\pics");
+        EXPECT_EQ(again.CloseWindow(), 0u);
+    }
+}
+
+TEST_F(EndToEnd, ClosingWhileMinimizedKeepsTheStoredGeometry) {
+    WriteSetting(L"Settings", L"Width", L"7500");
+    WriteSetting(L"Settings", L"PixHeight", L"33");
+    {
+        Corvane app(L"E:\\pics\\sub");
+        ShowWindow(app.Main(), SW_MINIMIZE);
+        app.Settle();
+        app.TypeText(kTxtHeight, L"99");
+        EXPECT_EQ(app.CloseWindow(), 0u);
+    }
+    EXPECT_EQ(ReadSetting(L"Settings", L"Width"), L"7500");
+    EXPECT_EQ(ReadSetting(L"Settings", L"PixHeight"), L"33");
+    EXPECT_EQ(ReadSetting(L"Settings", L"Top"), L"<absent>");
+    EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"E:\\pics\\sub");
+}
+
+TEST_F(EndToEnd, HelpOpensTheViewerAndAboutShowsTheIdentity) {
+    Corvane app(L"E:\\pics");
+    app.Menu(kMnuHelpUse);
+    HWND help = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr; }));
+    PostMessageW(help, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return app.FindOwnWindow(L"CorvaneHelpWindow") == nullptr; }));
+    app.Click(kCmdHelp);
+    ASSERT_TRUE(WaitFor([&] { return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr; }));
+    PostMessageW(help, WM_CLOSE, 0, 0);
+
+    app.Menu(kMnuHelpAbout);
+    HWND about = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (about = app.FindOwnWindow(L"#32770", L"About Corvane")) != nullptr; }));
+    const std::wstring text = Corvane::MessageText(about);
+    EXPECT_EQ(text.rfind(L"Corvane Ver 2.9  Build(47)\rFor 32-bit Microsoft\u00ae Windows "
+                         L"95/98/ME/NT/2000/XP\rDisplay web images in a directory\r",
+                         0),
+              0u)
+        << Narrow(text);
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'\r'), 4);
+    EXPECT_EQ(text.find(L'\n'), std::wstring::npos);
+    Corvane::PressOk(about);
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
+// ---- what users get wrong and what goes wrong around them ------------------------------------
+
+TEST_F(EndToEnd, ADriveThatIsNotReadyIsReportedAndTheWindowStaysPut) {
+    Corvane app(L"E:\\pics");
+    app.PickDrive(L'N');
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = app.FindOwnWindow(L"#32770", L"Corvane")) != nullptr; }));
+    EXPECT_NE(Corvane::MessageText(box).find(L"N:"), std::wstring::npos);
+    Corvane::PressOk(box);
+    app.Settle();
+    EXPECT_EQ(app.Caption(), L"Corvane - E:\\pics");
+    EXPECT_EQ(app.Text(kTxtFileCount), L" 7");
+    EXPECT_EQ(towupper(app.Text(kDrvDisk).c_str()[0]), L'E');
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
+TEST_F(EndToEnd, APageThatCannotBeReplacedGoesToTheRootOfC) {
+    const std::wstring blocked = L"E:\\locked\\Corvane.htm";
+    SetFileAttributesW(blocked.c_str(), FILE_ATTRIBUTE_READONLY);
+    DeleteFileW(L"C:\\Corvane.htm");
+    Corvane app(L"E:\\locked");
+    app.Click(kCmdDisplay);
+    ASSERT_TRUE(WaitForRecorder(1));
+    EXPECT_EQ(RecorderCalls()[0].args, std::vector<std::string>{"c:\\Corvane.htm"});
+    const std::vector<std::string> lines = Lines(ReadFileBytes(L"C:\\Corvane.htm"));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "<HTML><HEAD><TITLE> Corvane - Image Files from E:\\locked</TITLE>");
+    EXPECT_EQ(ReadFileBytes(blocked), "earlier page\r\n");
+    SetFileAttributesW(blocked.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
+TEST_F(EndToEnd, AFileDeletedAfterTheListingIsLeftOutOfThePage) {
+    Corvane app(L"E:\\gone");
+    ASSERT_EQ(app.Text(kTxtFileCount), L" 2");
+    ASSERT_TRUE(DeleteFileW(L"E:\\gone\\g1.gif"));
+    app.Click(kCmdDisplay);
+    ASSERT_TRUE(WaitForRecorder(1));
+    const std::vector<std::string> lines = Lines(ReadFileBytes(L"E:\\gone\\Corvane.htm"));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[4].rfind("g2.gif&nbsp;", 0), 0u);
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
+TEST_F(EndToEnd, AFullDiskIsReportedAndTheEarlierPageIsKept) {
+    if (!FileExists(L"F:\\f01.gif")) GTEST_SKIP() << "no small filesystem could be mounted as F:";
+    Corvane app(L"F:\\");
+    app.Click(kCmdDisplay);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = app.FindOwnWindow(L"#32770", L"Corvane")) != nullptr; }));
+    EXPECT_EQ(Corvane::MessageText(box), L"File error: F:\\Corvane.htm");
+    Corvane::PressOk(box);
+    app.Settle();
+    EXPECT_EQ(app.Text(kCmdDisplay), L"Display");
+    EXPECT_TRUE(RecorderCalls().empty());
+    EXPECT_EQ(ReadFileBytes(L"F:\\Corvane.htm"), "earlier page\r\n");
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
+TEST_F(EndToEnd, CommandLineArgumentsLandWhereAUserExpects) {
+    const std::wstring tooLong = L"E:\\" + std::wstring(300, L'x');
+    const struct {
+        std::wstring argument;
+        std::wstring caption;  // empty: lands in the root of C
+    } cases[] = {
+        {L"\"E:\\pics with space\"", L"Corvane - E:\\pics with space"},
+        {L"E:\\pics\\", L"Corvane - E:\\pics"},
+        {L"E:\\", L"Corvane - E:\\"},
+        {L"E:\\pics\\a.gif", L"Corvane - E:\\pics"},
+        {L"E:\\nothing\\here", L""},
+        {L"\\\\nosuchserver\\share\\pics", L""},
+        {tooLong, L""},
+        {L"a.gif", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.argument));
+        Corvane app(c.argument);
+        const std::wstring expected = c.caption.empty() ? L"CORVANE - C:\\" : Upper(c.caption);
+        EXPECT_EQ(Upper(app.Caption()), expected);
+        EXPECT_EQ(app.CloseWindow(), 0u);
+    }
+}
+
+TEST_F(EndToEnd, BadStoredSettingsFallBackAndLongTextsSurvive) {
+    const std::wstring longText(5000, L'9');
+    WriteSetting(L"Settings", L"Top", L"abc");
+    WriteSetting(L"Settings", L"Left", L"-99999999999");
+    WriteSetting(L"Settings", L"Height", L"1e30");
+    WriteSetting(L"Settings", L"Width", L"");
+    WriteSetting(L"Settings", L"PixHeight", longText);
+    WriteSetting(L"RecentDir", L"Dir2", L"");
+    {
+        Corvane app(L"E:\\pics");
+        RECT r{};
+        GetWindowRect(app.Main(), &r);
+        EXPECT_GE(r.right - r.left, 6700 / 15);
+        EXPECT_GE(r.bottom - r.top, 5000 / 15);
+        EXPECT_EQ(app.Text(kTxtHeight), longText);
+        app.Menu(kMnuDir1 + 2);  // the empty recent item now stands third: nothing happens
+        EXPECT_EQ(app.Caption(), L"Corvane - E:\\pics");
+        EXPECT_EQ(app.CloseWindow(), 0u);
+    }
+    EXPECT_EQ(ReadSetting(L"Settings", L"PixHeight"), longText);
+    EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir3"), L"");
+}
+
+}  // namespace

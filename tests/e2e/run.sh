@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The end-to-end suite. "prepare" makes the fixtures and maps them as drives (Wine reads its
+# drive list when its server starts, so this comes first); "run" drives the real corvane.exe and
+# cleans up. Both are called by scripts/wine-run-tests.sh with WINEPREFIX set, "run" inside its
+# virtual X server.
+# Usage: run.sh prepare|run BUILD_DIR
+set -euo pipefail
+mode=$1
+build=$(cd "$2" && pwd)
+: "${WINEPREFIX:?run through scripts/wine-run-tests.sh}"
+wine=/usr/lib/wine/wine64
+e2e=$build/e2e
+fix=$e2e/fixtures
+shots=$e2e/screenshots
+
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+image() {  # image FILE COLOUR: a 48 x 32 picture in the format the name asks for
+  local file=$1 colour=$2
+  case "${file,,}" in
+    *.gif) ppmmake "$colour" 48 32 | ppmquant 16 2>/dev/null | ppmtogif 2>/dev/null > "$file" ;;
+    *.jpg|*.jpeg) ppmmake "$colour" 48 32 | pnmtojpeg > "$file" ;;
+    *.png) ppmmake "$colour" 48 32 | pnmtopng > "$file" ;;
+    *) ppmmake "$colour" 48 32 | ppmtobmp > "$file" 2>/dev/null ;;
+  esac
+}
+
+cleanup() {
+  if mountpoint -q "$fix/f" 2>/dev/null; then umount "$fix/f" || true; fi
+  rm -f "$WINEPREFIX/dosdevices/e:" "$WINEPREFIX/dosdevices/d:" "$WINEPREFIX/dosdevices/f:" \
+        "$WINEPREFIX/dosdevices/n:"
+}
+
+if [ "$mode" = prepare ]; then
+cleanup
+rm -rf "$e2e"
+mkdir -p "$fix/e/pics/sub" "$fix/e/pics/dir.gif" "$fix/e/pics with space" "$fix/e/gone" \
+         "$fix/e/locked" "$fix/d/Pictures" "$fix/f" "$shots"
+long="Long$(printf 'n%.0s' $(seq 247)).gif"
+for f in a.gif c.jpg d.png Photo.GIF "x & y.gif" "ω.gif" "$long" e.bmp b.jpeg .h.gif; do
+  image "$fix/e/pics/$f" "rgb:$(printf '%02x' $((RANDOM % 200 + 40)))/80/c0"
+done
+image "$fix/e/pics/sub/s.png" red
+image "$fix/e/pics with space/w.gif" green
+image "$fix/e/gone/g1.gif" blue
+image "$fix/e/gone/g2.gif" yellow
+image "$fix/e/locked/l.gif" orange
+printf 'earlier page\r\n' > "$fix/e/locked/Corvane.htm"
+image "$fix/d/Pictures/p.jpg" purple
+
+# F: a tiny filesystem, full but for the images and an earlier page.
+if mount -t tmpfs -o size=256k tmpfs "$fix/f" 2>/dev/null; then
+  for i in $(seq -w 1 30); do image "$fix/f/f$i.gif" gray; done
+  printf 'earlier page\r\n' > "$fix/f/Corvane.htm"
+  dd if=/dev/zero of="$fix/f/filler.bin" bs=4k 2>/dev/null || true
+else
+  echo "e2e: could not mount a small filesystem; the full-disk case is skipped" >&2
+fi
+
+dos=$WINEPREFIX/dosdevices
+ln -sfn "$fix/e" "$dos/e:"
+ln -sfn "$fix/d" "$dos/d:"
+ln -sfn "$fix/f" "$dos/f:"
+ln -sfn "$fix/no-medium" "$dos/n:"
+exit 0
+fi
+
+trap cleanup EXIT
+
+export CORVANE_EXE; CORVANE_EXE=$(winpath "$build/corvane.exe")
+export CORVANE_E2E_SHOTS; CORVANE_E2E_SHOTS=$(winpath "$shots")
+export WINEDLLOVERRIDES="mscoree,mshtml="
+rc=0
+"$wine" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no 2>&1 | tr -d '\r' || rc=$?
+
+for bmp in "$shots"/*.bmp; do
+  [ -f "$bmp" ] || continue
+  bmptopnm "$bmp" 2>/dev/null | pnmtopng > "${bmp%.bmp}.png" 2>/dev/null && rm -f "$bmp"
+done
+[ -f "$shots/window.png" ] && cp "$shots/window.png" "$build/corvane-window.png"
+exit $rc
