@@ -113,6 +113,23 @@ HWND Corvane::FindOwnWindow(const wchar_t* className, const wchar_t* title) cons
     return d.found;
 }
 
+namespace {
+void CALLBACK Delivered(HWND, UINT, ULONG_PTR done, LRESULT) { *reinterpret_cast<bool*>(done) = true; }
+}  // namespace
+
+void Corvane::Deliver(HWND target, UINT msg, WPARAM wp, LPARAM lp) const {
+    // A sent message overtakes posted ones, so waiting on a later message proves nothing: wait
+    // for this one's own completion, or for the modal box it opened.
+    bool done = false;
+    if (!SendMessageCallbackW(target, msg, wp, lp, Delivered, reinterpret_cast<ULONG_PTR>(&done)))
+        return;
+    WaitFor([&] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        return done || FindOwnWindow(L"#32770") != nullptr;
+    });
+}
+
 void Corvane::Settle() const {
     // A sent message is handled only after everything posted before it.
     DWORD_PTR result = 0;
@@ -140,24 +157,17 @@ bool Corvane::Checked(int id) const {
     return SendMessageW(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void Corvane::Click(int id) {
-    PostMessageW(Control(id), BM_CLICK, 0, 0);
-    Settle();
-}
+void Corvane::Click(int id) { Deliver(Control(id), BM_CLICK, 0, 0); }
 
-void Corvane::Menu(int id) {
-    PostMessageW(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    Settle();
-}
+void Corvane::Menu(int id) { Deliver(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
 void Corvane::OpenFolder(const std::wstring& name) {
     const std::vector<std::wstring> items = Items(kDirDirectory);
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i] != name) continue;
         SendMessageW(Control(kDirDirectory), LB_SETCURSEL, i, 0);
-        PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kDirDirectory, LBN_DBLCLK),
-                     reinterpret_cast<LPARAM>(Control(kDirDirectory)));
-        Settle();
+        Deliver(main_, WM_COMMAND, MAKEWPARAM(kDirDirectory, LBN_DBLCLK),
+                reinterpret_cast<LPARAM>(Control(kDirDirectory)));
         return;
     }
     throw std::runtime_error("no folder " + Narrow(name) + " in the directory list");
@@ -173,9 +183,8 @@ void Corvane::PickDrive(wchar_t letter) {
         if (!s.empty() && towupper(s[0]) == towupper(letter)) {
             SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
             // Selecting by message does not notify the parent; a user's pick does.
-            PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kDrvDisk, CBN_SELCHANGE),
-                         reinterpret_cast<LPARAM>(combo));
-            Settle();
+            Deliver(main_, WM_COMMAND, MAKEWPARAM(kDrvDisk, CBN_SELCHANGE),
+                    reinterpret_cast<LPARAM>(combo));
             return;
         }
     }
@@ -188,11 +197,10 @@ void Corvane::DoubleClickFile(const std::wstring& name) {
         if (items[i] != name) continue;
         HWND list = Control(kFilFile);
         SendMessageW(list, LB_SETCURSEL, i, 0);
-        PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kFilFile, LBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(list));
-        PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kFilFile, LBN_DBLCLK),
-                     reinterpret_cast<LPARAM>(list));
-        Settle();
+        Deliver(main_, WM_COMMAND, MAKEWPARAM(kFilFile, LBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(list));
+        Deliver(main_, WM_COMMAND, MAKEWPARAM(kFilFile, LBN_DBLCLK),
+                reinterpret_cast<LPARAM>(list));
         return;
     }
     throw std::runtime_error("no file " + Narrow(name) + " in the file list");

@@ -63,7 +63,7 @@ public:
     bool Enabled(int id) const { return IsWindowEnabled(Control(id)) != FALSE; }
     bool Checked(int id) const;
 
-    // User actions. Each waits until the program has handled it.
+    // User actions. Each waits until the program has handled it, or until it shows a modal box.
     void Click(int id);                  // a button, check box or option button
     void Menu(int id);                   // a menu item or accelerator (posted)
     void OpenFolder(const std::wstring& name);  // double-click a line of the directory list
@@ -91,6 +91,7 @@ public:
 
 private:
     DWORD WaitExit();
+    void Deliver(HWND target, UINT msg, WPARAM wp, LPARAM lp) const;
     PROCESS_INFORMATION pi_{};
     HWND main_ = nullptr;
 };
