@@ -1,5 +1,6 @@
 #include "ui/win32/help_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace corvane::ui::win32 {
@@ -43,12 +44,14 @@ HelpFile ParseHelpFile(std::string_view content) {
             std::string rest(line.substr(7));
             char* after = nullptr;
             const long number = std::strtol(rest.c_str(), &after, 10);
-            if (after == rest.c_str()) continue;  // no number: not a topic line
-            std::string title(after);
-            title.erase(0, title.find_first_not_of(' '));
-            file.topics.push_back({static_cast<int32_t>(number), title, {}});
-            current = &file.topics.back();
-            continue;
+            // Without a number the line is ordinary text.
+            if (after != rest.c_str()) {
+                std::string title(after);
+                title.erase(0, std::min(title.find_first_not_of(' '), title.size()));
+                file.topics.push_back({static_cast<int32_t>(number), title, {}});
+                current = &file.topics.back();
+                continue;
+            }
         }
         if (StartsWith(line, "@title ") && !current) {
             file.title = std::string(line.substr(7));

@@ -461,7 +461,8 @@ void MainView::OnChanged(Control& control, Prop what) {
             ApplyFormBounds();
             break;
         case Prop::WindowState:
-            if (IsWindowVisible(hwnd_)) {
+            // Only a change the program makes; the user's own arrives already done.
+            if (IsWindowVisible(hwnd_) && model_.form.State() != ActualState()) {
                 Echo echo(echo_);
                 const WindowState s = model_.form.State();
                 ShowWindow(hwnd_, s == WindowState::Minimized   ? SW_MINIMIZE
@@ -749,6 +750,12 @@ void MainView::ApplyFormBounds() {
                  SizeToPixelsY(b.height), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+ui::WindowState MainView::ActualState() const {
+    if (IsIconic(hwnd_)) return WindowState::Minimized;
+    if (IsZoomed(hwnd_)) return WindowState::Maximized;
+    return WindowState::Normal;
+}
+
 void MainView::OnSizeOrMove(UINT sizeType) {
     if (echo_ || !hwnd_) return;
     WindowState state = WindowState::Normal;
@@ -756,6 +763,13 @@ void MainView::OnSizeOrMove(UINT sizeType) {
     else if (sizeType == SIZE_MAXIMIZED || IsZoomed(hwnd_)) state = WindowState::Maximized;
     RECT r;
     GetWindowRect(hwnd_, &r);
+    // The pixels the model's own twips give are no move by the user (the first showing of the
+    // window reports its size too): the model keeps its exact values.
+    const TwipsRect& b = model_.form.Bounds();
+    if (state == model_.form.State() && state == WindowState::Normal &&
+        r.left == ToPixelsX(b.left) && r.top == ToPixelsY(b.top) &&
+        r.right - r.left == SizeToPixelsX(b.width) && r.bottom - r.top == SizeToPixelsY(b.height))
+        return;
     model_.UserMovedOrSized(static_cast<float>(r.left * tppX_), static_cast<float>(r.top * tppY_),
                             static_cast<float>((r.right - r.left) * tppX_),
                             static_cast<float>((r.bottom - r.top) * tppY_), state);

@@ -65,6 +65,7 @@ private:
     void OnCreate();
     void OnCommand(UINT id, UINT code, HWND from);
     void OnSizeOrMove(UINT sizeType);
+    WindowState ActualState() const;
     void OnGetMinMaxInfo(MINMAXINFO& info);
     void OnClose();
     void OnActivate(bool active);

@@ -1,0 +1,146 @@
+// User actions on the real window reach the model's handlers: menus, accelerators, buttons,
+// check boxes, options, text boxes and closing the window.
+#include "win32/view_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+using ViewCommands = ViewFixture;
+
+bool MenuGrayed(HWND window, UINT id) {
+    return GetMenuState(GetMenu(window), id, MF_BYCOMMAND) & MF_GRAYED;
+}
+
+TEST_F(ViewCommands, HelpRequestsFromMenusF1AndTheHelpButton) {
+    const struct {
+        const char* how;
+        std::function<void()> act;
+        int32_t context;
+    } cases[] = {
+        {"Help > Topics", [&] { ChooseMenu(model->mnuHelpTopics); }, 1},
+        {"Help > How to Use", [&] { ChooseMenu(model->mnuHelpUse); }, 4},
+        {"F1", [&] { PressKey(PeerOf(model->filFile), VK_F1); }, 4},
+        {"Help button", [&] { SendMessageW(PeerOf(model->cmdHelp), BM_CLICK, 0, 0); }, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        help.calls.clear();
+        c.act();
+        ASSERT_EQ(help.calls.size(), 1u);
+        EXPECT_EQ(help.calls[0].context, c.context);
+        EXPECT_EQ(help.calls[0].command, 1);
+        EXPECT_EQ(help.calls[0].file, process.programDirectory + "\\Corvane.hlp");
+    }
+}
+
+TEST_F(ViewCommands, AboutShowsTheIdentityAndDateTimeDoesNothing) {
+    ChooseMenu(model->mnuHelpAbout);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].title, "About Corvane");
+    EXPECT_EQ(dialogs.calls[0].style, 0);
+    EXPECT_EQ(dialogs.calls[0].text.substr(0, 26), "Corvane Ver 2.9  Build(47)");
+
+    const std::string caption = model->mnuDateTime.Caption();
+    ChooseMenu(model->mnuDateTime);
+    EXPECT_EQ(model->mnuDateTime.Caption(), caption);
+    EXPECT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_TRUE(help.calls.empty());
+}
+
+TEST_F(ViewCommands, DisplayFromTheButtonTheMenuAndCtrlB) {
+    const struct {
+        const char* how;
+        std::function<void()> act;
+    } ways[] = {
+        {"Display button", [&] { SendMessageW(PeerOf(model->cmdDisplay), BM_CLICK, 0, 0); }},
+        {"File > Display", [&] { ChooseMenu(model->mnuFileDisplay); }},
+        {"Ctrl+B", [&] { PressKey(PeerOf(model->dirDirectory), 'B', true); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        shell.calls.clear();
+        w.act();
+        ASSERT_EQ(shell.calls.size(), 1u);
+        EXPECT_EQ(shell.calls[0].file, folder / "Corvane.htm");
+        EXPECT_TRUE(Exists(folder / "Corvane.htm"));
+        EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Display");  // back from "Building"
+    }
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(ViewCommands, TickingBoxesThroughTheRealControlsUpdatesCountAndDisplay) {
+    HWND gif = PeerOf(model->chkGIF);
+    SendMessageW(gif, BM_CLICK, 0, 0);
+    EXPECT_EQ(model->chkGIF.Value(), 0);
+    EXPECT_EQ(SendMessageW(gif, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(Text(PeerOf(model->txtFileCount)), " 2");
+    EXPECT_EQ(ListItems(PeerOf(model->filFile)), (std::vector<std::string>{"b.jpg", "c.png"}));
+
+    SendMessageW(PeerOf(model->chkJPG), BM_CLICK, 0, 0);
+    SendMessageW(PeerOf(model->chkPNG), BM_CLICK, 0, 0);
+    EXPECT_EQ(Text(PeerOf(model->txtFileCount)), " 0");
+    EXPECT_TRUE(ListItems(PeerOf(model->filFile)).empty());
+    EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Directory");
+    EXPECT_FALSE(IsWindowEnabled(PeerOf(model->cmdDisplay)));
+    EXPECT_TRUE(MenuGrayed(Window(), view->CommandId(model->mnuFileDisplay)));
+
+    // Disabled, the three ways to Display do nothing (Wine still reports the button's click).
+    SendMessageW(PeerOf(model->cmdDisplay), BM_CLICK, 0, 0);
+    ChooseMenu(model->mnuFileDisplay);
+    PressKey(PeerOf(model->filFile), 'B', true);
+    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_TRUE(dialogs.calls.empty());
+
+    SendMessageW(gif, BM_CLICK, 0, 0);
+    EXPECT_EQ(SendMessageW(gif, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(Text(PeerOf(model->txtFileCount)), " 1");
+    EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Display");
+    EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdDisplay)));
+    EXPECT_FALSE(MenuGrayed(Window(), view->CommandId(model->mnuFileDisplay)));
+}
+
+TEST_F(ViewCommands, OptionsEnableTheirBoxAndTypingReachesTheModel) {
+    HWND height = PeerOf(model->txtHeight), width = PeerOf(model->txtWidth);
+    SendMessageW(PeerOf(model->optHeightPixel), BM_CLICK, 0, 0);
+    EXPECT_TRUE(model->optHeightPixel.Value());
+    EXPECT_EQ(SendMessageW(PeerOf(model->optHeightPixel), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(PeerOf(model->optHeightFull), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_TRUE(IsWindowEnabled(height));
+    EXPECT_FALSE(IsWindowEnabled(width));
+
+    SetWindowTextW(height, L"120");
+    EXPECT_EQ(model->txtHeight.Text(), "120");
+
+    SendMessageW(PeerOf(model->optHeightFull), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(height));
+    EXPECT_EQ(Text(height), "120");
+
+    // A change the program makes shows in the box.
+    model->txtWidth.SetText("300");
+    EXPECT_EQ(Text(width), "300");
+}
+
+TEST_F(ViewCommands, ClosingTheWindowAndExitRunTheUnloadWork) {
+    for (auto close : std::vector<std::function<void()>>{
+             [&] { SendMessageW(Window(), WM_CLOSE, 0, 0); },
+             [&] { SendMessageW(PeerOf(model->cmdExit), BM_CLICK, 0, 0); },
+             [&] { ChooseMenu(model->mnuFileExit); }}) {
+        settings.writes.clear();
+        close();
+        std::exception_ptr ended = view->TakeException();
+        ASSERT_TRUE(ended);
+        try {
+            std::rethrow_exception(ended);
+        } catch (const ProcessEnded& e) {
+            EXPECT_EQ(e.code, 0);
+        } catch (...) {
+            ADD_FAILURE() << "not the end of the process";
+        }
+        // The settings were written on the way out.
+        EXPECT_FALSE(settings.writes.empty());
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,63 @@
+// A real main window in the test process: the form model on the Win32 file system and working
+// location, with recording doubles for the shell, help, message boxes, settings, clock and
+// process, started as the program starts it (Load on the hidden window, then shown). The start
+// folder holds a.gif, b.jpg, c.png and notes.txt, and the subfolders "sub" (with x.gif and the
+// folder "deeper") and "other".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32_platform.h"
+#include "support/doubles.h"
+#include "ui/frm_corvane.h"
+#include "ui/win32/main_view.h"
+#include "win32/platform_test_util.h"
+
+namespace corvane::testing {
+
+class ViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the messages already queued, through the view's keyboard handling as the program's
+    // loop does.
+    void Pump();
+    HWND Window() const { return view->Window(); }
+    HWND PeerOf(const ui::Control& c) const { return view->Peer(c); }
+    // A control's notification to the window, as the control itself sends it.
+    void Notify(const ui::Control& c, UINT code);
+    // A menu command, as choosing the item sends it.
+    void ChooseMenu(const ui::Control& item);
+    // A key pressed and released on `target`, through accelerators and dialog keys.
+    void PressKey(HWND target, UINT key, bool withCtrl = false);
+
+    static std::string Text(HWND hwnd);
+    static std::vector<std::string> ListItems(HWND list);
+    static std::vector<std::string> ComboItems(HWND combo);
+    RECT ClientRectOf(HWND child) const;
+
+    // Which help viewer the model gets; a test that wants the real one sets it before SetUp.
+    platform::HelpViewer* helpViewer = nullptr;
+
+    ScratchFolder folder;
+    platform::win32::Win32FileSystem fileSystem;
+    platform::win32::Win32WorkingLocation location;
+    platform::win32::Win32Regional regional;
+    platform::win32::Win32CodePage codePage;
+    RecordingShell shell;
+    RecordingHelp help;
+    RecordingDialogs dialogs;
+    FixedClock clock;
+    MemorySettings settings;
+    FixedDocuments documents;
+    FakeProcess process;
+    std::unique_ptr<ui::frmCorvane> model;
+    std::unique_ptr<ui::win32::MainView> view;
+};
+
+}  // namespace corvane::testing

@@ -1,0 +1,144 @@
+// The help viewer window and the help file format; the shipped help file; F1 in the real
+// window opening the real viewer.
+#include "ui/win32/help_file.h"
+#include "ui/win32/help_viewer.h"
+#include "win32/view_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+using ui::win32::HelpViewerWindow;
+using ui::win32::ParseHelpFile;
+
+// The help folder of the source tree, through Wine's Z: drive.
+std::string SourceHelpFolder() {
+    std::string path = "Z:" + std::string(__FILE__);
+    for (char& ch : path)
+        if (ch == '/') ch = '\\';
+    return path.substr(0, path.rfind("\\tests\\")) + "\\help";
+}
+
+std::string WindowTextOf(HWND hwnd) {
+    wchar_t buffer[4096];
+    const int n = GetWindowTextW(hwnd, buffer, 4096);
+    return Utf8(std::wstring(buffer, static_cast<size_t>(n > 0 ? n : 0)));
+}
+
+TEST(HelpFile, TopicsTitleCommentsAndEscapes) {
+    const auto file = ParseHelpFile(
+        "\xEF\xBB\xBF; a comment\r\n"
+        "@title Test Help\r\n"
+        "ignored: no topic yet\r\n"
+        "@topic 1 Contents\r\n"
+        "\r\n"
+        "First line\r\n"
+        "@@topic is text here\r\n"
+        "\r\n"
+        "@topic x not a topic line, kept as text\n"
+        "@topic 40   Spaced title\n"
+        "Body\n");
+    EXPECT_EQ(file.title, "Test Help");
+    ASSERT_EQ(file.topics.size(), 2u);
+    EXPECT_EQ(file.topics[0].number, 1);
+    EXPECT_EQ(file.topics[0].title, "Contents");
+    EXPECT_EQ(file.topics[0].text,
+              "First line\n@topic is text here\n\n@topic x not a topic line, kept as text");
+    ASSERT_NE(file.Find(40), nullptr);
+    EXPECT_EQ(file.Find(40)->title, "Spaced title");
+    EXPECT_EQ(file.Find(40)->text, "Body");
+    EXPECT_EQ(file.Find(4), nullptr);
+}
+
+TEST(HelpFile, ShippedFileHasTheTopicsTheProgramAsksFor) {
+    std::string content;
+    ASSERT_TRUE(ReadBytes(SourceHelpFolder() + "\\Corvane.hlp", content));
+    const auto file = ParseHelpFile(content);
+    ASSERT_NE(file.Find(1), nullptr);
+    ASSERT_NE(file.Find(4), nullptr);
+    EXPECT_EQ(file.Find(4)->title, "How to Use Corvane");
+    // The contents name every other topic.
+    for (const auto& t : file.topics) {
+        EXPECT_FALSE(t.text.empty()) << t.number;
+        if (t.number != 1) {
+            EXPECT_NE(file.Find(1)->text.find(t.title), std::string::npos) << t.title;
+        }
+    }
+}
+
+class HelpViewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WriteBytes(path, "@title Test Help\n@topic 1 Contents\nAll topics.\n"
+                                     "@topic 4 How to Use\nStep one.\nStep two.\n"));
+    }
+    ScratchFolder folder;
+    std::string path = folder / "Test.hlp";
+    RecordingDialogs dialogs;
+    HelpViewerWindow viewer{GetModuleHandleW(nullptr), dialogs};
+};
+
+TEST_F(HelpViewer, ShowsTheAskedTopicInOneWindow) {
+    viewer.Show(0, path, 4, 1);
+    HWND window = viewer.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(WindowTextOf(window), "How to Use - Test Help");
+    EXPECT_EQ(WindowTextOf(viewer.TopicText()), "Step one.\r\nStep two.");
+    EXPECT_EQ(SendMessageW(viewer.TopicList(), LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(viewer.TopicList(), LB_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(dialogs.calls.empty());
+
+    viewer.Show(0, path, 1, 1);
+    EXPECT_EQ(viewer.Window(), window);
+    EXPECT_EQ(WindowTextOf(viewer.TopicText()), "All topics.");
+
+    // Picking a topic in the list shows it.
+    SendMessageW(viewer.TopicList(), LB_SETCURSEL, 1, 0);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(viewer.TopicList()), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(viewer.TopicList()));
+    EXPECT_EQ(WindowTextOf(viewer.TopicText()), "Step one.\r\nStep two.");
+
+    viewer.Show(0, path, 0, 2);  // HELP_QUIT
+    EXPECT_EQ(viewer.Window(), nullptr);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(HelpViewer, AMissingTopicOrFileGetsItsOwnMessage) {
+    viewer.Show(0, path, 99, 1);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].text, "Help topic 99 is not in " + path + ".");
+    EXPECT_EQ(dialogs.calls[0].title, "Corvane Help");
+    EXPECT_EQ(viewer.Window(), nullptr);
+
+    const std::string missing = folder / "Nowhere.hlp";
+    viewer.Show(0, missing, 4, 1);
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].text, "Cannot open help file " + missing + ".");
+    EXPECT_EQ(viewer.Window(), nullptr);
+}
+
+// F1 in the real window, with the real viewer on the shipped help file.
+class ViewWithHelpViewer : public ViewFixture {
+protected:
+    ViewWithHelpViewer() { helpViewer = &viewer; }
+    void SetUp() override {
+        process.programDirectory = SourceHelpFolder();
+        ViewFixture::SetUp();
+    }
+    RecordingDialogs viewerDialogs;
+    HelpViewerWindow viewer{GetModuleHandleW(nullptr), viewerDialogs};
+};
+
+TEST_F(ViewWithHelpViewer, F1OpensHowToUse) {
+    PressKey(PeerOf(model->filFile), VK_F1);
+    ASSERT_NE(viewer.Window(), nullptr);
+    EXPECT_EQ(WindowTextOf(viewer.Window()), "How to Use Corvane - Corvane Help");
+    EXPECT_NE(WindowTextOf(viewer.TopicText()).find("Press Display"), std::string::npos);
+    EXPECT_TRUE(viewerDialogs.calls.empty());
+
+    ChooseMenu(model->mnuHelpTopics);
+    EXPECT_EQ(WindowTextOf(viewer.Window()), "Contents - Corvane Help");
+}
+
+}  // namespace
+}  // namespace corvane::testing
