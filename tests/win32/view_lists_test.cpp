@@ -196,6 +196,10 @@ TEST_F(ViewLists, AHundredThousandNamesFillTheFileList) {
     EXPECT_EQ(Utf8(text), names.front());
     SendMessageW(files, LB_GETTEXT, 99999, reinterpret_cast<LPARAM>(text));
     EXPECT_EQ(Utf8(text), names.back());
+
+    // Removed from Linux too, for the same reason.
+    model->UserOpenDirectory(folder.path());
+    EXPECT_EQ(RunShell("rm -rf '" + UnixPath(big) + "'"), 0);
 }
 
 }  // namespace

@@ -206,6 +206,9 @@ void HelpViewerWindow::OnCreate() {
                             0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kTextId)),
                             instance_, nullptr);
     for (HWND h : {list_, text_}) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    // A little room between the frame and the text reads more easily.
+    const int margin = MulDiv(6, dpi, 96);
+    SendMessageW(text_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(margin, margin));
 }
 
 void HelpViewerWindow::OnSize(int width, int height) {

@@ -172,6 +172,8 @@ UINT MainView::CommandId(const Control& control) const {
 
 bool MainView::PreTranslate(MSG& msg) {
     if (!hwnd_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+    if (tooltips_ && msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST)
+        SendMessageW(tooltips_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
     if (accelerators_ && TranslateAcceleratorW(hwnd_, accelerators_, &msg)) return true;
     return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
@@ -401,7 +403,9 @@ void MainView::CreateTooltips() {
         std::wstring text = Widen(p.control->tooltip);
         TOOLINFOW ti{};
         ti.cbSize = TTTOOLINFOW_V2_SIZE;
-        ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        // No TTF_SUBCLASS: a subclassed list pays for every message it gets, and filling
+        // 100,000 names took seconds. The message loop relays the mouse instead.
+        ti.uFlags = TTF_IDISHWND;
         ti.hwnd = hwnd_;
         ti.uId = reinterpret_cast<UINT_PTR>(p.hwnd);
         ti.lpszText = text.data();
