@@ -82,6 +82,23 @@ TEST_F(ViewWindow, EveryControlHasItsWidgetCaptionTooltipAndState) {
         EXPECT_EQ(SendMessageW(PeerOf(*c), BM_GETCHECK, 0, 0), BST_UNCHECKED) << c->Name();
 }
 
+TEST_F(ViewWindow, HoveringAControlShowsItsTooltip) {
+    // The pointer is really moved, so the mouse message comes through the message loop, which
+    // hands it to the tooltip.
+    RECT r;
+    GetWindowRect(PeerOf(model->cmdExit), &r);
+    SetForegroundWindow(Window());
+    ASSERT_TRUE(SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    const DWORD start = GetTickCount();
+    while (!IsWindowVisible(view->Tooltips()) && GetTickCount() - start < 5000) {
+        Pump();
+        Sleep(20);
+    }
+    ASSERT_TRUE(IsWindowVisible(view->Tooltips()));
+    EXPECT_EQ(Text(view->Tooltips()), "Save options and Exit Corvane");
+    SetCursorPos(0, 0);
+}
+
 TEST_F(ViewWindow, ControlsHaveTheStylesTheirRolesNeed) {
     auto style = [&](const ui::Control& c) { return GetWindowLongW(PeerOf(c), GWL_STYLE); };
     auto exStyle = [&](const ui::Control& c) { return GetWindowLongW(PeerOf(c), GWL_EXSTYLE); };
