@@ -116,6 +116,13 @@ TEST_F(ViewCommands, OptionsEnableTheirBoxAndTypingReachesTheModel) {
     EXPECT_FALSE(IsWindowEnabled(height));
     EXPECT_EQ(Text(height), "120");
 
+    // The arrow keys move within the frame's pair and choose as they go.
+    SetFocus(PeerOf(model->optWidthFull));
+    PressKey(GetFocus(), VK_DOWN);
+    EXPECT_EQ(GetFocus(), PeerOf(model->optWidthPixel));
+    EXPECT_TRUE(model->optWidthPixel.Value());
+    EXPECT_TRUE(IsWindowEnabled(width));
+
     // A change the program makes shows in the box.
     model->txtWidth.SetText("300");
     EXPECT_EQ(Text(width), "300");

@@ -104,7 +104,7 @@ TEST_F(ViewWindow, ControlsHaveTheStylesTheirRolesNeed) {
     auto exStyle = [&](const ui::Control& c) { return GetWindowLongW(PeerOf(c), GWL_EXSTYLE); };
     EXPECT_EQ(style(model->cmdDisplay) & BS_TYPEMASK, BS_PUSHBUTTON);
     EXPECT_EQ(style(model->chkGIF) & BS_TYPEMASK, BS_CHECKBOX);
-    EXPECT_EQ(style(model->optHeightFull) & BS_TYPEMASK, BS_RADIOBUTTON);
+    EXPECT_EQ(style(model->optHeightFull) & BS_TYPEMASK, BS_AUTORADIOBUTTON);
     EXPECT_EQ(style(model->fraHeight) & BS_TYPEMASK, BS_GROUPBOX);
     // The count box: borderless, right-aligned, read-only.
     EXPECT_TRUE(style(model->txtFileCount) & ES_READONLY);

@@ -305,7 +305,9 @@ HWND MainView::CreatePeer(Control& c, UINT id) {
         break;
     case Kind::OptionButton: {
         auto& o = static_cast<OptionButton&>(c);
-        style |= BS_RADIOBUTTON;
+        // Automatic, so the arrow keys choose within the frame as users expect; the model's
+        // choice is pushed back after every click.
+        style |= BS_AUTORADIOBUTTON;
         // One group per frame for the arrow keys; only the chosen option takes Tab.
         if (!o.group.empty() && o.group.front() != &o) style &= ~WS_GROUP;
         break;
@@ -823,7 +825,12 @@ void MainView::OnCommand(UINT id, UINT code, HWND from) {
         }
         break;
     case Kind::OptionButton:
-        if (code == BN_CLICKED && c.Enabled()) static_cast<OptionButton&>(c).Choose();
+        if (code == BN_CLICKED) {
+            auto& option = static_cast<OptionButton&>(c);
+            if (c.Enabled()) option.Choose();
+            // The button checked itself; the model has the last word.
+            for (OptionButton* o : option.group) ApplyValue(*o);
+        }
         break;
     case Kind::TextBox:
         if (code == EN_CHANGE) static_cast<TextBox&>(c).SetText(Narrow(WindowText(from)));
