@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts corvane.exe under a virtual X server in the build tree's prefix, waits for its window
-# and saves a picture of the screen as BUILD_DIR/corvane-window.png.
+# and saves a picture of the screen as BUILD_DIR/corvane-window.png. The prefix is its own
+# (BUILD_DIR/screenshot-prefix unless WINEPREFIX is set) and starts without kept settings.
 # Usage: screenshot.sh BUILD_DIR [ARGUMENT]
 # Without ARGUMENT the program opens a small sample folder made in the prefix (C:\Sample Pictures).
 set -euo pipefail
@@ -13,6 +14,8 @@ inner() {
   set -euo pipefail
   wineserver -p || true  # one may linger from preparing the prefix
   /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+  # A first run's window: no settings kept from an earlier one.
+  /usr/lib/wine/wine64 reg delete 'HKCU\Software\Corvane' /f >/dev/null 2>&1 || true
   if [ -n "$arg" ]; then
     /usr/lib/wine/wine64 "$build/corvane.exe" "$arg" >/dev/null 2>&1 &
   else
@@ -43,7 +46,7 @@ if [ -n "$inside" ]; then
   exit
 fi
 [ -f "$build/corvane.exe" ] || { echo "no $build/corvane.exe: build the corvane target first" >&2; exit 1; }
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix} WINEARCH=win64 WINEDEBUG=-all \
+export WINEPREFIX=${WINEPREFIX:-$build/screenshot-prefix} WINEARCH=win64 WINEDEBUG=-all \
        WINEDLLOVERRIDES="mscoree,mshtml="
 "$root/scripts/wine-prefix.sh" "$WINEPREFIX"
 timeout 30 wineserver -w || wineserver -k || true
