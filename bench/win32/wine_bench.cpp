@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,20 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     Add("baseline: write " + std::to_string(pageBytes / 1024) + " KiB", images, write, baseline);
     Add("baseline: both (= 1.00)", images, baseline, baseline);
     Add("(a) listing, FileList::SetPath", images, listing, baseline, listingNote);
+    // Where a listing's time goes: the platform's pass alone, with and without the pattern.
+    {
+        auto matches = [](const std::string& name) {
+            return index::MatchesPattern(name, "*.gif") || index::MatchesPattern(name, "*.jpg") ||
+                   index::MatchesPattern(name, "*.png");
+        };
+        size_t kept = 0;
+        Add("    of which Win32FileSystem::ListMatching", images,
+            Best(reps, [&] { kept = win32.fileSystem.ListMatching(folder, matches).size(); }),
+            baseline);
+        Check(kept >= static_cast<size_t>(images), "ListMatching keeps the images");
+        Add("    Win32FileSystem::ListDirectory (directory list)", images,
+            Best(reps, [&] { kept = win32.fileSystem.ListDirectory(folder).size(); }), baseline);
+    }
     Add("(b) type box toggle, SetPattern x2", images, toggle, baseline, toggleNote);
     Add("(c) Display, RunBuildCommand", images, display, baseline, displayNote);
 
@@ -408,9 +423,17 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     if (!withWindow) return;
 
     // --- the form model, without and with its window ---------------------------------------
+    // Each start begins as the program's would: in another directory (the folder's parent here),
+    // with the big folder given as the argument.
     process.argument = folder;
     const std::string parent = Parent(folder);
+    auto freshStart = [&] {
+        SetCurrentDirectoryW(Widen(parent).c_str());
+        return std::make_unique<platform::win32::Win32WorkingLocation>();
+    };
     {
+        std::unique_ptr<platform::WorkingLocation> location = freshStart();
+        services.location = location.get();
         ui::frmCorvane model(services);
         stepStarts();
         double start = NowMs();
@@ -428,6 +451,8 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
         Check(model.filFile.Count() == images, "model count after toggles");
     }
 
+    std::unique_ptr<platform::WorkingLocation> location = freshStart();
+    services.location = location.get();
     ui::frmCorvane model(services);
     ui::win32::MainView view(model);
     if (!view.Create(GetModuleHandleW(nullptr))) {

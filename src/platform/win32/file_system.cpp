@@ -133,8 +133,17 @@ std::vector<DirEntry> List(const std::string& dir,
     do {
         if (IsDotEntry(fd.cFileName)) continue;
         std::string name = Narrow(fd.cFileName);
-        if (keep && !(*keep)(name)) continue;
-        entries.push_back(ToEntry(fd, std::move(name)));
+        if (!keep) {
+            entries.push_back(ToEntry(fd, std::move(name)));
+        } else if ((*keep)(name)) {
+            // The file list reads no times: none are converted.
+            DirEntry e;
+            e.name = std::move(name);
+            e.attributes = fd.dwFileAttributes;
+            e.size = static_cast<int64_t>((static_cast<uint64_t>(fd.nFileSizeHigh) << 32) |
+                                          fd.nFileSizeLow);
+            entries.push_back(std::move(e));
+        }
     } while (FindNextFileW(find.get(), &fd));
     if (GetLastError() != ERROR_NO_MORE_FILES) throw Failure(dir);
     return entries;

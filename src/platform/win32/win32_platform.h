@@ -21,7 +21,7 @@ namespace corvane::platform::win32 {
 class Win32FileSystem : public FileSystem {
 public:
     std::vector<DirEntry> ListDirectory(const std::string& dir) override;
-    // One directory pass either way; only kept entries have their times converted.
+    // One directory pass either way; ListMatching converts no times (the file list reads none).
     std::vector<DirEntry> ListMatching(
         const std::string& dir, const std::function<bool(const std::string&)>& keep) override;
     bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) override;
