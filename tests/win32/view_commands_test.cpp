@@ -94,6 +94,12 @@ TEST_F(ViewCommands, TickingBoxesThroughTheRealControlsUpdatesCountAndDisplay) {
 
     SendMessageW(gif, BM_CLICK, 0, 0);
     EXPECT_EQ(SendMessageW(gif, BM_GETCHECK, 0, 0), BST_CHECKED);
+    // A keyboard user on Display when it goes off is moved on to the next control.
+    SetFocus(PeerOf(model->cmdDisplay));
+    model->chkGIF.SetValue(0);
+    EXPECT_FALSE(IsWindowEnabled(PeerOf(model->cmdDisplay)));
+    EXPECT_EQ(GetFocus(), PeerOf(model->filFile));
+    model->chkGIF.SetValue(1);
     EXPECT_EQ(Text(PeerOf(model->txtFileCount)), " 1");
     EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Display");
     EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdDisplay)));

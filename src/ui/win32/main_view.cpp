@@ -37,8 +37,7 @@ bool IsWindowed(Kind kind) {
 
 bool IsMenu(Kind kind) { return kind == Kind::Menu || kind == Kind::MenuItem; }
 
-// A control whose events nobody handles is still reached by Tab, so a screen reader can read
-// it; the count box is read-only because it only reports.
+// The sunken 3D edge of text boxes and lists, unless the design says "no border".
 DWORD ExtendedStyleFor(const Control& c) {
     switch (c.GetKind()) {
     case Kind::TextBox:
@@ -319,6 +318,7 @@ HWND MainView::CreatePeer(Control& c, UINT id) {
         cls = L"EDIT";
         style |= ES_AUTOHSCROLL | WS_TABSTOP;
         if (c.alignment == Align::Right) style |= ES_RIGHT;
+        // The count box only reports; it stays in the Tab order so a screen reader reaches it.
         if (&c == &model_.txtFileCount) style |= ES_READONLY;
         break;
     }
@@ -534,7 +534,11 @@ void MainView::ApplyCaption(Control& c) {
 }
 
 void MainView::ApplyEnabled(Control& c) {
-    if (HWND hwnd = Peer(c)) EnableWindow(hwnd, c.Enabled());
+    HWND hwnd = Peer(c);
+    if (!hwnd) return;
+    // A keyboard user must not be left on a control that no longer takes input.
+    if (!c.Enabled() && GetFocus() == hwnd) OnNextDialogControl(0, 0);
+    EnableWindow(hwnd, c.Enabled());
 }
 
 void MainView::ApplyValue(Control& c) {
