@@ -149,7 +149,8 @@ TEST_F(ScaleTest, ListsEveryFileSortedAndDisplayWritesThreeLinesForEach) {
     EXPECT_EQ(lines.back(), "</P></BODY></HTML>");
 }
 
-// The real window opened on the folder: its list box and count box hold the exact count.
+// The real window opened on the folder: its list box and count box hold the exact count, and a
+// line far down the list still names the file it shows.
 class ScaleViewTest : public ViewFixture {
 protected:
     void TearDown() override {
@@ -171,6 +172,13 @@ TEST_F(ScaleViewTest, WindowListsEveryFileInOrder) {
     const std::vector<std::string> items = ListItems(list);
     ASSERT_EQ(items.size(), static_cast<size_t>(kFiles));
     EXPECT_EQ(FirstOutOfPlace(items), -1);
+
+    // A double-click on the last line opens the last file: positions past 32,767 reach the model.
+    SendMessageW(list, LB_SETCURSEL, kFiles - 1, 0);
+    Notify(model->filFile, LBN_DBLCLK);
+    EXPECT_EQ(model->filFile.ListIndex(), kFiles - 1);
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].file, images + "\\" + NameOf(kFiles - 1));
 
     // Unticking a type takes its files out of the box; ticking it puts them back.
     model->UserClickCheckBox(model->chkPNG);
