@@ -6,7 +6,12 @@
 //   corvane_wine_bench [--reps N] [--no-window] FOLDER...
 //
 // Each folder holds the image files to list (*.gif, *.jpg, *.png in any case) and may hold other
-// entries that are not listed. Every operation runs N times (default 3); the best run counts.
+// entries that are not listed. Every operation runs N times (default 3) and the best run counts,
+// except the start-ups, which run once. Ratios are to the baseline's enumeration and write
+// together. Beside each figure: the passes over the directory and the per-file look-ups the
+// operation made, and for the window what it asked of its file list box and the time spent
+// inside the box. Two bare list boxes (plain, and watched by a subclassing tooltip) show what
+// filling a list costs at least, and what subclassing adds on Wine.
 // Exit code 0 when every count, page and list box came out right, 1 otherwise.
 #include <windows.h>
 #include <commctrl.h>
@@ -377,7 +382,7 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
             Best(reps, [&] { kept = win32.fileSystem.ListMatching(folder, matches).size(); }),
             baseline);
         Check(kept >= static_cast<size_t>(images), "ListMatching keeps the images");
-        Add("    Win32FileSystem::ListDirectory (directory list)", images,
+        Add("    Win32FileSystem::ListDirectory (dir list)", images,
             Best(reps, [&] { kept = win32.fileSystem.ListDirectory(folder).size(); }), baseline);
     }
     Add("(b) type box toggle, SetPattern x2", images, toggle, baseline, toggleNote);
@@ -554,7 +559,7 @@ int main(int argc, char** argv) {
 
     for (const std::string& folder : folders) RunFolder(folder, reps, withWindow);
 
-    std::printf("\n%-46s %8s %10s %8s  %s\n", "operation", "files", "ms", "ratio", "last run");
+    std::printf("\n%-46s %8s %10s %8s  %s\n", "operation", "files", "ms", "ratio", "best run");
     for (const Row& r : rows)
         std::printf("%-46s %8d %10.1f %8.2f  %s\n", r.operation.c_str(), r.files, r.ms,
                     r.ms / r.baseline, r.note.c_str());
