@@ -11,7 +11,7 @@
 // together. Beside each figure: the passes over the directory and the per-file look-ups the
 // operation made, and for the window what it asked of its file list box and the time spent
 // inside the box. Two bare list boxes (plain, and watched by a subclassing tooltip) show what
-// filling a list costs at least, and what subclassing adds on Wine.
+// filling a list costs at least, and what subclassing adds on Wine (timed once).
 // Exit code 0 when every count, page and list box came out right, 1 otherwise.
 #include <windows.h>
 #include <commctrl.h>
@@ -420,7 +420,8 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
         tool.lpszText = const_cast<wchar_t*>(L"Files");
         Check(SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != 0,
               "tooltip tool added");
-        Add("    same LISTBOX under a TTF_SUBCLASS tooltip", images, Best(reps, fill), baseline);
+        // Once only: it is slow, and only shows the size of the effect.
+        Add("    same LISTBOX under a TTF_SUBCLASS tooltip", images, Best(1, fill), baseline);
         DestroyWindow(tips);
         DestroyWindow(owner);
     }
