@@ -46,7 +46,9 @@ EOF
 
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$root/scripts/wine-prefix.sh" "$WINEPREFIX"
-# The folders are seen through drive B:, as a user's picture drive would be.
+# The folders are seen through drive B:, as a user's picture drive would be. Wine reads its
+# drive list when its server starts: the link goes in while none runs.
+wineserver -k 2>/dev/null || true
 ln -sfn "$data" "$WINEPREFIX/dosdevices/b:"
 
 # xvfb-run runs through /bin/sh, which drops exported shell functions: pass the steps as text.
