@@ -297,6 +297,21 @@ TEST_F(EndToEnd, APageThatCannotBeReplacedGoesToTheRootOfC) {
     EXPECT_EQ(app.CloseWindow(), 0u);
 }
 
+TEST_F(EndToEnd, AReadOnlyMediumSendsThePageToTheRootOfC) {
+    if (!FileExists(L"R:\\r.gif")) GTEST_SKIP() << "no read-only filesystem could be mounted as R:";
+    DeleteFileW(L"C:\\Corvane.htm");
+    Corvane app(L"R:\\");
+    app.Click(kCmdDisplay);
+    ASSERT_TRUE(WaitForRecorder(1));
+    EXPECT_EQ(RecorderCalls()[0].args, std::vector<std::string>{"c:\\Corvane.htm"});
+    const std::vector<std::string> lines = Lines(ReadFileBytes(L"C:\\Corvane.htm"));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "<HTML><HEAD><TITLE> Corvane - Image Files from R:\\</TITLE>");
+    EXPECT_EQ(lines[5], "<IMG SRC= \"file:///R|\\r.gif\">");
+    EXPECT_FALSE(FileExists(L"R:\\Corvane.htm"));
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
 TEST_F(EndToEnd, AFileDeletedAfterTheListingIsLeftOutOfThePage) {
     Corvane app(L"E:\\gone");
     ASSERT_EQ(app.Text(kTxtFileCount), L" 2");
@@ -338,7 +353,9 @@ TEST_F(EndToEnd, CommandLineArgumentsLandWhereAUserExpects) {
         {L"\\\\nosuchserver\\share\\pics", L""},
         {tooLong, L""},
         {L"a.gif", L""},
+        {L"pics", L""},  // relative to the working directory E:\ below
     };
+    SetEnvironmentVariableW(L"CORVANE_E2E_WORKDIR", L"E:\\");
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.argument));
         Corvane app(c.argument);
@@ -346,6 +363,7 @@ TEST_F(EndToEnd, CommandLineArgumentsLandWhereAUserExpects) {
         EXPECT_EQ(Upper(app.Caption()), expected);
         EXPECT_EQ(app.CloseWindow(), 0u);
     }
+    SetEnvironmentVariableW(L"CORVANE_E2E_WORKDIR", nullptr);
 }
 
 TEST_F(EndToEnd, BadStoredSettingsFallBackAndLongTextsSurvive) {

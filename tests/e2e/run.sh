@@ -26,16 +26,18 @@ image() {  # image FILE COLOUR: a 48 x 32 picture in the format the name asks fo
 }
 
 cleanup() {
-  if mountpoint -q "$fix/f" 2>/dev/null; then umount "$fix/f" || true; fi
+  for m in "$fix/f" "$fix/r"; do
+    if mountpoint -q "$m" 2>/dev/null; then umount "$m" || true; fi
+  done
   rm -f "$WINEPREFIX/dosdevices/e:" "$WINEPREFIX/dosdevices/d:" "$WINEPREFIX/dosdevices/f:" \
-        "$WINEPREFIX/dosdevices/n:"
+        "$WINEPREFIX/dosdevices/n:" "$WINEPREFIX/dosdevices/r:"
 }
 
 if [ "$mode" = prepare ]; then
 cleanup
 rm -rf "$e2e"
 mkdir -p "$fix/e/pics/sub" "$fix/e/pics/dir.gif" "$fix/e/pics with space" "$fix/e/gone" \
-         "$fix/e/locked" "$fix/d/Pictures" "$fix/f" "$shots"
+         "$fix/e/locked" "$fix/d/Pictures" "$fix/f" "$fix/r" "$shots"
 long="Long$(printf 'n%.0s' $(seq 247)).gif"
 for f in a.gif c.jpg d.png Photo.GIF "x & y.gif" "ω.gif" "$long" e.bmp b.jpeg .h.gif; do
   image "$fix/e/pics/$f" "rgb:$(printf '%02x' $((RANDOM % 200 + 40)))/80/c0"
@@ -56,12 +58,18 @@ if mount -t tmpfs -o size=256k tmpfs "$fix/f" 2>/dev/null; then
 else
   echo "e2e: could not mount a small filesystem; the full-disk case is skipped" >&2
 fi
+# R: a read-only medium (even root cannot write to it).
+if mount -t tmpfs -o size=256k tmpfs "$fix/r" 2>/dev/null; then
+  image "$fix/r/r.gif" teal
+  mount -o remount,ro "$fix/r" 2>/dev/null || umount "$fix/r"
+fi
 
 dos=$WINEPREFIX/dosdevices
 ln -sfn "$fix/e" "$dos/e:"
 ln -sfn "$fix/d" "$dos/d:"
 ln -sfn "$fix/f" "$dos/f:"
 ln -sfn "$fix/no-medium" "$dos/n:"
+ln -sfn "$fix/r" "$dos/r:"
 exit 0
 fi
 
