@@ -3,6 +3,7 @@
 #include "identity.h"
 #include "index/page_writer.h"
 #include "support/ascii_code_page.h"
+#include "support/page_fixture.h"
 #include "support/posix_fixture.h"
 
 namespace corvane::testing {
@@ -22,29 +23,6 @@ public:
     }
     bool Commit() override { return true; }
 };
-
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
-
-PageContent Content(const std::string& dir, const std::string& pattern,
-                    const std::vector<std::string>& names) {
-    PageContent page;
-    page.directoryPath = dir;
-    page.imageDirectory = index::ImageDirectory(dir);
-    page.fileUrlPrefix = index::FileUrlPrefix(page.imageDirectory);
-    page.generatorText = index::GeneratorText();
-    page.typePattern = pattern;
-    page.names = &names;
-    page.count = static_cast<int>(names.size());
-    return page;
-}
-
-const std::string kGenerator =
-    "<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 " CORVANE_WEB_ADDRESS
-    "\"></HEAD><BODY>";
 
 TEST(PageWriter, DerivedPathsAndGenerator) {
     EXPECT_EQ(index::ImageDirectory("C:\\Photos"), "C:\\Photos\\");

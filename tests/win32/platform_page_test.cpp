@@ -7,6 +7,7 @@
 #include "index/page_writer.h"
 #include "platform/win32/win32_platform.h"
 #include "support/doubles.h"
+#include "support/page_fixture.h"
 #include "win32/platform_test_util.h"
 
 namespace corvane::testing {
@@ -21,29 +22,6 @@ public:
     platform::Separators separators;
     platform::Separators Get() override { return separators; }
 };
-
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
-
-PageContent Content(const std::string& dir, const std::string& pattern,
-                    const std::vector<std::string>& names) {
-    PageContent page;
-    page.directoryPath = dir;
-    page.imageDirectory = index::ImageDirectory(dir);
-    page.fileUrlPrefix = index::FileUrlPrefix(page.imageDirectory);
-    page.generatorText = index::GeneratorText();
-    page.typePattern = pattern;
-    page.names = &names;
-    page.count = static_cast<int>(names.size());
-    return page;
-}
-
-const std::string kGenerator =
-    "<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 " CORVANE_WEB_ADDRESS
-    "\"></HEAD><BODY>";
 
 // A file of `size` bytes (sparse) last modified at the local time `modified`.
 void MakeFile(const std::string& path, int64_t size, const LocalTime& modified) {
