@@ -45,15 +45,7 @@ TEST(PageWriter, WritesTheExampleOfOneFileExactly) {
     MemoryOutput out;
     ASSERT_TRUE(index::WritePage(out, page, fx.services));
     EXPECT_EQ(out.bytes,
-              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from C:\\Photos</TITLE>",
-                     kGenerator,
-                     "<H4>C:\\Photos\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
-                     "03/03/2003</H4><P>",
-                     "<HR>",
-                     "sky.gif&nbsp;&nbsp;&nbsp; 12,345 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 "
-                     "14:05:09<BR>",
-                     "<IMG SRC= \"file:///C|\\Photos\\sky.gif\" HEIGHT=\"120\">",
-                     "</P></BODY></HTML>"}));
+              kSkyPage);
 }
 
 TEST(PageWriter, RootOfADriveOddNamesHugeSizesAndOtherSeparators) {

@@ -87,15 +87,7 @@ TEST_F(Win32PageTest, TheExampleOfOneFile) {
     std::string bytes = Write(page, "C:\\Photos\\Corvane.htm");
     RemoveTree(L"C:\\Photos");
     EXPECT_EQ(bytes,
-              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from C:\\Photos</TITLE>",
-                     kGenerator,
-                     "<H4>C:\\Photos\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
-                     "03/03/2003</H4><P>",
-                     "<HR>",
-                     "sky.gif&nbsp;&nbsp;&nbsp; 12,345 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 "
-                     "14:05:09<BR>",
-                     "<IMG SRC= \"file:///C|\\Photos\\sky.gif\" HEIGHT=\"120\">",
-                     "</P></BODY></HTML>"}));
+              kSkyPage);
 }
 
 // Drive P: is linked by the test to a fresh folder: a drive's root, as in the native fixture.
