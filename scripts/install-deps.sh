@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev libbenchmark-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64
       wine wine64 xvfb xauth x11-apps netpbm fonts-liberation fonts-wine
-      zip dosfstools mtools)
+      )
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
