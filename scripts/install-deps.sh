@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test Corvane.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ libgtest-dev libbenchmark-dev
+pkgs=(cmake ninja-build g++ libgtest-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64
-      wine wine64 xvfb xauth x11-apps netpbm fonts-liberation fonts-wine
+      wine wine64 xvfb xauth x11-apps x11-utils netpbm fonts-liberation fonts-wine
       )
 missing=()
 for p in "${pkgs[@]}"; do
