@@ -244,12 +244,13 @@ DWORD Corvane::MenuExit() {
     return WaitExit();
 }
 
-void Corvane::SaveScreenshot(const std::wstring& bmpPath) const {
-    RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+void Corvane::SaveScreenshot(const std::wstring& bmpPath, HWND window) const {
+    if (!window) window = main_;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Settle();
     Sleep(200);
     RECT r;
-    GetWindowRect(main_, &r);
+    GetWindowRect(window, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);

@@ -86,8 +86,8 @@ public:
     DWORD MenuExit();
     bool Running() const;
 
-    // A picture of the window, saved as a BMP file.
-    void SaveScreenshot(const std::wstring& bmpPath) const;
+    // A picture of the main window (or of `window`), saved as a BMP file.
+    void SaveScreenshot(const std::wstring& bmpPath, HWND window = nullptr) const;
 
 private:
     DWORD WaitExit();

@@ -41,9 +41,9 @@ std::wstring ProgramDirectory() {
     return exe.substr(0, exe.rfind(L'\\'));
 }
 
-void Screenshot(const Corvane& app, const wchar_t* name) {
+void Screenshot(const Corvane& app, const wchar_t* name, HWND window = nullptr) {
     const std::wstring dir = Env(L"CORVANE_E2E_SHOTS");
-    if (!dir.empty()) app.SaveScreenshot(dir + L"\\" + name + L".bmp");
+    if (!dir.empty()) app.SaveScreenshot(dir + L"\\" + name + L".bmp", window);
 }
 
 class EndToEnd : public ::testing::Test {
@@ -244,6 +244,7 @@ TEST_F(EndToEnd, HelpOpensTheViewerAndAboutShowsTheIdentity) {
     app.Menu(kMnuHelpUse);
     HWND help = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr; }));
+    Screenshot(app, L"help", help);
     PostMessageW(help, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return app.FindOwnWindow(L"CorvaneHelpWindow") == nullptr; }));
     app.Click(kCmdHelp);
@@ -253,6 +254,7 @@ TEST_F(EndToEnd, HelpOpensTheViewerAndAboutShowsTheIdentity) {
     app.Menu(kMnuHelpAbout);
     HWND about = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (about = app.FindOwnWindow(L"#32770", L"About Corvane")) != nullptr; }));
+    Screenshot(app, L"about", about);
     const std::wstring text = Corvane::MessageText(about);
     EXPECT_EQ(text.rfind(L"Corvane Ver 2.9  Build(47)\rFor 32-bit Microsoft\u00ae Windows "
                          L"95/98/ME/NT/2000/XP\rDisplay web images in a directory\r",
