@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/buffered_output.h"
 #include "platform/posix/posix_platform.h"
 
 namespace corvane::platform::posix {
@@ -92,55 +93,22 @@ std::string HostParent(const std::string& hostPath) {
 
 // Writes beside the target under a hidden temporary name and renames it over the target on
 // Commit, so an earlier file survives every failure.
-class PosixOutputFile : public OutputFile {
+class PosixOutputFile : public BufferedOutputFile {
 public:
     PosixOutputFile(int fd, std::string temp, std::string target)
-        : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {
-        buffer_.reserve(kBufferSize);
-    }
+        : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
     ~PosixOutputFile() override {
         if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(temp_.c_str());
-    }
-
-    bool Write(std::string_view bytes) override {
-        if (failed_ || fd_ < 0) return false;
-        if (buffer_.size() + bytes.size() > kBufferSize && !Flush()) return false;
-        if (bytes.size() >= kBufferSize) return WriteAll(bytes.data(), bytes.size());
-        buffer_.append(bytes);
-        return true;
-    }
-
-    bool Commit() override {
-        if (failed_ || fd_ < 0) return false;
-        if (!Flush()) return false;
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) return Fail();
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail();
-        committed_ = true;
-        return true;
+        if (!Committed()) ::unlink(temp_.c_str());
     }
 
 private:
-    static constexpr size_t kBufferSize = 64 * 1024;
-
-    bool Fail() {
-        failed_ = true;
-        return false;
-    }
-    bool Flush() {
-        if (buffer_.empty()) return true;
-        const bool ok = WriteAll(buffer_.data(), buffer_.size());
-        buffer_.clear();
-        return ok;
-    }
-    bool WriteAll(const char* p, size_t n) {
+    bool WriteThrough(const char* p, size_t n) override {
         while (n > 0) {
             const ssize_t w = ::write(fd_, p, n);
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return Fail();
+                return false;
             }
             p += w;
             n -= static_cast<size_t>(w);
@@ -148,11 +116,14 @@ private:
         return true;
     }
 
+    bool CloseAndReplace() override {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 && ::rename(temp_.c_str(), target_.c_str()) == 0;
+    }
+
     int fd_;
     std::string temp_, target_;
-    std::string buffer_;
-    bool failed_ = false;
-    bool committed_ = false;
 };
 
 }  // namespace

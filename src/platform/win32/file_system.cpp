@@ -1,6 +1,8 @@
 #include <windows.h>
 
+// win32_platform.h first: it clears the MessageBox macro before the interfaces are declared.
 #include "platform/win32/win32_platform.h"
+#include "platform/buffered_output.h"
 #include "platform/win32/win32_util.h"
 
 namespace corvane::platform::win32 {
@@ -41,69 +43,38 @@ HANDLE FindFirstEntry(const std::wstring& pattern, WIN32_FIND_DATAW& fd) {
                             nullptr, 0);
 }
 
-// Page text is collected in memory and handed to the system in large pieces.
-class ReplacingFile : public OutputFile {
+// Page text is collected in memory and handed to the system in large pieces, into a temporary
+// file that replaces the target only on Commit.
+class ReplacingFile : public BufferedOutputFile {
 public:
     ReplacingFile(HANDLE h, std::wstring temp, std::wstring target)
-        : h_(h), temp_(std::move(temp)), target_(std::move(target)) {
-        buffer_.reserve(kBufferSize);
-    }
+        : h_(h), temp_(std::move(temp)), target_(std::move(target)) {}
     ~ReplacingFile() override {
         if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-        if (!committed_) DeleteFileW(temp_.c_str());
-    }
-
-    bool Write(std::string_view bytes) override {
-        if (failed_ || committed_) return false;
-        if (buffer_.size() + bytes.size() > kBufferSize && !Flush()) return false;
-        if (bytes.size() >= kBufferSize) return WriteThrough(bytes.data(), bytes.size());
-        buffer_.append(bytes.data(), bytes.size());
-        return true;
-    }
-
-    bool Commit() override {
-        if (failed_ || committed_) return false;
-        if (!Flush()) return false;
-        BOOL closed = CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-        if (!closed) return Fail();
-        if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
-            return Fail();
-        committed_ = true;
-        return true;
+        if (!Committed()) DeleteFileW(temp_.c_str());
     }
 
 private:
-    static constexpr size_t kBufferSize = 64 * 1024;
-
-    bool Fail() {
-        failed_ = true;
-        return false;
-    }
-
-    bool Flush() {
-        if (buffer_.empty()) return true;
-        bool ok = WriteThrough(buffer_.data(), buffer_.size());
-        buffer_.clear();
-        return ok;
-    }
-
-    bool WriteThrough(const char* data, size_t size) {
+    bool WriteThrough(const char* data, size_t size) override {
         while (size > 0) {
             DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
             DWORD written = 0;
-            if (!WriteFile(h_, data, chunk, &written, nullptr) || written != chunk) return Fail();
+            if (!WriteFile(h_, data, chunk, &written, nullptr) || written != chunk) return false;
             data += written;
             size -= written;
         }
         return true;
     }
 
+    bool CloseAndReplace() override {
+        const BOOL closed = CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        return closed &&
+               MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+
     HANDLE h_;
     std::wstring temp_, target_;
-    std::string buffer_;
-    bool failed_ = false;
-    bool committed_ = false;
 };
 
 }  // namespace
