@@ -128,66 +128,72 @@ private:
 
 }  // namespace
 
-std::vector<DirEntry> PosixFileSystem::ListDirectory(const std::string& dir) {
-    const std::string host = drives_.ToHost(dir);
+namespace {
+
+// Calls visit(dirfd, entry, hostPath) for every entry of a directory but "." and "..";
+// hostPath is the entry's full host path. Throws Failure naming `dir` when it cannot be read.
+template <class Visit>
+void ForEachEntry(const std::string& dir, const std::string& host, Visit visit) {
     DIR* d = ::opendir(host.empty() ? "/" : host.c_str());
     if (!d) throw Failure(dir);
+    struct Closer {
+        DIR* d;
+        ~Closer() { ::closedir(d); }
+    } closer{d};
     const int dfd = ::dirfd(d);
-    std::vector<DirEntry> entries;
     std::string path = host + "/";
     const size_t base = path.size();
     while (struct dirent* e = ::readdir(d)) {
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        struct stat st;
-        if (::fstatat(dfd, name, &st, 0) != 0) continue;  // dangling link or gone meanwhile
         path.resize(base);
         path += name;
+        visit(dfd, *e, path);
+    }
+}
+
+}  // namespace
+
+std::vector<DirEntry> PosixFileSystem::ListDirectory(const std::string& dir) {
+    std::vector<DirEntry> entries;
+    ForEachEntry(dir, drives_.ToHost(dir), [&](int dfd, const dirent& e, const std::string& path) {
+        struct stat st;
+        if (::fstatat(dfd, e.d_name, &st, 0) != 0) return;  // dangling link or gone meanwhile
         DirEntry entry;
-        entry.name = name;
+        entry.name = e.d_name;
         entry.attributes = AttributesOf(entry.name, path, st);
         entry.size = static_cast<int64_t>(st.st_size);
         entry.modified = ToLocal(st.st_mtim.tv_sec);
         entries.push_back(std::move(entry));
-    }
-    ::closedir(d);
+    });
     return entries;
 }
 
 std::vector<DirEntry> PosixFileSystem::ListMatching(
     const std::string& dir, const std::function<bool(const std::string&)>& keep) {
-    const std::string host = drives_.ToHost(dir);
-    DIR* d = ::opendir(host.empty() ? "/" : host.c_str());
-    if (!d) throw Failure(dir);
-    const int dfd = ::dirfd(d);
     std::vector<DirEntry> entries;
-    std::string path = host + "/";
-    const size_t base = path.size();
     std::string name;
-    while (struct dirent* e = ::readdir(d)) {
-        name = e->d_name;
-        if (name == "." || name == ".." || !keep(name)) continue;
+    ForEachEntry(dir, drives_.ToHost(dir), [&](int dfd, const dirent& e, const std::string& path) {
+        name = e.d_name;
+        if (!keep(name)) return;
         DirEntry entry;
         // The entry's type usually comes with the name; links and file systems that do not
         // give it need a stat.
-        if (e->d_type == DT_DIR) {
+        if (e.d_type == DT_DIR) {
             entry.attributes = kAttrDirectory;
-        } else if (e->d_type != DT_REG) {
+        } else if (e.d_type != DT_REG) {
             struct stat st;
-            if (::fstatat(dfd, e->d_name, &st, 0) != 0) continue;
+            if (::fstatat(dfd, e.d_name, &st, 0) != 0) return;
             if (S_ISDIR(st.st_mode)) entry.attributes = kAttrDirectory;
         }
         if (name[0] == '.') {
             entry.attributes |= kAttrHidden;
         } else {
-            path.resize(base);
-            path += name;
             entry.attributes |= DosAttributes(path);
         }
         entry.name = std::move(name);
         entries.push_back(std::move(entry));
-    }
-    ::closedir(d);
+    });
     return entries;
 }
 
