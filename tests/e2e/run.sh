@@ -8,7 +8,7 @@ set -euo pipefail
 mode=$1
 build=$(cd "$2" && pwd)
 : "${WINEPREFIX:?run through scripts/wine-run-tests.sh}"
-wine=/usr/lib/wine/wine64
+launcher=$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-test.sh
 e2e=$build/e2e
 fix=$e2e/fixtures
 shots=$e2e/screenshots
@@ -79,7 +79,7 @@ export CORVANE_EXE; CORVANE_EXE=$(winpath "$build/corvane.exe")
 export CORVANE_E2E_SHOTS; CORVANE_E2E_SHOTS=$(winpath "$shots")
 export WINEDLLOVERRIDES="mscoree,mshtml="
 rc=0
-"$wine" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no 2>&1 | tr -d '\r' || rc=$?
+"$launcher" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no 2>&1 | tr -d '\r' || rc=$?
 
 for bmp in "$shots"/*.bmp; do
   [ -f "$bmp" ] || continue
