@@ -84,9 +84,20 @@ Corvane::Corvane(const std::wstring& argument, bool passArgument) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     std::wstring workdir = Env(L"CORVANE_E2E_WORKDIR");
-    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        workdir.empty() ? nullptr : workdir.c_str(), &si, &pi_))
-        throw std::runtime_error("corvane.exe did not start");
+    // Under load Wine now and then fails a process start before the program runs a single
+    // instruction; such a start is tried again, and the retry is reported.
+    DWORD error = 0;
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                           workdir.empty() ? nullptr : workdir.c_str(), &si, &pi_))
+            break;
+        error = GetLastError();
+        if (attempt == 3)
+            throw std::runtime_error("corvane.exe did not start, error " + std::to_string(error));
+        std::fprintf(stderr, "e2e: starting corvane.exe failed with error %lu; trying again\n",
+                     static_cast<unsigned long>(error));
+        Sleep(500);
+    }
     WaitForInputIdle(pi_.hProcess, 15000);
     WaitFor([this] {
         main_ = FindOwnWindow(L"CorvaneMainWindow");
