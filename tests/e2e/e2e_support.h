@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/text.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,8 +42,8 @@ enum Id : int {
 };
 
 std::wstring Env(const wchar_t* name);
-std::string Narrow(const std::wstring& w);
-std::wstring Widen(const std::string& s);
+using corvane::platform::win32::Narrow;
+using corvane::platform::win32::Widen;
 
 // Polls `done` every 20 ms for up to `ms`; true when it came true.
 bool WaitFor(const std::function<bool()>& done, int ms = 15000);

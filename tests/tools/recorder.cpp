@@ -9,18 +9,11 @@
 
 #include <string>
 
+#include "platform/win32/text.h"
+
 namespace {
 
-std::string Utf8(const std::wstring& w) {
-    if (w.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
-                            nullptr);
-    return s;
-}
+using corvane::platform::win32::Narrow;
 
 std::wstring LogPath() {
     wchar_t buffer[1024];
@@ -35,10 +28,10 @@ int main() {
     std::string record;
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    for (int i = 1; argv && i < argc; ++i) record += "arg=" + Utf8(argv[i]) + "\r\n";
+    for (int i = 1; argv && i < argc; ++i) record += "arg=" + Narrow(argv[i]) + "\r\n";
     wchar_t cwd[MAX_PATH + 1] = {};
     GetCurrentDirectoryW(MAX_PATH + 1, cwd);
-    record += "cwd=" + Utf8(cwd) + "\r\nend\r\n";
+    record += "cwd=" + Narrow(cwd) + "\r\nend\r\n";
 
     // Another recorder may be appending at the same moment: retry while the file is busy.
     std::wstring log = LogPath();

@@ -20,7 +20,7 @@ const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& na
 }
 
 bool SetAttributes(const std::string& path, DWORD attributes) {
-    return SetFileAttributesW(Wide(path).c_str(), attributes) != 0;
+    return SetFileAttributesW(Widen(path).c_str(), attributes) != 0;
 }
 
 TEST(Win32FileSystem, ListsEntriesWithAttributesAndSizes) {
@@ -99,7 +99,7 @@ TEST(Win32FileSystem, ListingFailsForMissingDirectoryAndIsEmptyForEmptyOne) {
 TEST(Win32FileSystem, SizesBeyondFourGigabytes) {
     ScratchFolder dir;
     std::string path = dir / "big.png";
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     // A sparse file on the Linux side: setting the end costs no disk space.
@@ -138,7 +138,7 @@ TEST(Win32FileSystem, ModificationTimesAreLocal) {
     stamp.wMilliseconds = 0;
     FILETIME ft;
     ASSERT_TRUE(SystemTimeToFileTime(&stamp, &ft));
-    HANDLE h = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(Widen(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
@@ -284,7 +284,7 @@ TEST(Win32FileSystem, FailedCommitLeavesNoTrace) {
     EXPECT_FALSE(out->Commit());
     EXPECT_FALSE(out->Write("more"));
     out.reset();
-    EXPECT_TRUE(GetFileAttributesW(Wide(page).c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(GetFileAttributesW(Widen(page).c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"Corvane.htm"});
 }
 
@@ -301,7 +301,7 @@ TEST(Win32FileSystem, CreateReplacingRefusesWhatCannotBeWritten) {
     std::string page = dir / "ro.htm";
     ASSERT_TRUE(WriteBytes(page, "kept"));
     ASSERT_EQ(RunShell("chmod 444 '" + UnixPath(page) + "'"), 0);
-    ASSERT_TRUE(GetFileAttributesW(Wide(page).c_str()) & FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(GetFileAttributesW(Widen(page).c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(fs.CreateReplacing(page), nullptr);
     std::string bytes;
     ASSERT_TRUE(ReadBytes(page, bytes));

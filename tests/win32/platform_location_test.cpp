@@ -18,7 +18,7 @@ using platform::win32::Win32WorkingLocation;
 std::string ProcessDirectory() {
     wchar_t buffer[MAX_PATH + 1] = {};
     GetCurrentDirectoryW(MAX_PATH + 1, buffer);
-    return Utf8(buffer);
+    return Narrow(buffer);
 }
 
 class Win32WorkingLocationTest : public ::testing::Test {
@@ -29,8 +29,8 @@ protected:
             GTEST_SKIP() << "drives K: and J: are prepared by scripts/wine-run-tests.sh";
         wchar_t label[64] = {};
         GetVolumeInformationW(L"K:\\", label, 64, nullptr, nullptr, nullptr, nullptr, 0);
-        label_ = Utf8(label);
-        saved_ = Wide(ProcessDirectory());
+        label_ = Narrow(label);
+        saved_ = Widen(ProcessDirectory());
         // Tests run in parallel processes on the same drive: each has folders of its own.
         std::string id = std::to_string(GetCurrentProcessId());
         alpha_ = "Alpha" + id;
@@ -42,8 +42,8 @@ protected:
     void TearDown() override {
         if (saved_.empty()) return;
         SetCurrentDirectoryW(saved_.c_str());
-        RemoveDirectoryW(Wide("K:\\" + alpha_).c_str());
-        RemoveDirectoryW(Wide("K:\\" + beta_).c_str());
+        RemoveDirectoryW(Widen("K:\\" + alpha_).c_str());
+        RemoveDirectoryW(Widen("K:\\" + beta_).c_str());
     }
 
     std::wstring saved_;
@@ -116,7 +116,7 @@ TEST_F(Win32WorkingLocationTest, FailuresChangeNothing) {
 TEST_F(Win32WorkingLocationTest, AVanishedDirectoryFallsBackToTheRoot) {
     Win32WorkingLocation loc;
     loc.ChangeDirectory("K:\\" + beta_);
-    ASSERT_TRUE(RemoveDirectoryW(Wide("K:\\" + beta_).c_str()));
+    ASSERT_TRUE(RemoveDirectoryW(Widen("K:\\" + beta_).c_str()));
     loc.ChangeDrive("K");
     EXPECT_EQ(loc.CurrentDirectory(), "K:\\");
     EXPECT_EQ(ProcessDirectory(), "K:\\");

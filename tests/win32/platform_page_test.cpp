@@ -25,7 +25,7 @@ public:
 
 // A file of `size` bytes (sparse) last modified at the local time `modified`.
 void MakeFile(const std::string& path, int64_t size, const LocalTime& modified) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
     LARGE_INTEGER end;

@@ -14,10 +14,10 @@ class RegistryStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app_ = "CorvaneTest" + std::to_string(GetCurrentProcessId());
-        key_ = L"HKCU\\Software\\" + Wide(app_);
+        key_ = L"HKCU\\Software\\" + Widen(app_);
     }
     void TearDown() override {
-        RegDeleteTreeLike(L"Software\\" + Wide(app_));
+        RegDeleteTreeLike(L"Software\\" + Widen(app_));
     }
     static void RegDeleteTreeLike(const std::wstring& path) {
         HKEY key;
@@ -35,7 +35,7 @@ protected:
     }
     std::string Query(const std::string& section) {
         std::string out;
-        int code = RunCapture(L"reg.exe query \"" + key_ + L"\\" + Wide(section) + L"\"", out);
+        int code = RunCapture(L"reg.exe query \"" + key_ + L"\\" + Widen(section) + L"\"", out);
         return code == 0 ? out : std::string();
     }
 

@@ -42,7 +42,7 @@ protected:
             << "the recorder is installed by scripts/wine-prefix.sh (see wine-run-tests.sh)";
         log_ = dir_ / "recorder.log";
         // The shell's child inherits this process's environment.
-        ASSERT_TRUE(SetEnvironmentVariableW(L"CORVANE_RECORDER_LOG", Wide(log_).c_str()));
+        ASSERT_TRUE(SetEnvironmentVariableW(L"CORVANE_RECORDER_LOG", Widen(log_).c_str()));
     }
     void TearDown() override { SetEnvironmentVariableW(L"CORVANE_RECORDER_LOG", nullptr); }
 

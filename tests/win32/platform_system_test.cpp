@@ -108,7 +108,7 @@ TEST(Win32Process, ArgumentIsTheRestOfTheCommandLine) {
         {L"corvane.exe a \"b c\" d", L"a \"b c\" d"},
         {L"", L""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ArgumentOfCommandLine(c.first), c.second) << Utf8(c.first);
+    for (const auto& c : cases) EXPECT_EQ(ArgumentOfCommandLine(c.first), c.second) << Narrow(c.first);
 }
 
 TEST(Win32Process, ProgramDirectoryHoldsThisProgram) {
@@ -162,18 +162,18 @@ TEST(Win32DocumentsFolder, FindsAndCreatesTheDocumentsFolder) {
     Win32DocumentsFolder documents;
     std::string path;
     ASSERT_TRUE(documents.Find(path));
-    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    DWORD attributes = GetFileAttributesW(Widen(path).c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << path;
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(path.substr(0, 9), "C:\\users\\");
     EXPECT_EQ(path.substr(path.size() - 10), "\\Documents");
 
     // Removed (when it is an empty folder of its own), it is created again.
-    if (RemoveDirectoryW(Wide(path).c_str())) {
+    if (RemoveDirectoryW(Widen(path).c_str())) {
         std::string again;
         ASSERT_TRUE(documents.Find(again));
         EXPECT_EQ(again, path);
-        EXPECT_TRUE(GetFileAttributesW(Wide(path).c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+        EXPECT_TRUE(GetFileAttributesW(Widen(path).c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     }
 }
 
@@ -183,13 +183,13 @@ TEST(Win32Dialogs, MessageBoxShowsTextAndTitle) {
     std::thread answer([&] {
         for (int i = 0; i < 200; ++i) {
             HWND box = FindWindowW(L"#32770", L"Corvane \xCE\xA9");
-            box = box ? box : FindWindowW(L"#32770", Wide("Corvane \xCE\xA9").c_str());
+            box = box ? box : FindWindowW(L"#32770", Widen("Corvane \xCE\xA9").c_str());
             if (box) {
                 wchar_t buffer[256] = {};
                 GetDlgItemTextW(box, 0xFFFF, buffer, 256);
-                seenText = Utf8(buffer);
+                seenText = Narrow(buffer);
                 GetWindowTextW(box, buffer, 256);
-                seenTitle = Utf8(buffer);
+                seenTitle = Narrow(buffer);
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
                 return;
             }

@@ -5,24 +5,6 @@
 
 namespace corvane::testing {
 
-std::string Utf8(const std::wstring& w) {
-    if (w.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
-                        nullptr);
-    return s;
-}
-
-std::wstring Wide(const std::string& s) {
-    if (s.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
-    return w;
-}
-
 ScratchFolder::ScratchFolder() {
     wchar_t temp[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH + 1, temp);
@@ -33,14 +15,14 @@ ScratchFolder::ScratchFolder() {
         std::wstring candidate = base + L"\\corvane-plat-" + std::to_wstring(GetCurrentProcessId()) +
                                  L"-" + std::to_wstring(++counter);
         if (CreateDirectoryW(candidate.c_str(), nullptr)) {
-            path_ = Utf8(candidate);
+            path_ = Narrow(candidate);
             return;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) std::abort();
     }
 }
 
-ScratchFolder::~ScratchFolder() { RemoveTree(Wide(path_)); }
+ScratchFolder::~ScratchFolder() { RemoveTree(Widen(path_)); }
 
 void RemoveTree(const std::wstring& path) {
     WIN32_FIND_DATAW fd;
@@ -62,7 +44,7 @@ void RemoveTree(const std::wstring& path) {
 }
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
@@ -73,7 +55,7 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
 
 bool ReadBytes(const std::string& path, std::string& bytes) {
     bytes.clear();
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     char buffer[65536];
@@ -86,11 +68,11 @@ bool ReadBytes(const std::string& path, std::string& bytes) {
 }
 
 bool MakeFolder(const std::string& path) {
-    return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
+    return CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
 }
 
 bool Exists(const std::string& path) {
-    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string UnixPath(const std::string& windowsPath) {
@@ -99,7 +81,7 @@ std::string UnixPath(const std::string& windowsPath) {
     static Fn toUnix = reinterpret_cast<Fn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!toUnix) return std::string();
-    char* unix = toUnix(Wide(windowsPath).c_str());
+    char* unix = toUnix(Widen(windowsPath).c_str());
     if (!unix) return std::string();
     std::string result = unix;
     HeapFree(GetProcessHeap(), 0, unix);
@@ -132,7 +114,7 @@ int RunShell(const std::string& script) {
                          std::to_string(++counter);
     std::string wrapped = "(" + script + "); echo $? > " + marker + ".tmp; mv " + marker +
                           ".tmp " + marker;
-    std::wstring line = L"Z:\\bin\\sh -c \"" + Wide(wrapped) + L"\"";
+    std::wstring line = L"Z:\\bin\\sh -c \"" + Widen(wrapped) + L"\"";
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -147,7 +129,7 @@ int RunShell(const std::string& script) {
     for (int waited = 0; waited < 30000; waited += 20) {
         std::string text;
         if (ReadBytes(markerPath, text) && !text.empty()) {
-            DeleteFileW(Wide(markerPath).c_str());
+            DeleteFileW(Widen(markerPath).c_str());
             return std::atoi(text.c_str());
         }
         Sleep(20);

@@ -8,10 +8,12 @@
 
 #include <string>
 
+#include "platform/win32/text.h"
+
 namespace corvane::testing {
 
-std::string Utf8(const std::wstring& wide);
-std::wstring Wide(const std::string& utf8);
+using platform::win32::Narrow;
+using platform::win32::Widen;
 
 // A fresh folder under the user's temporary folder, removed with its contents at the end.
 class ScratchFolder {

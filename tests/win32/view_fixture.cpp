@@ -87,7 +87,7 @@ void ViewFixture::PressKey(HWND target, UINT key, bool withCtrl) {
 std::string ViewFixture::Text(HWND hwnd) {
     wchar_t buffer[1024];
     const int n = GetWindowTextW(hwnd, buffer, 1024);
-    return Utf8(std::wstring(buffer, static_cast<size_t>(n > 0 ? n : 0)));
+    return Narrow(std::wstring(buffer, static_cast<size_t>(n > 0 ? n : 0)));
 }
 
 std::vector<std::string> ViewFixture::ListItems(HWND list) {
@@ -98,7 +98,7 @@ std::vector<std::string> ViewFixture::ListItems(HWND list) {
         const int got = static_cast<int>(
             SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data())));
         text.resize(static_cast<size_t>(got > 0 ? got : 0));
-        items.push_back(Utf8(text));
+        items.push_back(Narrow(text));
     }
     return items;
 }
@@ -111,7 +111,7 @@ std::vector<std::string> ViewFixture::ComboItems(HWND combo) {
         const int got = static_cast<int>(
             SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data())));
         text.resize(static_cast<size_t>(got > 0 ? got : 0));
-        items.push_back(Utf8(text));
+        items.push_back(Narrow(text));
     }
     return items;
 }

@@ -21,7 +21,7 @@ std::string SourceHelpFolder() {
 std::string WindowTextOf(HWND hwnd) {
     wchar_t buffer[4096];
     const int n = GetWindowTextW(hwnd, buffer, 4096);
-    return Utf8(std::wstring(buffer, static_cast<size_t>(n > 0 ? n : 0)));
+    return Narrow(std::wstring(buffer, static_cast<size_t>(n > 0 ? n : 0)));
 }
 
 TEST(HelpFile, TopicsTitleCommentsAndEscapes) {

@@ -193,9 +193,9 @@ TEST_F(ViewLists, AHundredThousandNamesFillTheFileList) {
     const std::vector<std::string> names = model->filFile.List().Names();
     wchar_t text[64];
     SendMessageW(files, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
-    EXPECT_EQ(Utf8(text), names.front());
+    EXPECT_EQ(Narrow(text), names.front());
     SendMessageW(files, LB_GETTEXT, 99999, reinterpret_cast<LPARAM>(text));
-    EXPECT_EQ(Utf8(text), names.back());
+    EXPECT_EQ(Narrow(text), names.back());
 
     // Removed from Linux too, for the same reason.
     model->UserOpenDirectory(folder.path());

@@ -14,7 +14,7 @@ using ViewWindow = ViewFixture;
 std::string ClassOf(HWND hwnd) {
     wchar_t name[64];
     const int n = GetClassNameW(hwnd, name, 64);
-    return Utf8(std::wstring(name, static_cast<size_t>(n)));
+    return Narrow(std::wstring(name, static_cast<size_t>(n)));
 }
 
 std::string TooltipOf(HWND tooltips, HWND owner, HWND tool) {
@@ -26,7 +26,7 @@ std::string TooltipOf(HWND tooltips, HWND owner, HWND tool) {
     ti.lpszText = buffer;
     if (!SendMessageW(tooltips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti))) return "<none>";
     SendMessageW(tooltips, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&ti));
-    return Utf8(buffer);
+    return Narrow(buffer);
 }
 
 TEST_F(ViewWindow, EveryControlHasItsWidgetCaptionTooltipAndState) {
@@ -240,7 +240,7 @@ TEST_F(ViewWindow, MenuBarHoldsFileHelpAndTheStartTime) {
     auto text = [](HMENU menu, UINT position) {
         wchar_t buffer[300] = L"";
         GetMenuStringW(menu, position, buffer, 300, MF_BYPOSITION);
-        return Utf8(buffer);
+        return Narrow(buffer);
     };
     ASSERT_EQ(GetMenuItemCount(bar), 3);
     EXPECT_EQ(text(bar, 0), "&File");
