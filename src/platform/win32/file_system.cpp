@@ -69,8 +69,13 @@ private:
     bool CloseAndReplace() override {
         const BOOL closed = CloseHandle(h_);
         h_ = INVALID_HANDLE_VALUE;
-        return closed &&
-               MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (!closed) return false;
+        if (MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+            error == ERROR_LOCK_VIOLATION)
+            RefuseReplace();
+        return false;
     }
 
     HANDLE h_;
