@@ -223,6 +223,13 @@ LRESULT MainView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
         OnClose();
         return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;  // nothing to ask: the settings are saved when the session really ends
+    case WM_ENDSESSION:
+        // Windows ending the session unloads the window as a close does. A cancelled end
+        // changes nothing.
+        if (wp) OnClose();
+        return 0;
     case WM_ACTIVATE:
         OnActivate(LOWORD(wp) != WA_INACTIVE);
         return 0;
