@@ -244,6 +244,17 @@ size_t CountLines(const std::string& bytes) {
 }
 
 // The file list's order: bytes compared with ASCII letters folded.
+// The order before names were sorted by the user's collation: ASCII letters folded, other
+// bytes as they stand. Kept to show what the collation costs.
+class AsciiFoldCollation : public platform::Collation {
+public:
+    void SortKey(std::string_view name, std::string& key) override {
+        key.assign(name.data(), name.size());
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+};
+
 bool LessNoCase(const std::string& a, const std::string& b) {
     auto lower = [](char c) {
         return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
@@ -326,12 +337,18 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     };
     describeStep = note;
 
-    index::FileList list(files);
+    index::FileList list(files, win32.collation);
     list.SetPath(folder);
     list.SetPattern(kAllTypes);
     // Setting a path always reads the directory again, the same path included.
     const double listing = Best(reps, [&] { list.SetPath(folder); });
     const std::string listingNote = bestNote;
+    AsciiFoldCollation asciiFold;
+    index::FileList asciiList(files, asciiFold);
+    asciiList.SetPath(folder);
+    asciiList.SetPattern(kAllTypes);
+    const double asciiListing = Best(reps, [&] { asciiList.SetPath(folder); });
+    const std::string asciiListingNote = bestNote;
     Check(list.Count() == images, "listing count " + std::to_string(list.Count()) + " == " +
                                       std::to_string(images));
     Check(std::is_sorted(list.Names().begin(), list.Names().end(), LessNoCase), "names sorted");
@@ -371,6 +388,8 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     Add("baseline: write " + std::to_string(pageBytes / 1024) + " KiB", images, write, baseline);
     Add("baseline: both (= 1.00)", images, baseline, baseline);
     Add("(a) listing, FileList::SetPath", images, listing, baseline, listingNote);
+    Add("    the same, ASCII case fold in place of the collation", images, asciiListing, baseline,
+        asciiListingNote);
     // Where a listing's time goes: the platform's pass alone, with and without the pattern.
     {
         auto matches = [](const std::string& name) {

@@ -69,7 +69,8 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-FileList::FileList(platform::FileSystem& fs) : fs_(fs) {}
+FileList::FileList(platform::FileSystem& fs, platform::Collation& collation)
+    : fs_(fs), collation_(collation) {}
 
 void FileList::SetPath(const std::string& directoryPath) {
     Rebuild(directoryPath, pattern_);  // throws before anything changed
@@ -107,10 +108,10 @@ void FileList::Rebuild(const std::string& path, const std::string& pattern) {
     for (platform::DirEntry& e : entries)
         if (!e.IsDirectory() && !e.IsHiddenOrSystem()) names.push_back(std::move(e.name));
 
-    // Sort on lower-cased keys made once, not per comparison, led by eight bytes as one number so
-    // that most comparisons touch no string at all: the eight after the prefix that all names
-    // share ("IMG_", "Photo "). Names that differ only in case (possible on a case-sensitive
-    // host) keep a fixed order by their bytes.
+    // Sort on the collation's keys, made once per name rather than per comparison, led by eight
+    // bytes as one number so that most comparisons touch no string at all: the eight after the
+    // prefix that all keys share ("IMG_", "Photo "). Names that sort as equal (possible on a
+    // case-sensitive host) keep a fixed order by their bytes.
     struct Item {
         uint64_t head;
         size_t index;
@@ -119,9 +120,7 @@ void FileList::Rebuild(const std::string& path, const std::string& pattern) {
     size_t shared = names.empty() ? 0 : names[0].size();
     for (size_t i = 0; i < names.size(); ++i) {
         std::string& key = keys[i];
-        key.resize(names[i].size());
-        std::transform(names[i].begin(), names[i].end(), key.begin(),
-                       [](char c) { return static_cast<char>(Lower(c)); });
+        collation_.SortKey(names[i], key);
         size_t k = 0;
         while (k < shared && k < key.size() && key[k] == keys[0][k]) ++k;
         shared = k;

@@ -21,7 +21,8 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 // from the directory whenever the path or the pattern is set, and at no other time.
 class FileList {
 public:
-    explicit FileList(platform::FileSystem& fs);
+    // Names are sorted by `collation`'s keys, as a sorted list box of the system orders them.
+    FileList(platform::FileSystem& fs, platform::Collation& collation);
 
     // Stores the path and rebuilds the list. Throws Failure when the directory cannot be read;
     // path, pattern and names then stay as they were.
@@ -44,6 +45,7 @@ private:
     void Rebuild(const std::string& path, const std::string& pattern);
 
     platform::FileSystem& fs_;
+    platform::Collation& collation_;
     std::string path_;
     std::string pattern_ = "*.gif;*.jpg";
     std::vector<std::string> names_;

@@ -253,8 +253,9 @@ private:
 
 class FileListBox : public Control {
 public:
-    FileListBox(ObserverSlot& s, std::string name, Control* container, platform::FileSystem& fs)
-        : Control(s, std::move(name), Kind::FileList, container), list_(fs) {}
+    FileListBox(ObserverSlot& s, std::string name, Control* container, platform::FileSystem& fs,
+                platform::Collation& collation)
+        : Control(s, std::move(name), Kind::FileList, container), list_(fs, collation) {}
 
     const index::FileList& List() const { return list_; }
     const std::string& Path() const { return list_.Path(); }

@@ -47,7 +47,7 @@ void Form::SetState(WindowState state) {
 frmCorvane::frmCorvane(const platform::Services& services)
     : drvDisk(observer, "drvDisk", &form, *services.location),
       dirDirectory(observer, "dirDirectory", &form, *services.fileSystem, *services.location),
-      filFile(observer, "filFile", &form, *services.fileSystem),
+      filFile(observer, "filFile", &form, *services.fileSystem, *services.collation),
       diaCommon(observer, "diaCommon", &form, *services.help),
       services_(services) {
     form.SetCaption("Corvane - Display a sorted list of GIF & JPG files");

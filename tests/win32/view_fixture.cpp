@@ -22,6 +22,7 @@ void ViewFixture::SetUp() {
     s.clock = &clock;
     s.regional = &regional;
     s.codePage = &codePage;
+    s.collation = &collation;
     s.process = &process;
     model = std::make_unique<ui::frmCorvane>(s);
     view = std::make_unique<ui::win32::MainView>(*model);

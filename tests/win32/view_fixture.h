@@ -49,6 +49,7 @@ protected:
     platform::win32::Win32WorkingLocation location;
     platform::win32::Win32Regional regional;
     platform::win32::Win32CodePage codePage;
+    platform::win32::Win32Collation collation;
     RecordingShell shell;
     RecordingHelp help;
     RecordingDialogs dialogs;

@@ -103,6 +103,17 @@ private:
     unsigned codePage_;
 };
 
+// LCMapStringW sort keys of the user's locale, case ignored: the order CompareStringW gives,
+// which is the order of a sorted list box.
+class Win32Collation : public Collation {
+public:
+    void SortKey(std::string_view name, std::string& key) override;
+
+private:
+    std::wstring wide_;
+    std::string buffer_;
+};
+
 class Win32Process : public Process {
 public:
     std::string Argument() override;
@@ -127,6 +138,7 @@ struct Win32Platform {
     Win32Regional regional;
     Win32CodePage codePage;
     Win32Process process;
+    Win32Collation collation;
 
     Services Bundle(HelpViewer* help) {
         Services s;
@@ -141,6 +153,7 @@ struct Win32Platform {
         s.regional = &regional;
         s.codePage = &codePage;
         s.process = &process;
+        s.collation = &collation;
         return s;
     }
 };
