@@ -101,12 +101,12 @@ void FileList::Rebuild(const std::string& path, const std::string& pattern) {
             if (MatchesPattern(name, single)) return true;
         return false;
     };
-    std::vector<platform::DirEntry> entries = fs_.ListMatching(path, matches);
+    // The folder's one listing, which the directory list of the same action may share.
+    const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(path);
 
     std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (platform::DirEntry& e : entries)
-        if (!e.IsDirectory() && !e.IsHiddenOrSystem()) names.push_back(std::move(e.name));
+    for (const platform::DirEntry& e : *entries)
+        if (!e.IsDirectory() && !e.IsHiddenOrSystem() && matches(e.name)) names.push_back(e.name);
 
     // Sort on the collation's keys, made once per name rather than per comparison, led by eight
     // bytes as one number so that most comparisons touch no string at all: the eight after the

@@ -74,6 +74,12 @@ public:
             if (keep(e.name)) kept.push_back(std::move(e));
         return kept;
     }
+    // Every entry of a directory but "." and "..", files and subfolders together, from one pass:
+    // names, attributes and sizes (times may be left out). Shared, so that a reader that keeps
+    // it can hand the same listing to several callers. Throws like ListDirectory.
+    virtual std::shared_ptr<const std::vector<DirEntry>> ReadFolder(const std::string& dir) {
+        return std::make_shared<const std::vector<DirEntry>>(ListDirectory(dir));
+    }
     // Size and last-modified local time of one file; false when it cannot be read.
     virtual bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) = 0;
     // Name of the first entry matching a path that may hold wildcards in its last part,

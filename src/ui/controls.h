@@ -63,6 +63,9 @@ class ControlObserver {
 public:
     virtual ~ControlObserver() = default;
     virtual void OnChanged(Control& control, Prop what) = 0;
+    // The model asks for every change so far to be shown now: at the end of a user action, and
+    // before a modal message box. An observer may hold changes back until then.
+    virtual void Flush() {}
 };
 
 // Shared by all controls of one form, so the view can attach once.

@@ -24,6 +24,8 @@ public:
     // One directory pass either way; ListMatching converts no times (the file list reads none).
     std::vector<DirEntry> ListMatching(
         const std::string& dir, const std::function<bool(const std::string&)>& keep) override;
+    // The same single pass, without converting any time.
+    std::shared_ptr<const std::vector<DirEntry>> ReadFolder(const std::string& dir) override;
     bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) override;
     std::string FindFirst(const std::string& path) override;
     uint32_t Attributes(const std::string& path) override;
