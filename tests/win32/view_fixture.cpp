@@ -24,6 +24,7 @@ void ViewFixture::SetUp() {
     s.codePage = &codePage;
     s.collation = &collation;
     s.process = &process;
+    services = s;
     model = std::make_unique<ui::frmCorvane>(s);
     view = std::make_unique<ui::win32::MainView>(*model);
     ASSERT_TRUE(view->Create(GetModuleHandleW(nullptr)));

@@ -57,6 +57,7 @@ protected:
     MemorySettings settings;
     FixedDocuments documents;
     FakeProcess process;
+    platform::Services services;  // what the model was given
     std::unique_ptr<ui::frmCorvane> model;
     std::unique_ptr<ui::win32::MainView> view;
 };
