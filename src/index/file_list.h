@@ -1,6 +1,8 @@
 // The type pattern and the file list behind the window's file list control.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,8 @@ public:
 
 private:
     void Rebuild(const std::string& path, const std::string& pattern);
+    // The visible files of a listing, in sorted order, as indexes into it (`order_`).
+    void SortFiles(const std::vector<platform::DirEntry>& entries);
 
     platform::FileSystem& fs_;
     platform::Collation& collation_;
@@ -50,6 +54,9 @@ private:
     std::string pattern_ = "*.gif;*.jpg";
     std::vector<std::string> names_;
     int selected_ = -1;
+    // The listing `order_` was made from, while whoever shares it keeps it (a user action).
+    std::weak_ptr<const std::vector<platform::DirEntry>> sortedFrom_;
+    std::vector<uint32_t> order_;
 };
 
 }  // namespace corvane::index

@@ -54,6 +54,20 @@ private:
     platform::FileSystem& inner_;
 };
 
+// Counts the sort keys made: the costly part of a listing.
+class CountingCollation : public platform::Collation {
+public:
+    explicit CountingCollation(platform::Collation& inner) : inner_(inner) {}
+    int keys = 0;
+    void SortKey(std::string_view name, std::string& key) override {
+        ++keys;
+        inner_.SortKey(name, key);
+    }
+
+private:
+    platform::Collation& inner_;
+};
+
 // Notes each request to show the model, with what the window held at that moment.
 class FlushRecorder : public ui::ControlObserver {
 public:
@@ -92,6 +106,7 @@ protected:
         fx.MakeFile("D:\\Pictures\\p2.png");
         fx.location.ChangeDirectory("D:\\Pictures");
         fx.services.fileSystem = &counting;
+        fx.services.collation = &collation;
     }
 
     // Runs `act` as one user action, as the view does around a message; the passes it made.
@@ -105,12 +120,15 @@ protected:
     }
 
     CountingFileSystem counting{fx.fileSystem};
+    CountingCollation collation{fx.collation};
 };
 
 TEST_F(ActionTest, EachActionReadsEachFolderOnce) {
     Start("C:\\Photos");  // start-up is one action of its own
     EXPECT_EQ(counting.Most(), 1) << "start-up";
     EXPECT_EQ(counting.passes["C:\\PHOTOS"], 1);
+    // Whatever patterns start-up applies, the folder's two files are sorted once.
+    EXPECT_EQ(collation.keys, 2);
     ExpectShowing("C:\\Photos");
     ui::frmCorvane& f = *form;
 
@@ -132,8 +150,17 @@ TEST_F(ActionTest, EachActionReadsEachFolderOnce) {
     };
     for (const auto& a : actions) {
         SCOPED_TRACE(a.action);
+        collation.keys = 0;
         const std::map<std::string, int> passes = AsOneAction(a.act);
-        for (const auto& [folder, n] : passes) EXPECT_EQ(n, 1) << folder;
+        // Each folder read is sorted once at most: a key per file of it.
+        const std::map<std::string, int> files = {
+            {"C:\\PHOTOS", 2}, {"C:\\PHOTOS\\SUB", 1}, {"D:\\PICTURES", 2}};
+        int keys = 0;
+        for (const auto& [folder, n] : passes) {
+            EXPECT_EQ(n, 1) << folder;
+            keys += files.at(folder);
+        }
+        EXPECT_LE(collation.keys, keys);
         ExpectShowing(a.shows);
     }
     EXPECT_EQ(f.filFile.Count(), 1);  // PNG unticked since the click: a.gif only
