@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -154,17 +155,7 @@ void Corvane::Click(int id) { Deliver(Control(id), BM_CLICK, 0, 0); }
 
 void Corvane::Menu(int id) { Deliver(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
-void Corvane::OpenFolder(const std::wstring& name) {
-    const std::vector<std::wstring> items = Items(kDirDirectory);
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i] != name) continue;
-        SendMessageW(Control(kDirDirectory), LB_SETCURSEL, i, 0);
-        Deliver(main_, WM_COMMAND, MAKEWPARAM(kDirDirectory, LBN_DBLCLK),
-                reinterpret_cast<LPARAM>(Control(kDirDirectory)));
-        return;
-    }
-    throw std::runtime_error("no folder " + Narrow(name) + " in the directory list");
-}
+void Corvane::OpenFolder(const std::wstring& name) { DoubleClickItem(kDirDirectory, name); }
 
 void Corvane::PickDrive(wchar_t letter) {
     HWND combo = Control(kDrvDisk);
@@ -184,19 +175,29 @@ void Corvane::PickDrive(wchar_t letter) {
     throw std::runtime_error("no such drive in the drive list");
 }
 
-void Corvane::DoubleClickFile(const std::wstring& name) {
-    const std::vector<std::wstring> items = Items(kFilFile);
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i] != name) continue;
-        HWND list = Control(kFilFile);
-        SendMessageW(list, LB_SETCURSEL, i, 0);
-        Deliver(main_, WM_COMMAND, MAKEWPARAM(kFilFile, LBN_SELCHANGE),
-                reinterpret_cast<LPARAM>(list));
-        Deliver(main_, WM_COMMAND, MAKEWPARAM(kFilFile, LBN_DBLCLK),
-                reinterpret_cast<LPARAM>(list));
-        return;
-    }
-    throw std::runtime_error("no file " + Narrow(name) + " in the file list");
+void Corvane::DoubleClickFile(const std::wstring& name) { DoubleClickItem(kFilFile, name); }
+
+void Corvane::DoubleClickItem(int id, const std::wstring& name) {
+    const std::vector<std::wstring> items = Items(id);
+    const auto found = std::find(items.begin(), items.end(), name);
+    if (found == items.end())
+        throw std::runtime_error("no line " + Narrow(name) + " in list " + std::to_string(id));
+    HWND list = Control(id);
+    RECT item{}, client{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(found - items.begin()),
+                 reinterpret_cast<LPARAM>(&item));
+    GetClientRect(list, &client);
+    const POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    if (!PtInRect(&client, at))
+        throw std::runtime_error("line " + Narrow(name) + " is out of sight in list " +
+                                 std::to_string(id));
+    // The mouse messages of a double-click, as the list box gets them from the system: the
+    // list selects, captures and notifies by itself.
+    const LPARAM point = MAKELPARAM(at.x, at.y);
+    Deliver(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    Deliver(list, WM_LBUTTONUP, 0, point);
+    Deliver(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+    Deliver(list, WM_LBUTTONUP, 0, point);
 }
 
 void Corvane::TypeText(int id, const std::wstring& text) {
