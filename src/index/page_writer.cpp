@@ -10,11 +10,22 @@ std::string ImageDirectory(const std::string& directoryPath) {
     return directoryPath + "\\";
 }
 
+void AppendUrlText(std::string& url, std::string_view text) {
+    for (const char c : text) {
+        if (c == '%')
+            url += "%25";
+        else if (c == '#')
+            url += "%23";
+        else
+            url += c;
+    }
+}
+
 std::string FileUrlPrefix(const std::string& imageDirectory) {
     std::string prefix = "file:///";
     if (!imageDirectory.empty()) prefix += imageDirectory[0];
     prefix += '|';
-    if (imageDirectory.size() > 2) prefix += imageDirectory.substr(2);
+    if (imageDirectory.size() > 2) AppendUrlText(prefix, std::string_view(imageDirectory).substr(2));
     return prefix;
 }
 
@@ -92,7 +103,7 @@ bool WritePage(platform::OutputFile& out, const PageContent& page,
         line += "<BR>\r\n";
         line += "<IMG SRC= \"";
         line += page.fileUrlPrefix;
-        line += name;
+        AppendUrlText(line, name);
         line += '"';
         if (page.heightChosen) {
             line += " HEIGHT=\"";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -10,8 +11,11 @@ namespace corvane::index {
 
 // The directory path with exactly one trailing backslash ("C:\Photos" -> "C:\Photos\").
 std::string ImageDirectory(const std::string& directoryPath);
-// "file:///C|\Photos\" for the image directory "C:\Photos\".
+// "file:///C|\Photos\" for the image directory "C:\Photos\". Everything is kept as written
+// except "%" and "#", which a browser would read as an escape or the start of a fragment.
 std::string FileUrlPrefix(const std::string& imageDirectory);
+// Appends a name to a file URL, with "%" as "%25" and "#" as "%23"; other bytes as they stand.
+void AppendUrlText(std::string& url, std::string_view text);
 // "Corvane Ver 2.9.47 " and the web address.
 std::string GeneratorText();
 

@@ -106,6 +106,30 @@ TEST(PageWriter, TheEntryLineTakesEachOfTheUsersSeparators) {
     }
 }
 
+TEST(PageWriter, PercentAndHashAreEscapedInTheImageUrlOnly) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\Sets #2 100%\\photo#1.jpg", 7, {2003, 3, 1, 14, 5, 9});
+    fx.MakeFile("C:\\Sets #2 100%\\a%41 b.gif", 8, {2003, 3, 1, 14, 5, 9});
+    fx.clock.now = {2003, 3, 3, 9, 30, 0};
+    const std::vector<std::string> names{"a%41 b.gif", "photo#1.jpg"};
+    const PageContent page = Content("C:\\Sets #2 100%", "*.gif;*.jpg", names);
+    EXPECT_EQ(page.fileUrlPrefix, "file:///C|\\Sets %232 100%25\\");
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    EXPECT_EQ(out.bytes,
+              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from C:\\Sets #2 100%</TITLE>",
+                     kGenerator,
+                     "<H4>C:\\Sets #2 100%\\*.gif;*.jpg &nbsp;&nbsp;&nbsp; Image files  on "
+                     "03/03/2003</H4><P>",
+                     "<HR>",
+                     "a%41 b.gif&nbsp;&nbsp;&nbsp; 8 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 14:05:09<BR>",
+                     "<IMG SRC= \"file:///C|\\Sets %232 100%25\\a%2541 b.gif\">",
+                     "<HR>",
+                     "photo#1.jpg&nbsp;&nbsp;&nbsp; 7 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 14:05:09<BR>",
+                     "<IMG SRC= \"file:///C|\\Sets %232 100%25\\photo%231.jpg\">",
+                     "</P></BODY></HTML>"}));
+}
+
 TEST(PageWriter, SizeOptionsShapeTheImageLine) {
     PosixFixture fx;
     fx.MakeFile("C:\\P\\x.gif");
