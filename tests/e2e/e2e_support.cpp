@@ -108,20 +108,39 @@ HWND Corvane::FindOwnWindow(const wchar_t* className, const wchar_t* title) cons
 }
 
 namespace {
-void CALLBACK Delivered(HWND, UINT, ULONG_PTR done, LRESULT) { *reinterpret_cast<bool*>(done) = true; }
+// The completion of one delivered message. Its callback can come after Deliver has stopped
+// waiting (a modal box opened, or the wait ran out), from any later message call of this thread,
+// so it lives on the heap: whichever of the two comes last frees it.
+struct Delivery {
+    bool done = false;
+    bool abandoned = false;
+};
+void CALLBACK Delivered(HWND, UINT, ULONG_PTR data, LRESULT) {
+    auto* delivery = reinterpret_cast<Delivery*>(data);
+    if (delivery->abandoned)
+        delete delivery;
+    else
+        delivery->done = true;
+}
 }  // namespace
 
 void Corvane::Deliver(HWND target, UINT msg, WPARAM wp, LPARAM lp) const {
     // A sent message overtakes posted ones, so waiting on a later message proves nothing: wait
     // for this one's own completion, or for the modal box it opened.
-    bool done = false;
-    if (!SendMessageCallbackW(target, msg, wp, lp, Delivered, reinterpret_cast<ULONG_PTR>(&done)))
+    auto* delivery = new Delivery;
+    if (!SendMessageCallbackW(target, msg, wp, lp, Delivered, reinterpret_cast<ULONG_PTR>(delivery))) {
+        delete delivery;
         return;
+    }
     WaitFor([&] {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        return done || FindOwnWindow(L"#32770") != nullptr;
+        return delivery->done || FindOwnWindow(L"#32770") != nullptr;
     });
+    if (delivery->done)
+        delete delivery;
+    else
+        delivery->abandoned = true;
 }
 
 void Corvane::Settle() const {
