@@ -95,7 +95,8 @@ void WriteBytes(const std::string& path, off_t bytes) {
 double RunCorvane(platform::Services& services, platform::FileSystem& fileSystem,
                   const std::string& dir, int expected, off_t& pageBytes, const std::string& page) {
     const auto start = std::chrono::steady_clock::now();
-    index::FileList list(fileSystem);
+    platform::posix::CaseFoldCollation collation;
+    index::FileList list(fileSystem, collation);
     list.SetPath(dir);
     index::BuildRequest request;
     request.list = &list;

@@ -2,7 +2,9 @@
 # Builds the Windows x86_64 benchmark, makes folders of 40,000 and 100,000 image files, and runs
 # it under wine64 in a virtual X server: the listing, a type box toggle, Display and the real
 # window, each against a bare Win32 baseline on the same folder.
-# Usage: bench-wine.sh [BUILD_DIR] [--reps N] [--no-window]   (default BUILD_DIR: build/bench-win64)
+# Usage: bench-wine.sh [BUILD_DIR] [--reps N] [--no-window] [--program]
+#        (default BUILD_DIR: build/bench-win64; --program also starts the real corvane.exe on
+#        each folder and reports its peak working set)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/bench-win64
@@ -15,7 +17,7 @@ build=$(cd "$build" && pwd)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
-cmake --build "$build" -j 2 --target corvane_wine_bench
+cmake --build "$build" -j 2 --target corvane_wine_bench corvane
 
 # Image files of a few sizes and dates, in no particular order, with some entries that are not
 # listed (other types, a hidden image, a folder named like an image). Made once.

@@ -3,7 +3,10 @@
 // the same run: enumerate the folder with FindFirstFileExW/FindNextFileW, turn each entry's time
 // into local calendar time, and write as many bytes as the index page has.
 //
-//   corvane_wine_bench [--reps N] [--no-window] FOLDER...
+//   corvane_wine_bench [--reps N] [--no-window] [--program] FOLDER...
+//
+// With --program, the real corvane.exe beside the benchmark is also started on each folder, and
+// its peak working set after start-up and one Display is reported.
 //
 // Each folder holds the image files to list (*.gif, *.jpg, *.png in any case) and may hold other
 // entries that are not listed. Every operation runs N times (default 3) and the best run counts,
@@ -15,6 +18,7 @@
 // Exit code 0 when every count, page and list box came out right, 1 otherwise.
 #include <windows.h>
 #include <commctrl.h>
+#include <psapi.h>
 #undef MessageBox
 
 #include <algorithm>
@@ -78,6 +82,11 @@ struct CountingFileSystem : platform::FileSystem {
     explicit CountingFileSystem(platform::FileSystem& real) : real(real) {}
     platform::FileSystem& real;
     int passes = 0, infos = 0;
+    std::shared_ptr<const std::vector<platform::DirEntry>> ReadFolder(
+        const std::string& dir) override {
+        ++passes;
+        return real.ReadFolder(dir);
+    }
     std::vector<platform::DirEntry> ListDirectory(const std::string& dir) override {
         ++passes;
         return real.ListDirectory(dir);
@@ -201,6 +210,30 @@ int BaselineEnumerate(const std::wstring& dir, uint64_t& checksum) {
     return images;
 }
 
+// One listing at its barest: one pass over the folder, the image files' names kept, sorted by
+// the user's collation. What opening a folder cannot do without.
+int BaselineListing(const std::wstring& dir, platform::Collation& collation) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &fd,
+                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    std::vector<std::string> names;
+    do {
+        if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                                     FILE_ATTRIBUTE_SYSTEM)) &&
+            EndsWithImageType(fd.cFileName))
+            names.push_back(Narrow(fd.cFileName));
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    std::vector<std::pair<std::string, size_t>> keyed(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        collation.SortKey(names[i], keyed[i].first);
+        keyed[i].second = i;
+    }
+    std::sort(keyed.begin(), keyed.end());
+    return static_cast<int>(keyed.size());
+}
+
 // The bare baseline's writing part: `bytes` bytes in 64 KiB pieces, then the file is removed.
 bool BaselineWrite(const std::wstring& dir, uint64_t bytes) {
     const std::wstring path = dir + L"\\baseline.out";
@@ -243,7 +276,18 @@ size_t CountLines(const std::string& bytes) {
     return lines;
 }
 
-// The file list's order: bytes compared with ASCII letters folded.
+// The order before names were sorted by the user's collation: ASCII letters folded, other
+// bytes as they stand. Kept to show what the collation costs.
+class AsciiFoldCollation : public platform::Collation {
+public:
+    void SortKey(std::string_view name, std::string& key) override {
+        key.assign(name.data(), name.size());
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+};
+
+// The file list's order before the collation: bytes compared with ASCII letters folded.
 bool LessNoCase(const std::string& a, const std::string& b) {
     auto lower = [](char c) {
         return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
@@ -326,12 +370,18 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     };
     describeStep = note;
 
-    index::FileList list(files);
+    index::FileList list(files, win32.collation);
     list.SetPath(folder);
     list.SetPattern(kAllTypes);
     // Setting a path always reads the directory again, the same path included.
     const double listing = Best(reps, [&] { list.SetPath(folder); });
     const std::string listingNote = bestNote;
+    AsciiFoldCollation asciiFold;
+    index::FileList asciiList(files, asciiFold);
+    asciiList.SetPath(folder);
+    asciiList.SetPattern(kAllTypes);
+    const double asciiListing = Best(reps, [&] { asciiList.SetPath(folder); });
+    const std::string asciiListingNote = bestNote;
     Check(list.Count() == images, "listing count " + std::to_string(list.Count()) + " == " +
                                       std::to_string(images));
     Check(std::is_sorted(list.Names().begin(), list.Names().end(), LessNoCase), "names sorted");
@@ -371,6 +421,8 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     Add("baseline: write " + std::to_string(pageBytes / 1024) + " KiB", images, write, baseline);
     Add("baseline: both (= 1.00)", images, baseline, baseline);
     Add("(a) listing, FileList::SetPath", images, listing, baseline, listingNote);
+    Add("    the same, ASCII case fold in place of the collation", images, asciiListing, baseline,
+        asciiListingNote);
     // Where a listing's time goes: the platform's pass alone, with and without the pattern.
     {
         auto matches = [](const std::string& name) {
@@ -428,78 +480,133 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
 
     if (!withWindow) return;
 
-    // --- the form model, without and with its window ---------------------------------------
+    // --- user actions of the model and of the real window ----------------------------------
+    // Compared with one bare listing (enumerate and sort), the least that showing a folder
+    // takes. Each action runs as the view runs it: inside one frmCorvane::Action.
+    int listed = 0;
+    const double listingBase = Best(reps, [&] { listed = BaselineListing(wideFolder, win32.collation); });
+    Check(listed == images, "bare listing count");
+    Add("baseline: one listing (enumerate, sort)", images, listingBase, listingBase);
     // Each start begins as the program's would: in another directory (the folder's parent here),
-    // with the big folder given as the argument.
-    process.argument = folder;
+    // with the folder given as the argument.
     const std::string parent = Parent(folder);
+    const std::string empty = parent + "\\empty-start";
+    CreateDirectoryW(Widen(empty).c_str(), nullptr);
     auto freshStart = [&] {
         SetCurrentDirectoryW(Widen(parent).c_str());
         return std::make_unique<platform::win32::Win32WorkingLocation>();
     };
+    auto asAction = [](ui::frmCorvane& model, const std::function<void()>& act) {
+        ui::frmCorvane::Action action(model);
+        act();
+    };
     {
+        process.argument = folder;
         std::unique_ptr<platform::WorkingLocation> location = freshStart();
         services.location = location.get();
         ui::frmCorvane model(services);
         stepStarts();
         double start = NowMs();
         model.Form_Load();
-        Add("model: start-up on the folder", images, NowMs() - start, baseline, note());
+        Add("model: start-up on the folder", images, NowMs() - start, listingBase, note());
         Check(model.filFile.Count() == images, "model count after start-up");
-        const double open = Best(reps, [&] { model.UserOpenDirectory(folder); },
-                                 [&] { model.UserOpenDirectory(parent); });
-        Add("model: open folder", images, open, baseline, bestNote);
-        const double click = Best(reps, [&] {
-            model.UserClickCheckBox(model.chkPNG);
-            model.UserClickCheckBox(model.chkPNG);
-        });
-        Add("model: PNG box clicked twice", images, click, baseline, bestNote);
+        const double open =
+            Best(reps, [&] { asAction(model, [&] { model.UserOpenDirectory(folder); }); },
+                 [&] { asAction(model, [&] { model.UserOpenDirectory(parent); }); });
+        Add("model: open the folder", images, open, listingBase, bestNote);
+        const double click =
+            Best(reps, [&] { asAction(model, [&] { model.UserClickCheckBox(model.chkPNG); }); },
+                 [&] { asAction(model, [&] { model.UserClickCheckBox(model.chkPNG); }); });
+        Add("model: PNG box ticked", images, click, listingBase, bestNote);
         Check(model.filFile.Count() == images, "model count after toggles");
     }
 
-    std::unique_ptr<platform::WorkingLocation> location = freshStart();
-    services.location = location.get();
-    ui::frmCorvane model(services);
-    ui::win32::MainView view(model);
-    if (!view.Create(GetModuleHandleW(nullptr))) {
-        Check(false, "window created");
-        return;
+    // The real window: start-up on an empty folder first (the window's own cost), then on the
+    // big one. The listing work of a start-up is the difference.
+    auto windowStart = [&](const std::string& argument, std::unique_ptr<ui::frmCorvane>& model,
+                           std::unique_ptr<ui::win32::MainView>& view,
+                           std::unique_ptr<platform::WorkingLocation>& location) {
+        process.argument = argument;
+        location = freshStart();
+        services.location = location.get();
+        model = std::make_unique<ui::frmCorvane>(services);
+        view = std::make_unique<ui::win32::MainView>(*model);
+        if (!view->Create(GetModuleHandleW(nullptr))) return -1.0;
+        HWND fileBox = view->Peer(model->filFile);
+        probe.original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(fileBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProbeProc)));
+        stepStarts();
+        const double start = NowMs();
+        model->Form_Load();
+        ShowWindow(view->Window(), SW_SHOWNORMAL);
+        UpdateWindow(view->Window());
+        PumpMessages();
+        return NowMs() - start;
+    };
+    auto windowEnd = [&](std::unique_ptr<ui::frmCorvane>& model,
+                         std::unique_ptr<ui::win32::MainView>& view) {
+        SetWindowLongPtrW(view->Peer(model->filFile), GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(probe.original));
+        probe.original = nullptr;
+        view.reset();
+        model.reset();
+        PumpMessages();
+    };
+    std::unique_ptr<ui::frmCorvane> model;
+    std::unique_ptr<ui::win32::MainView> view;
+    std::unique_ptr<platform::WorkingLocation> location;
+    double emptyStart = 1e300;
+    for (int i = 0; i < reps; ++i) {
+        const double ms = windowStart(empty, model, view, location);
+        Check(ms >= 0, "window created");
+        if (ms < 0) return;
+        emptyStart = std::min(emptyStart, ms);
+        windowEnd(model, view);
     }
-    HWND fileBox = view.Peer(model.filFile);
-    probe.original = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(fileBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProbeProc)));
-    stepStarts();
-    double start = NowMs();
-    model.Form_Load();
-    ShowWindow(view.Window(), SW_SHOWNORMAL);
-    UpdateWindow(view.Window());
-    PumpMessages();
-    Add("(e) window: start-up on the folder, shown", images, NowMs() - start, baseline, note());
+    Add("(e) window: start-up on an empty folder", 0, emptyStart, listingBase);
+    double fullStart = 1e300;
+    std::string fullNote;
+    for (int i = 0; i < reps; ++i) {
+        if (model) windowEnd(model, view);
+        const double ms = windowStart(folder, model, view, location);
+        if (ms < fullStart) {
+            fullStart = ms;
+            fullNote = note();
+        }
+    }
+    Add("(e) window: start-up on the folder", images, fullStart, listingBase, fullNote);
+    Add("(e)   the same beyond the empty folder's", images, fullStart - emptyStart, listingBase);
+    HWND fileBox = view->Peer(model->filFile);
     Check(SendMessageW(fileBox, LB_GETCOUNT, 0, 0) == images,
           "list box count " + std::to_string(SendMessageW(fileBox, LB_GETCOUNT, 0, 0)));
 
+    // Opening the folder as a double-click in the directory list hands it over.
     const double open = Best(
         reps,
         [&] {
-            model.UserOpenDirectory(folder);
-            UpdateWindow(view.Window());
+            asAction(*model, [&] { model->UserOpenDirectory(folder); });
+            UpdateWindow(view->Window());
             PumpMessages();
         },
         [&] {
-            model.UserOpenDirectory(parent);
-            UpdateWindow(view.Window());
+            asAction(*model, [&] { model->UserOpenDirectory(parent); });
+            UpdateWindow(view->Window());
             PumpMessages();
         });
-    Add("(e) window: open folder", images, open, baseline, bestNote);
+    Add("(e) window: open the folder", images, open, listingBase, bestNote);
     Check(SendMessageW(fileBox, LB_GETCOUNT, 0, 0) == images, "list box count after opening");
 
-    const double click = Best(reps, [&] {
-        model.UserClickCheckBox(model.chkPNG);
-        model.UserClickCheckBox(model.chkPNG);
-        UpdateWindow(view.Window());
+    // A real click message on the PNG box: unticked (not timed), then ticked again (timed).
+    HWND pngBox = view->Peer(model->chkPNG);
+    const UINT pngId = view->CommandId(model->chkPNG);
+    auto clickPng = [&] {
+        SendMessageW(view->Window(), WM_COMMAND, MAKEWPARAM(pngId, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(pngBox));
+        UpdateWindow(view->Window());
         PumpMessages();
-    });
-    Add("(e) window: PNG box clicked twice", images, click, baseline, bestNote);
+    };
+    const double click = Best(reps, clickPng, clickPng);
+    Add("(e) window: PNG box ticked", images, click, listingBase, bestNote);
     Check(SendMessageW(fileBox, LB_GETCOUNT, 0, 0) == images, "list box count after toggles");
 
     // The box's last line must be the last name: it holds every name, in order.
@@ -509,15 +616,15 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
         std::wstring text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
         SendMessageW(fileBox, LB_GETTEXT, last, reinterpret_cast<LPARAM>(text.data()));
         text.resize(static_cast<size_t>(length > 0 ? length : 0));
-        Check(Narrow(text) == model.filFile.List().Names().back(), "last list box line");
+        Check(Narrow(text) == model->filFile.List().Names().back(), "last list box line");
     }
 
     DeleteFileW(pagePath.c_str());
-    const UINT displayId = view.CommandId(model.cmdDisplay);
-    HWND displayButton = view.Peer(model.cmdDisplay);
+    const UINT displayId = view->CommandId(model->cmdDisplay);
+    HWND displayButton = view->Peer(model->cmdDisplay);
     const int shellBeforeWindow = shell.calls;
     const double windowDisplay = Best(reps, [&] {
-        SendMessageW(view.Window(), WM_COMMAND, MAKEWPARAM(displayId, BN_CLICKED),
+        SendMessageW(view->Window(), WM_COMMAND, MAKEWPARAM(displayId, BN_CLICKED),
                      reinterpret_cast<LPARAM>(displayButton));
         PumpMessages();
     });
@@ -525,13 +632,54 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     Check(shell.calls - shellBeforeWindow == reps, "every Display through the window ran");
     Check(ReadWhole(pagePath, page) && CountLines(page) == 3u * static_cast<size_t>(images) + 4u,
           "page of the window's Display has 3n+4 lines");
+    DeleteFileW(pagePath.c_str());
 
-    SetWindowLongPtrW(fileBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(probe.original));
-    probe.original = nullptr;
-    DestroyWindow(view.Window());
-    PumpMessages();
+    windowEnd(model, view);
+    RemoveDirectoryW(Widen(empty).c_str());
     stepStarts = nullptr;
     describeStep = nullptr;
+}
+
+// The real program started on `folder`: its peak working set once it shows the folder and has
+// written the page once.
+void PeakOfProgram(const std::string& folder, int images) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring exe = self;
+    exe = exe.substr(0, exe.find_last_of(L'\\') + 1) + L"corvane.exe";
+    std::wstring commandLine = L"\"" + exe + L"\" \"" + Widen(folder) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &si, &pi)) {
+        Check(false, "corvane.exe started");
+        return;
+    }
+    const std::wstring caption = L"Corvane - " + Widen(folder);
+    HWND main = nullptr;
+    for (int i = 0; i < 6000 && !main; ++i) {
+        main = FindWindowW(nullptr, caption.c_str());
+        if (!main) Sleep(10);
+    }
+    Check(main != nullptr, "program window on the folder");
+    if (main) {
+        DWORD_PTR result = 0;
+        // File > Display (the first item of the first menu), then wait for it to be handled.
+        SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(1001, 0), 0, SMTO_NORMAL, 120000, &result);
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters))
+            Add("program: peak working set, MiB (start-up, Display)", images,
+                static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0), 1.0);
+        else
+            Check(false, "peak working set read");
+        PostMessageW(main, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    DeleteFileW((Widen(folder) + L"\\Corvane.htm").c_str());
 }
 
 }  // namespace
@@ -539,6 +687,7 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
 int main(int argc, char** argv) {
     int reps = 3;
     bool withWindow = true;
+    bool program = false;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -546,11 +695,13 @@ int main(int argc, char** argv) {
             reps = std::max(1, std::atoi(argv[++i]));
         else if (a == "--no-window")
             withWindow = false;
+        else if (a == "--program")
+            program = true;
         else
             folders.push_back(a);
     }
     if (folders.empty()) {
-        std::fprintf(stderr, "usage: corvane_wine_bench [--reps N] [--no-window] FOLDER...\n");
+        std::fprintf(stderr, "usage: corvane_wine_bench [--reps N] [--no-window] [--program] FOLDER...\n");
         return 2;
     }
     INITCOMMONCONTROLSEX icc{};
@@ -558,7 +709,13 @@ int main(int argc, char** argv) {
     icc.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&icc);
 
-    for (const std::string& folder : folders) RunFolder(folder, reps, withWindow);
+    for (const std::string& folder : folders) {
+        RunFolder(folder, reps, withWindow);
+        if (program) {
+            uint64_t checksum = 0;
+            PeakOfProgram(folder, BaselineEnumerate(Widen(folder), checksum));
+        }
+    }
 
     std::printf("\n%-46s %8s %10s %8s  %s\n", "operation", "files", "ms", "ratio", "best run");
     for (const Row& r : rows)

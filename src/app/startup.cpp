@@ -53,6 +53,7 @@ std::string StartArgument(const std::string& commandLineText) {
 namespace corvane::ui {
 
 void frmCorvane::Form_Load() {
+    Action startUp(*this);
     const platform::Services& s = services_;
     const std::string app = identity::kProductName;
 

@@ -43,19 +43,29 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
     page.widthText = request.widthText;
 
     // The page is written beside its final place and replaces an earlier one only when complete,
-    // so a failure at any point leaves the earlier page as it was.
-    bool written = false;
-    {
-        std::unique_ptr<platform::OutputFile> out = services.fileSystem->CreateReplacing(pagePath);
+    // so a failure at any point leaves the earlier page as it was. A page that cannot go there
+    // (nothing can be created, or the earlier page is in use and cannot be replaced) goes to the
+    // fallback place instead, silently.
+    auto writeTo = [&](const std::string& path, bool& refused) {
+        refused = false;
+        std::unique_ptr<platform::OutputFile> out = services.fileSystem->CreateReplacing(path);
         if (!out) {
-            pagePath = kFallbackPagePath;
-            out = services.fileSystem->CreateReplacing(pagePath);
+            refused = true;
+            return false;
         }
         try {
-            written = out && WritePage(*out, page, services) && out->Commit();
+            if (WritePage(*out, page, services) && out->Commit()) return true;
         } catch (const Failure&) {
-            written = false;
+            return false;
         }
+        refused = out->ReplaceRefused();
+        return false;  // the temporary file goes with `out`
+    };
+    bool refused = false;
+    bool written = writeTo(pagePath, refused);
+    if (!written && refused) {
+        pagePath = kFallbackPagePath;
+        written = writeTo(pagePath, refused);
     }
     if (!written) {
         services.dialogs->MessageBox(request.ownerWindow, "File error: " + pagePath, kOkOnly,

@@ -69,7 +69,8 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-FileList::FileList(platform::FileSystem& fs) : fs_(fs) {}
+FileList::FileList(platform::FileSystem& fs, platform::Collation& collation)
+    : fs_(fs), collation_(collation) {}
 
 void FileList::SetPath(const std::string& directoryPath) {
     Rebuild(directoryPath, pattern_);  // throws before anything changed
@@ -100,51 +101,66 @@ void FileList::Rebuild(const std::string& path, const std::string& pattern) {
             if (MatchesPattern(name, single)) return true;
         return false;
     };
-    std::vector<platform::DirEntry> entries = fs_.ListMatching(path, matches);
+    // The folder's one listing, which the directory list of the same action may share. Sorting
+    // is the costly part, so the files of a listing are sorted once, whatever patterns are
+    // applied to it afterwards.
+    const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(path);
+    if (sortedFrom_.lock() != entries) {
+        sortedFrom_.reset();
+        SortFiles(*entries);
+        sortedFrom_ = entries;
+    }
 
     std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (platform::DirEntry& e : entries)
-        if (!e.IsDirectory() && !e.IsHiddenOrSystem()) names.push_back(std::move(e.name));
+    for (const uint32_t i : order_) {
+        const std::string& name = (*entries)[i].name;
+        if (matches(name)) names.push_back(name);
+    }
+    names_ = std::move(names);
+    selected_ = -1;
+}
 
-    // Sort on lower-cased keys made once, not per comparison, led by eight bytes as one number so
-    // that most comparisons touch no string at all: the eight after the prefix that all names
-    // share ("IMG_", "Photo "). Names that differ only in case (possible on a case-sensitive
-    // host) keep a fixed order by their bytes.
+void FileList::SortFiles(const std::vector<platform::DirEntry>& entries) {
+    std::vector<uint32_t> files;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].IsDirectory() && !entries[i].IsHiddenOrSystem())
+            files.push_back(static_cast<uint32_t>(i));
+
+    // Sort on the collation's keys, made once per name rather than per comparison, led by eight
+    // bytes as one number so that most comparisons touch no string at all: the eight after the
+    // prefix that all keys share ("IMG_", "Photo "). Names that sort as equal (possible on a
+    // case-sensitive host) keep a fixed order by their bytes.
     struct Item {
         uint64_t head;
-        size_t index;
+        uint32_t file;  // index into `files` and `keys`
     };
-    std::vector<std::string> keys(names.size());
-    size_t shared = names.empty() ? 0 : names[0].size();
-    for (size_t i = 0; i < names.size(); ++i) {
+    std::vector<std::string> keys(files.size());
+    size_t shared = std::string::npos;
+    for (size_t i = 0; i < files.size(); ++i) {
         std::string& key = keys[i];
-        key.resize(names[i].size());
-        std::transform(names[i].begin(), names[i].end(), key.begin(),
-                       [](char c) { return static_cast<char>(Lower(c)); });
+        collation_.SortKey(entries[files[i]].name, key);
         size_t k = 0;
         while (k < shared && k < key.size() && key[k] == keys[0][k]) ++k;
         shared = k;
     }
-    std::vector<Item> items(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
+    if (files.empty()) shared = 0;
+    std::vector<Item> items(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
         uint64_t head = 0;
         for (size_t k = shared; k < shared + 8; ++k)
             head = (head << 8) | (k < keys[i].size() ? static_cast<unsigned char>(keys[i][k]) : 0u);
-        items[i] = {head, i};
+        items[i] = {head, static_cast<uint32_t>(i)};
     }
     // std::string::compare orders bytes as unsigned values, as the heads do.
     std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         if (a.head != b.head) return a.head < b.head;
-        const int c = keys[a.index].compare(keys[b.index]);
-        return c != 0 ? c < 0 : names[a.index].compare(names[b.index]) < 0;
+        const int c = keys[a.file].compare(keys[b.file]);
+        return c != 0 ? c < 0
+                      : entries[files[a.file]].name.compare(entries[files[b.file]].name) < 0;
     });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const Item& item : items) sorted.push_back(std::move(names[item.index]));
-
-    names_ = std::move(sorted);
-    selected_ = -1;
+    order_.clear();
+    order_.reserve(items.size());
+    for (const Item& item : items) order_.push_back(files[item.file]);
 }
 
 }  // namespace corvane::index

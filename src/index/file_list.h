@@ -1,6 +1,8 @@
 // The type pattern and the file list behind the window's file list control.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +23,8 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 // from the directory whenever the path or the pattern is set, and at no other time.
 class FileList {
 public:
-    explicit FileList(platform::FileSystem& fs);
+    // Names are sorted by `collation`'s keys, as a sorted list box of the system orders them.
+    FileList(platform::FileSystem& fs, platform::Collation& collation);
 
     // Stores the path and rebuilds the list. Throws Failure when the directory cannot be read;
     // path, pattern and names then stay as they were.
@@ -42,12 +45,18 @@ public:
 
 private:
     void Rebuild(const std::string& path, const std::string& pattern);
+    // The visible files of a listing, in sorted order, as indexes into it (`order_`).
+    void SortFiles(const std::vector<platform::DirEntry>& entries);
 
     platform::FileSystem& fs_;
+    platform::Collation& collation_;
     std::string path_;
     std::string pattern_ = "*.gif;*.jpg";
     std::vector<std::string> names_;
     int selected_ = -1;
+    // The listing `order_` was made from, while whoever shares it keeps it (a user action).
+    std::weak_ptr<const std::vector<platform::DirEntry>> sortedFrom_;
+    std::vector<uint32_t> order_;
 };
 
 }  // namespace corvane::index

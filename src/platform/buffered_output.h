@@ -28,13 +28,17 @@ public:
         return true;
     }
 
+    bool ReplaceRefused() const final { return refused_; }
+
 protected:
     BufferedOutputFile() { buffer_.reserve(kBufferSize); }
     // Writes every byte to the temporary file; false on any failure.
     virtual bool WriteThrough(const char* data, size_t size) = 0;
-    // Closes the temporary file and moves it over the target.
+    // Closes the temporary file and moves it over the target. A platform calls RefuseReplace
+    // before returning false when the target itself would not be replaced.
     virtual bool CloseAndReplace() = 0;
     bool Committed() const { return committed_; }
+    void RefuseReplace() { refused_ = true; }
 
 private:
     static constexpr size_t kBufferSize = 64 * 1024;
@@ -54,6 +58,7 @@ private:
     std::string buffer_;
     bool failed_ = false;
     bool committed_ = false;
+    bool refused_ = false;
 };
 
 }  // namespace corvane::platform

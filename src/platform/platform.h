@@ -51,6 +51,10 @@ public:
     virtual ~OutputFile() = default;
     virtual bool Write(std::string_view bytes) = 0;
     virtual bool Commit() = 0;
+    // After a failed Commit: true when everything was written but the earlier file could not be
+    // replaced, because another program holds it open or it may not be replaced. The new text is
+    // then gone and the earlier file is as it was.
+    virtual bool ReplaceRefused() const { return false; }
 };
 
 class FileSystem {
@@ -69,6 +73,12 @@ public:
         for (DirEntry& e : ListDirectory(dir))
             if (keep(e.name)) kept.push_back(std::move(e));
         return kept;
+    }
+    // Every entry of a directory but "." and "..", files and subfolders together, from one pass:
+    // names, attributes and sizes (times may be left out). Shared, so that a reader that keeps
+    // it can hand the same listing to several callers. Throws like ListDirectory.
+    virtual std::shared_ptr<const std::vector<DirEntry>> ReadFolder(const std::string& dir) {
+        return std::make_shared<const std::vector<DirEntry>>(ListDirectory(dir));
     }
     // Size and last-modified local time of one file; false when it cannot be read.
     virtual bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) = 0;
@@ -157,6 +167,15 @@ public:
     virtual LocalTime Now() = 0;
 };
 
+// The order of names in the user's sorted lists: the user's collation, letter case ignored.
+class Collation {
+public:
+    virtual ~Collation() = default;
+    // Replaces `key` with the sort key of a UTF-8 name. Keys compare byte by byte, as unsigned
+    // values, in the order the names sort in; names that sort as equal get equal keys.
+    virtual void SortKey(std::string_view name, std::string& key) = 0;
+};
+
 struct Separators {
     std::string date = "/";
     std::string time = ":";
@@ -204,6 +223,7 @@ struct Services {
     Regional* regional = nullptr;
     CodePage* codePage = nullptr;
     Process* process = nullptr;
+    Collation* collation = nullptr;
 };
 
 }  // namespace platform

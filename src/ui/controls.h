@@ -63,6 +63,9 @@ class ControlObserver {
 public:
     virtual ~ControlObserver() = default;
     virtual void OnChanged(Control& control, Prop what) = 0;
+    // The model asks for every change so far to be shown now: at the end of a user action, and
+    // before a modal message box. An observer may hold changes back until then.
+    virtual void Flush() {}
 };
 
 // Shared by all controls of one form, so the view can attach once.
@@ -253,8 +256,9 @@ private:
 
 class FileListBox : public Control {
 public:
-    FileListBox(ObserverSlot& s, std::string name, Control* container, platform::FileSystem& fs)
-        : Control(s, std::move(name), Kind::FileList, container), list_(fs) {}
+    FileListBox(ObserverSlot& s, std::string name, Control* container, platform::FileSystem& fs,
+                platform::Collation& collation)
+        : Control(s, std::move(name), Kind::FileList, container), list_(fs, collation) {}
 
     const index::FileList& List() const { return list_; }
     const std::string& Path() const { return list_.Path(); }

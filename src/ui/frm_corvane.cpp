@@ -61,6 +61,29 @@ std::string ParentDirectory(const std::string& path) {
 
 }  // namespace
 
+// ---- user actions ---------------------------------------------------------------------------
+
+frmCorvane::Action::Action(frmCorvane& form) : form_(form) { form_.folders_.Hold(); }
+
+frmCorvane::Action::~Action() {
+    form_.folders_.Release();
+    if (!form_.folders_.Holding()) form_.FlushView();
+}
+
+void frmCorvane::FlushView() {
+    // Runs from a destructor, also while a failure unwinds: nothing may escape.
+    try {
+        if (observer.observer) observer.observer->Flush();
+    } catch (...) {
+    }
+}
+
+int frmCorvane::FlushingDialogs::MessageBox(uintptr_t owner, const std::string& text, int style,
+                                            const std::string& title) {
+    form_.FlushView();
+    return inner_.MessageBox(owner, text, style, title);
+}
+
 // ---- refresh and recent list ----------------------------------------------------------------
 
 void frmCorvane::SetBuild() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "index/build_command.h"
+#include "platform/folder_cache.h"
 #include "platform/platform.h"
 #include "ui/controls.h"
 
@@ -42,9 +43,40 @@ private:
 };
 
 class frmCorvane : private index::BuildView {
+    // Declared first: the lists read their folders through it, and message boxes show the
+    // window brought up to date.
+    platform::FolderCache folders_;
+    class FlushingDialogs : public platform::Dialogs {
+    public:
+        FlushingDialogs(frmCorvane& form, platform::Dialogs& inner) : form_(form), inner_(inner) {}
+        int MessageBox(uintptr_t owner, const std::string& text, int style,
+                       const std::string& title) override;
+
+    private:
+        frmCorvane& form_;
+        platform::Dialogs& inner_;
+    } dialogs_;
+
 public:
     explicit frmCorvane(const platform::Services& services);
     ~frmCorvane() override;
+
+    // One user action: a message the view hands to the model (a click, a key, a list change, a
+    // menu command, a resize, a close), or the whole start-up, with every event it raises,
+    // nested. Within it each folder is read from disk once and serves every later need of the
+    // action; at its end the view is asked to show the final state, once. Actions nest: the
+    // outermost one counts. Outside any action every setting reads the disk and shows at once.
+    class Action {
+    public:
+        explicit Action(frmCorvane& form);
+        ~Action();
+        Action(const Action&) = delete;
+        Action& operator=(const Action&) = delete;
+
+    private:
+        frmCorvane& form_;
+    };
+    bool InAction() const { return folders_.Holding(); }
 
     // ---- the window and its controls, in tab order ----
     ObserverSlot observer;
@@ -158,6 +190,8 @@ private:
     bool TryEnter(const std::string& place);
     // RestoreLastGood, then the message box naming what failed.
     void RecoverAndTell(const std::string& text);
+
+    void FlushView();
 
     platform::Services services_;
     std::vector<Control*> all_;

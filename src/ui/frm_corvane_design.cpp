@@ -45,11 +45,15 @@ void Form::SetState(WindowState state) {
 }
 
 frmCorvane::frmCorvane(const platform::Services& services)
-    : drvDisk(observer, "drvDisk", &form, *services.location),
-      dirDirectory(observer, "dirDirectory", &form, *services.fileSystem, *services.location),
-      filFile(observer, "filFile", &form, *services.fileSystem),
+    : folders_(*services.fileSystem),
+      dialogs_(*this, *services.dialogs),
+      drvDisk(observer, "drvDisk", &form, *services.location),
+      dirDirectory(observer, "dirDirectory", &form, folders_, *services.location),
+      filFile(observer, "filFile", &form, folders_, *services.collation),
       diaCommon(observer, "diaCommon", &form, *services.help),
       services_(services) {
+    services_.fileSystem = &folders_;
+    services_.dialogs = &dialogs_;
     form.SetCaption("Corvane - Display a sorted list of GIF & JPG files");
     // Outer size of a window whose client area is the design area (title bar, menu bar and
     // borders of a classic window); start-up replaces it with the stored geometry.

@@ -53,7 +53,8 @@ int BuildDirItems(platform::FileSystem& fs, const std::string& path, std::vector
     const int current = static_cast<int>(items.size()) - 1;
     // Then its subfolders, closed, sorted without regard to case.
     std::vector<std::string> subfolders;
-    for (const platform::DirEntry& e : fs.ListDirectory(path))
+    const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs.ReadFolder(path);
+    for (const platform::DirEntry& e : *entries)
         if (e.IsDirectory() && !e.IsHiddenOrSystem()) subfolders.push_back(e.name);
     std::sort(subfolders.begin(), subfolders.end(), LessNoCase);
     for (const std::string& name : subfolders)

@@ -415,3 +415,56 @@ TEST_F(EndToEnd, BadStoredSettingsFallBackAndLongTextsSurvive) {
 }
 
 }  // namespace
+
+// Windows ending the session unloads the window like a close: the same writes, the minimized
+// rule included. A cancelled end writes nothing and the program goes on.
+TEST_F(EndToEnd, TheEndOfTheSessionSavesTheSettingsAndACancelledOneNothing) {
+    {
+        SCOPED_TRACE("session ends, normal window");
+        Corvane app(L"E:\\pics");
+        SetWindowPos(app.Main(), nullptr, 90, 70, 620, 460, SWP_NOZORDER | SWP_NOACTIVATE);
+        app.Settle();
+        RECT placed{};
+        GetWindowRect(app.Main(), &placed);
+        app.TypeText(kTxtWidth, L"77");
+        bool agreed = false;
+        EXPECT_EQ(app.EndSession(true, agreed), 0u);
+        EXPECT_TRUE(agreed);
+        EXPECT_EQ(ReadSetting(L"Settings", L"Left"), std::to_wstring(placed.left * 15));
+        EXPECT_EQ(ReadSetting(L"Settings", L"Top"), std::to_wstring(placed.top * 15));
+        EXPECT_EQ(ReadSetting(L"Settings", L"Width"), L"9300");
+        EXPECT_EQ(ReadSetting(L"Settings", L"Height"), L"6900");
+        EXPECT_EQ(ReadSetting(L"Settings", L"PixWidth"), L"77");
+        EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"E:\\pics");
+    }
+    {
+        SCOPED_TRACE("session ends, minimized window");
+        ClearSettings();
+        WriteSetting(L"Settings", L"Width", L"7500");
+        Corvane app(L"E:\\pics\\sub");
+        ShowWindow(app.Main(), SW_MINIMIZE);
+        app.Settle();
+        bool agreed = false;
+        EXPECT_EQ(app.EndSession(true, agreed), 0u);
+        EXPECT_TRUE(agreed);
+        EXPECT_EQ(ReadSetting(L"Settings", L"Width"), L"7500");
+        EXPECT_EQ(ReadSetting(L"Settings", L"Top"), L"<absent>");
+        EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"E:\\pics\\sub");
+    }
+    {
+        SCOPED_TRACE("session end cancelled");
+        ClearSettings();
+        Corvane app(L"E:\\pics");
+        bool agreed = false;
+        EXPECT_EQ(app.EndSession(false, agreed), static_cast<DWORD>(STILL_ACTIVE));
+        EXPECT_TRUE(agreed);
+        EXPECT_TRUE(app.Running());
+        EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"<absent>");
+        EXPECT_EQ(ReadSetting(L"Settings", L"Width"), L"<absent>");
+        // Still at work: a type box click is served.
+        app.Click(kChkGIF);
+        EXPECT_EQ(app.Text(kTxtFileCount), L" 2");
+        EXPECT_EQ(app.CloseWindow(), 0u);
+        EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"E:\\pics");
+    }
+}

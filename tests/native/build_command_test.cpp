@@ -43,7 +43,12 @@ public:
         --writesLeft_;
         return inner_->Write(bytes);
     }
-    bool Commit() override { return !failCommit_ && inner_->Commit(); }
+    bool Commit() override {
+        if (refuseReplace) return false;  // as when another program holds the earlier page
+        return !failCommit_ && inner_->Commit();
+    }
+    bool ReplaceRefused() const override { return refuseReplace; }
+    bool refuseReplace = false;
 
 private:
     std::unique_ptr<platform::OutputFile> inner_;
@@ -65,8 +70,11 @@ public:
     std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string& p) override {
         auto out = inner_.CreateReplacing(p);
         if (!out) return nullptr;
-        return std::make_unique<FailingOutput>(std::move(out), writesLeft_, failCommit_);
+        auto failing = std::make_unique<FailingOutput>(std::move(out), writesLeft_, failCommit_);
+        failing->refuseReplace = p == refusedPath;
+        return failing;
     }
+    std::string refusedPath;  // its earlier file is held open: replacing it is refused
 
 private:
     platform::FileSystem& inner_;
@@ -105,7 +113,7 @@ protected:
     }
 
     PosixFixture fx;
-    FileList list{fx.fileSystem};
+    FileList list{fx.fileSystem, fx.collation};
     RecordingView view{fx.shell};
 };
 
@@ -224,6 +232,36 @@ TEST_F(BuildCommandTest, WhenNoPageCanBeWrittenTheEarlierOneSurvives) {
         EXPECT_EQ(LeftOvers("C:\\"), "");
         f.services.fileSystem = &f.fileSystem;
     }
+}
+
+TEST_F(BuildCommandTest, AnEarlierPageInUseSendsThePageToTheFallbackSilently) {
+    Build("D:\\Photos");
+    const std::string expected = fx.ReadFile("D:\\Photos\\Corvane.htm");
+    fx.WriteFile("D:\\Photos\\Corvane.htm", "earlier page");
+    FullDisk inUse(fx.fileSystem, 1000, false);
+    inUse.refusedPath = "D:\\Photos\\Corvane.htm";
+    fx.services.fileSystem = &inUse;
+
+    RunBuild("D:\\Photos");
+    EXPECT_TRUE(fx.dialogs.calls.empty());
+    ASSERT_EQ(fx.shell.calls.size(), 2u);
+    EXPECT_EQ(fx.shell.calls[1].file, "c:\\Corvane.htm");
+    EXPECT_EQ(fx.ReadFile("C:\\Corvane.htm"), expected);
+    EXPECT_EQ(fx.ReadFile("D:\\Photos\\Corvane.htm"), "earlier page");
+    EXPECT_EQ(LeftOvers("D:\\Photos"), "");
+    EXPECT_EQ(view.Captions().back(), "Display");
+
+    // Refused at the fallback as well: the user is told, and nothing is opened.
+    inUse.refusedPath = "c:\\Corvane.htm";
+    fx.WriteFile("D:\\Photos\\Corvane.htm", "earlier page");
+    fx.MakeReadOnly("D:\\Photos\\Corvane.htm");
+    RunBuild("D:\\Photos");
+    ASSERT_EQ(fx.dialogs.calls.size(), 1u);
+    EXPECT_EQ(fx.dialogs.calls[0].text, "File error: c:\\Corvane.htm");
+    EXPECT_EQ(fx.shell.calls.size(), 2u);
+    EXPECT_EQ(fx.ReadFile("C:\\Corvane.htm"), expected);
+    EXPECT_EQ(LeftOvers("C:\\"), "");
+    fx.services.fileSystem = &fx.fileSystem;
 }
 
 TEST_F(BuildCommandTest, AMissingDriveCGivesAFileError) {

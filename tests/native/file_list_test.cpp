@@ -60,7 +60,7 @@ protected:
         fx.MakeFile("C:\\Photos\\.dot.png");
     }
     PosixFixture fx;
-    FileList list{fx.fileSystem};
+    FileList list{fx.fileSystem, fx.collation};
 };
 
 TEST_F(FileListTest, ListsMatchingVisibleFilesSortedWithoutRegardToCase) {
@@ -123,7 +123,7 @@ TEST(FileListSort, OrdersLikeACaseBlindComparisonWhateverPrefixTheNamesShare) {
         "img_100000000000.jpg",     "Img_1.jpg",         "IMG_1.JPG.jpg",
         "img_.jpg",   "IMG_Z.jpg",  "img_\xC3\xA9.jpg", "img_~.jpg", "img_a.jpg"};
     for (const std::string& n : names) fx.MakeFile("C:\\S\\" + n);
-    FileList list(fx.fileSystem);
+    FileList list(fx.fileSystem, fx.collation);
     list.SetPattern("*.jpg");  // no path yet: only stored
     EXPECT_EQ(list.Count(), 0);
     list.SetPath("C:\\S");
@@ -143,6 +143,28 @@ TEST(FileListSort, OrdersLikeACaseBlindComparisonWhateverPrefixTheNamesShare) {
     EXPECT_EQ(list.Name(1), "Img_1.jpg");  // then img_1.jpg: same letters, fixed byte order
 }
 
+TEST(FileListSort, FoldsTheCaseOfLettersBeyondAsciiAndOrdersByCodePoint) {
+    PosixFixture fx;
+    // "Äb" was listed before "äa" when only A-Z were folded.
+    for (const char* n : {"z.gif", "\xC3\x84" "b.gif", "\xC3\xA4" "a.gif", "\xC3\x89" "b.gif",
+                          "\xC3\xA9" "a.gif", "\xCE\xA9" "b.gif", "\xCF\x89" "a.gif", "B.gif",
+                          "a.gif", "\xD0\x96" "b.gif", "\xD0\xB6" "a.gif"})
+        fx.MakeFile(std::string("C:\\U\\") + n);
+    FileList list(fx.fileSystem, fx.collation);
+    list.SetPattern("*.gif");
+    list.SetPath("C:\\U");
+    EXPECT_EQ(list.Names(),
+              (std::vector<std::string>{"a.gif", "B.gif", "z.gif",
+                                        "\xC3\xA4" "a.gif",    // äa  (U+00E4)
+                                        "\xC3\x84" "b.gif",    // Äb
+                                        "\xC3\xA9" "a.gif",    // éa  (U+00E9)
+                                        "\xC3\x89" "b.gif",    // Éb
+                                        "\xCF\x89" "a.gif",    // ωa  (U+03C9)
+                                        "\xCE\xA9" "b.gif",    // Ωb
+                                        "\xD0\xB6" "a.gif",    // жa  (U+0436)
+                                        "\xD0\x96" "b.gif"}));  // Жb
+}
+
 TEST(FileListLarge, CountsFortyThousandFilesExactly) {
     PosixFixture fx;
     fx.MakeDir("C:\\Many");
@@ -154,7 +176,7 @@ TEST(FileListLarge, CountsFortyThousandFilesExactly) {
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    FileList list(fx.fileSystem);
+    FileList list(fx.fileSystem, fx.collation);
     list.SetPath("C:\\Many");
     ASSERT_EQ(list.Count(), 40000);
     EXPECT_EQ(list.Name(0), "img00000.jpg");

@@ -58,6 +58,7 @@ PosixFixture::PosixFixture() {
     services.clock = &clock;
     services.regional = &regional;
     services.codePage = &codePage;
+    services.collation = &collation;
     services.process = &process;
 }
 

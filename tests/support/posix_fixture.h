@@ -63,6 +63,7 @@ public:
     platform::posix::PosixWorkingLocation location{drives};
     platform::posix::PosixRegional regional;
     platform::posix::Utf8CodePage codePage;
+    platform::posix::CaseFoldCollation collation;
     // ...and doubles for what a test observes or steers.
     RecordingShell shell;
     RecordingHelp help;

@@ -91,7 +91,8 @@ protected:
 
 TEST_F(ScaleTest, ListsEveryFileSortedAndDisplayWritesThreeLinesForEach) {
     platform::win32::Win32FileSystem fileSystem;
-    index::FileList list(fileSystem);
+    platform::win32::Win32Collation collation;
+    index::FileList list(fileSystem, collation);
     list.SetPath(images);
     list.SetPattern("*.gif;*.jpg;*.png");
     ASSERT_EQ(list.Count(), kFiles);

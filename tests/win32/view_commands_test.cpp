@@ -69,6 +69,41 @@ TEST_F(ViewCommands, DisplayFromTheButtonTheMenuAndCtrlB) {
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+TEST_F(ViewCommands, AnEarlierPageHeldOpenByAnotherProgramSendsThePageToDriveC) {
+    const std::string fallback = "c:\\Corvane.htm";
+    DeleteFileA(fallback.c_str());
+    ASSERT_TRUE(WriteBytes(folder / "Corvane.htm", "earlier page\r\n"));
+    // Open without sharing, as an editor or a viewer might hold it.
+    HANDLE held = CreateFileA((folder / "Corvane.htm").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    SendMessageW(PeerOf(model->cmdDisplay), BM_CLICK, 0, 0);
+    CloseHandle(held);
+
+    EXPECT_TRUE(dialogs.calls.empty());
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].file, fallback);
+    std::string page, earlier;
+    ASSERT_TRUE(ReadBytes(fallback, page));
+    EXPECT_EQ(page.substr(0, 50), "<HTML><HEAD><TITLE> Corvane - Image Files from " +
+                                      folder.path().substr(0, 3));
+    EXPECT_NE(page.find("\\c.png\">\r\n</P></BODY></HTML>\r\n"), std::string::npos);
+    ASSERT_TRUE(ReadBytes(folder / "Corvane.htm", earlier));
+    EXPECT_EQ(earlier, "earlier page\r\n");
+    // Nothing but the earlier page is left beside the images.
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((folder / "*Corvane*").c_str(), &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    std::vector<std::string> found;
+    do found.push_back(fd.cFileName);
+    while (FindNextFileA(find, &fd));
+    FindClose(find);
+    EXPECT_EQ(found, std::vector<std::string>{"Corvane.htm"});
+    EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Display");
+    DeleteFileA(fallback.c_str());
+}
+
 TEST_F(ViewCommands, TickingBoxesThroughTheRealControlsUpdatesCountAndDisplay) {
     HWND gif = PeerOf(model->chkGIF);
     SendMessageW(gif, BM_CLICK, 0, 0);

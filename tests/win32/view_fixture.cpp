@@ -22,7 +22,9 @@ void ViewFixture::SetUp() {
     s.clock = &clock;
     s.regional = &regional;
     s.codePage = &codePage;
+    s.collation = &collation;
     s.process = &process;
+    services = s;
     model = std::make_unique<ui::frmCorvane>(s);
     view = std::make_unique<ui::win32::MainView>(*model);
     ASSERT_TRUE(view->Create(GetModuleHandleW(nullptr)));

@@ -52,6 +52,7 @@ protected:
     platform::win32::Win32WorkingLocation location;
     platform::win32::Win32Regional regional;
     platform::win32::Win32CodePage codePage;
+    platform::win32::Win32Collation collation;
     RecordingShell shell;
     RecordingHelp help;
     RecordingDialogs dialogs;
@@ -59,6 +60,7 @@ protected:
     MemorySettings settings;
     FixedDocuments documents;
     FakeProcess process;
+    platform::Services services;  // what the model was given
     std::unique_ptr<ui::frmCorvane> model;
     std::unique_ptr<ui::win32::MainView> view;
 };

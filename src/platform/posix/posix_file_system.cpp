@@ -119,7 +119,10 @@ private:
     bool CloseAndReplace() override {
         const int fd = fd_;
         fd_ = -1;
-        return ::close(fd) == 0 && ::rename(temp_.c_str(), target_.c_str()) == 0;
+        if (::close(fd) != 0) return false;
+        if (::rename(temp_.c_str(), target_.c_str()) == 0) return true;
+        if (errno == EACCES || errno == EPERM || errno == EBUSY) RefuseReplace();
+        return false;
     }
 
     int fd_;

@@ -89,4 +89,11 @@ public:
     std::string Encode(std::string_view utf8) override { return std::string(utf8); }
 };
 
+// Letter case folded for Latin, Greek and Cyrillic letters, then code point order (the byte
+// order of UTF-8). Bytes that are no valid UTF-8 are kept as they are.
+class CaseFoldCollation : public Collation {
+public:
+    void SortKey(std::string_view name, std::string& key) override;
+};
+
 }  // namespace corvane::platform::posix

@@ -43,6 +43,21 @@ HANDLE FindFirstEntry(const std::wstring& pattern, WIN32_FIND_DATAW& fd) {
                             nullptr, 0);
 }
 
+// A whole folder: without the short names, and in larger batches, where the system knows how
+// (Windows 7 on); Windows XP refuses both as an invalid parameter and gets the plain call.
+HANDLE FindFirstOfFolder(const std::wstring& pattern, WIN32_FIND_DATAW& fd) {
+    static bool plainOnly = false;
+    if (!plainOnly) {
+        const int kInfoBasic = 1;              // FindExInfoBasic
+        const DWORD kLargeFetch = 2;           // FIND_FIRST_EX_LARGE_FETCH
+        HANDLE h = FindFirstFileExW(pattern.c_str(), static_cast<FINDEX_INFO_LEVELS>(kInfoBasic),
+                                    &fd, FindExSearchNameMatch, nullptr, kLargeFetch);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_INVALID_PARAMETER) return h;
+        plainOnly = true;
+    }
+    return FindFirstEntry(pattern, fd);
+}
+
 // Page text is collected in memory and handed to the system in large pieces, into a temporary
 // file that replaces the target only on Commit.
 class ReplacingFile : public BufferedOutputFile {
@@ -69,8 +84,13 @@ private:
     bool CloseAndReplace() override {
         const BOOL closed = CloseHandle(h_);
         h_ = INVALID_HANDLE_VALUE;
-        return closed &&
-               MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (!closed) return false;
+        if (MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+            error == ERROR_LOCK_VIOLATION)
+            RefuseReplace();
+        return false;
     }
 
     HANDLE h_;
@@ -81,8 +101,11 @@ private:
 
 namespace {
 
+// One pass over a folder. With `keep`, only the names it accepts are kept and no time is
+// converted; with `withTimes` false, every entry is kept without its time.
 std::vector<DirEntry> List(const std::string& dir,
-                           const std::function<bool(const std::string&)>* keep) {
+                           const std::function<bool(const std::string&)>* keep,
+                           bool withTimes = true) {
     std::wstring pattern = PathToWide(dir);
     if (pattern.empty()) throw Failure(dir);
     if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
@@ -90,7 +113,7 @@ std::vector<DirEntry> List(const std::string& dir,
 
     QuietDriveErrors quiet;
     WIN32_FIND_DATAW fd;
-    FindHandle find(FindFirstEntry(pattern, fd));
+    FindHandle find(FindFirstOfFolder(pattern, fd));
     std::vector<DirEntry> entries;
     if (!find.valid()) {
         // A drive's root has no "." entry, so an empty root finds nothing at all.
@@ -104,9 +127,9 @@ std::vector<DirEntry> List(const std::string& dir,
     do {
         if (IsDotEntry(fd.cFileName)) continue;
         std::string name = Narrow(fd.cFileName);
-        if (!keep) {
+        if (!keep && withTimes) {
             entries.push_back(ToEntry(fd, std::move(name)));
-        } else if ((*keep)(name)) {
+        } else if (!keep || (*keep)(name)) {
             // The file list reads no times: none are converted.
             DirEntry e;
             e.name = std::move(name);
@@ -124,6 +147,10 @@ std::vector<DirEntry> List(const std::string& dir,
 
 std::vector<DirEntry> Win32FileSystem::ListDirectory(const std::string& dir) {
     return List(dir, nullptr);
+}
+
+std::shared_ptr<const std::vector<DirEntry>> Win32FileSystem::ReadFolder(const std::string& dir) {
+    return std::make_shared<const std::vector<DirEntry>>(List(dir, nullptr, false));
 }
 
 std::vector<DirEntry> Win32FileSystem::ListMatching(

@@ -24,6 +24,8 @@ public:
     // One directory pass either way; ListMatching converts no times (the file list reads none).
     std::vector<DirEntry> ListMatching(
         const std::string& dir, const std::function<bool(const std::string&)>& keep) override;
+    // The same single pass, without converting any time.
+    std::shared_ptr<const std::vector<DirEntry>> ReadFolder(const std::string& dir) override;
     bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) override;
     std::string FindFirst(const std::string& path) override;
     uint32_t Attributes(const std::string& path) override;
@@ -103,6 +105,17 @@ private:
     unsigned codePage_;
 };
 
+// LCMapStringW sort keys of the user's locale, case ignored: the order CompareStringW gives,
+// which is the order of a sorted list box.
+class Win32Collation : public Collation {
+public:
+    void SortKey(std::string_view name, std::string& key) override;
+
+private:
+    std::wstring wide_;
+    std::string buffer_;
+};
+
 class Win32Process : public Process {
 public:
     std::string Argument() override;
@@ -127,6 +140,7 @@ struct Win32Platform {
     Win32Regional regional;
     Win32CodePage codePage;
     Win32Process process;
+    Win32Collation collation;
 
     Services Bundle(HelpViewer* help) {
         Services s;
@@ -141,6 +155,7 @@ struct Win32Platform {
         s.regional = &regional;
         s.codePage = &codePage;
         s.process = &process;
+        s.collation = &collation;
         return s;
     }
 };

@@ -196,7 +196,19 @@ LRESULT CALLBACK MainView::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
     // No exception may unwind through Windows' own frames.
     try {
-        return self->HandleMessage(msg, wp, lp);
+        switch (msg) {
+        case WM_COMMAND:
+        case WM_SIZE:
+        case WM_MOVE:
+        case WM_CLOSE:
+        case WM_ENDSESSION: {
+            // A message that reaches the model is one user action.
+            frmCorvane::Action action(self->model_);
+            return self->HandleMessage(msg, wp, lp);
+        }
+        default:
+            return self->HandleMessage(msg, wp, lp);
+        }
     } catch (...) {
         if (!self->exception_) self->exception_ = std::current_exception();
         return 0;
@@ -222,6 +234,13 @@ LRESULT MainView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_CLOSE:
         OnClose();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;  // nothing to ask: the settings are saved when the session really ends
+    case WM_ENDSESSION:
+        // Windows ending the session unloads the window as a close does. A cancelled end
+        // changes nothing.
+        if (wp) OnClose();
         return 0;
     case WM_ACTIVATE:
         OnActivate(LOWORD(wp) != WA_INACTIVE);
@@ -458,6 +477,27 @@ void MainView::ApplyAll() {
 }
 
 void MainView::OnChanged(Control& control, Prop what) {
+    // "Building" must be seen while the page is written, before the action ends.
+    const bool showNow = control.GetKind() == Kind::CommandButton && what == Prop::Caption;
+    if (model_.InAction() && !showNow) {
+        const std::pair<Control*, Prop> change{&control, what};
+        if (std::find(pending_.begin(), pending_.end(), change) == pending_.end())
+            pending_.push_back(change);
+        return;
+    }
+    Apply(control, what);
+}
+
+void MainView::Flush() {
+    // Showing a change can bring messages that change the model again: those are shown too.
+    while (!pending_.empty()) {
+        std::vector<std::pair<Control*, Prop>> changes;
+        changes.swap(pending_);
+        for (const auto& [control, what] : changes) Apply(*control, what);
+    }
+}
+
+void MainView::Apply(Control& control, Prop what) {
     if (&control == &model_.form) {
         switch (what) {
         case Prop::Caption:

@@ -47,9 +47,14 @@ public:
     // once. The model traps its failures, so in practice only an ended process arrives here.
     std::exception_ptr TakeException();
 
+    // Within a user action a change is noted and shown when the model flushes, once per
+    // control and property; outside one it shows at once.
     void OnChanged(Control& control, Prop what) override;
+    void Flush() override;
 
 private:
+    void Apply(Control& control, Prop what);
+
     struct Widget {
         Control* control = nullptr;
         HWND hwnd = nullptr;
@@ -132,6 +137,8 @@ private:
     // user's action.
     int echo_ = 0;
     std::exception_ptr exception_;
+    // Changes of the current user action not shown yet, in the order first seen.
+    std::vector<std::pair<Control*, Prop>> pending_;
 };
 
 }  // namespace corvane::ui::win32
