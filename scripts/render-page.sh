@@ -1,17 +1,166 @@
 #!/usr/bin/env bash
-# Renders an index page in headless Chromium, for people to look at. The page's image links
-# are Windows file URLs (file:///E|\pics\a.gif); the copy that is rendered points them at the
-# Linux folder that holds the images instead.
-# Usage: render-page.sh PAGE.htm IMAGE_FOLDER OUT.png
+# Shows an index page in headless Chromium: saves a picture of it, and with --check checks it
+# there. The page's image links are Windows file URLs (file:///E|\pics\a.gif). The copy that
+# Chromium opens has, in each image URL, only the drive prefix replaced by the Linux folder
+# mapped to that drive and the backslashes turned into slashes; every other byte of each URL
+# stays as written, so a link that breaks on Windows breaks here too. The page is written in
+# the system's ANSI code page and does not say so: the copy starts with a meta charset naming
+# it (windows-1252 unless --charset says otherwise), followed by the page's own bytes.
+#
+# Usage: render-page.sh [--check NAMES] [--height PX] [--width PX] [--charset CHARSET]
+#                       PAGE.htm DRIVE_FOLDER OUT.png
+#   DRIVE_FOLDER  the Linux folder mapped to the page's drive (E: for file:///E|\...)
+#   --check NAMES a UTF-8 file of lines NAME<TAB>WIDTH<TAB>HEIGHT, one for each image the page
+#                 must show: the page then has exactly one entry per line, the entry's caption
+#                 reads as NAME, its image loaded (naturalWidth > 0) at the file's own WIDTH x
+#                 HEIGHT, and it is shown --height PX high and --width PX wide where given.
+#                 Every fault is named on stderr and the exit status is 1.
 set -euo pipefail
-page=$1 images=$(cd "$2" && pwd) out=$3
-command -v chromium >/dev/null || apt-get install -y -qq --no-install-recommends chromium >/dev/null
+
+names="" height="" width="" charset=windows-1252
+while [ $# -gt 3 ]; do
+  case $1 in
+    --check) names=$2; shift 2 ;;
+    --height) height=$2; shift 2 ;;
+    --width) width=$2; shift 2 ;;
+    --charset) charset=$2; shift 2 ;;
+    *) echo "render-page: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -eq 3 ] || { sed -n '10,18s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+page=$1 out=$3
+[ -f "$page" ] || { echo "render-page: FAIL: no page $page" >&2; exit 1; }
+drive=$(cd "$2" && pwd)
+if ! command -v chromium >/dev/null; then
+  echo "render-page: FAIL: chromium is not installed (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-# Every IMG SRC holds the prefix file:///X|\...\ followed by the name.
-sed -E "s#SRC= \"file:///[A-Za-z]\\|[^\"]*\\\\([^\\\\\"]*)\"#SRC= \"file://$images/\\1\"#" "$page" > "$tmp/page.htm"
-chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+mkdir -p "$(dirname "$out")"
+
+# The drive folder as the path of a file URL: bytes other than these are percent-encoded.
+url_path() {
+  local LC_ALL=C s=$1 out="" c i
+  for ((i = 0; i < ${#s}; i++)); do
+    c=${s:i:1}
+    case $c in
+      [A-Za-z0-9._~/-]) out+=$c ;;
+      *) printf -v c '%%%02X' "'$c"; out+=$c ;;
+    esac
+  done
+  printf '%s' "$out"
+}
+drive_url="file://$(url_path "$drive")"
+
+# After the page has loaded (every image loaded or failed), the probe writes one line per image
+# into a hidden element: the SRC as written and as resolved, its natural and shown size, and the
+# text of its entry (from the rule before it up to the image). Fields are percent-encoded, so
+# the dumped DOM carries them unescaped.
+probe='<script>
+addEventListener("load", function () {
+  var e = encodeURIComponent, lines = [], images = document.images;
+  for (var i = 0; i < images.length; i++) {
+    var img = images[i], text = "", n = img.previousSibling;
+    for (; n && n.nodeName != "HR"; n = n.previousSibling)
+      if (n.nodeType == 3) text = n.data + text;
+    text = text.replace(/^[\r\n]+|[\r\n]+$/g, "");
+    lines.push(["@@img", e(img.getAttribute("src")), e(img.src), img.naturalWidth,
+                img.naturalHeight, img.clientWidth, img.clientHeight, e(text)].join(" "));
+  }
+  lines.push("@@done " + images.length);
+  var pre = document.createElement("pre");
+  pre.hidden = true;
+  pre.textContent = "\n" + lines.join("\n") + "\n";
+  document.body.appendChild(pre);
+});
+</script>'
+
+copy=$tmp/page.htm
+{
+  printf '<meta charset="%s">' "$charset"
+  [ -n "$names" ] && printf '%s' "$probe"
+  # The URL path can hold no "#", "&" or "\" (percent-encoded above): safe in a sed replacement.
+  LC_ALL=C sed -E \
+    -e "s#SRC= \"file:///[A-Za-z]\\|\\\\#SRC= \"${drive_url}/#g" \
+    -e ':slash' -e "s#(SRC= \"file://[^\"\\\\]*)\\\\#\\1/#" -e 't slash' "$page"
+} > "$copy"
+
+# One run takes the picture and dumps the DOM with the probe's lines.
+rc=0
+timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
   --disable-background-networking --disable-component-update --disable-sync \
-  --user-data-dir="$tmp/profile" --window-size=800,900 --screenshot="$out" \
-  "file://$tmp/page.htm" >/dev/null 2>&1
+  --user-data-dir="$tmp/profile" --allow-file-access-from-files --virtual-time-budget=5000 \
+  --hide-scrollbars --window-size=800,1000 --screenshot="$out" --dump-dom \
+  "file://$copy" > "$tmp/dom.htm" 2> "$tmp/chromium.log" || rc=$?
+if [ ! -s "$out" ]; then
+  echo "render-page: FAIL: chromium saved no picture (exit $rc); its log:" >&2
+  tail -20 "$tmp/chromium.log" >&2
+  exit 1
+fi
 echo "$out"
+[ -n "$names" ] || exit 0
+if ! grep -q '^@@done ' "$tmp/dom.htm"; then
+  echo "render-page: FAIL: the page did not finish loading in Chromium (exit $rc); its log:" >&2
+  tail -20 "$tmp/chromium.log" >&2
+  exit 1
+fi
+
+decode() { printf '%b' "${1//%/\\x}"; }
+nbsp3=$'\xc2\xa0\xc2\xa0\xc2\xa0'
+faults=0
+fault() { echo "render-page: FAIL: $*" >&2; faults=$((faults + 1)); }
+
+declare -A seen=() natural=() shown=() written=()
+entries=0
+while read -r tag src resolved nw nh cw ch text; do
+  [ "$tag" = "@@img" ] || continue
+  entries=$((entries + 1))
+  text=$(decode "$text")
+  name=${text%%"$nbsp3"*}
+  if [ "$name" = "$text" ]; then
+    fault "entry $entries reads \"$text\": no name followed by the three spaces"
+    continue
+  fi
+  seen[$name]=$(( ${seen[$name]:-0} + 1 ))
+  natural[$name]="$nw x $nh"
+  shown[$name]="$cw x $ch"
+  written[$name]="$(decode "$src") (resolved to $(decode "$resolved"))"
+done < "$tmp/dom.htm"
+
+expected=0
+declare -A listed=()
+while IFS=$'\t' read -r name w h; do
+  [ -n "$name" ] || continue
+  expected=$((expected + 1))
+  listed[$name]=1
+  count=${seen[$name]:-0}
+  if [ "$count" -ne 1 ]; then
+    fault "$count entries read as \"$name\""
+    continue
+  fi
+  nw=${natural[$name]% x *} nh=${natural[$name]#* x }
+  cw=${shown[$name]% x *} ch=${shown[$name]#* x }
+  if [ "$nw" -eq 0 ]; then
+    fault "\"$name\": the image did not load: ${written[$name]}"
+    continue
+  fi
+  [ "$nw" -eq "$w" ] && [ "$nh" -eq "$h" ] ||
+    fault "\"$name\": loaded a $nw x $nh image, the file is $w x $h: ${written[$name]}"
+  [ -z "$height" ] || [ "$ch" -eq "$height" ] ||
+    fault "\"$name\": shown $ch pixels high, typed $height"
+  [ -z "$width" ] || [ "$cw" -eq "$width" ] ||
+    fault "\"$name\": shown $cw pixels wide, typed $width"
+done < "$names"
+for name in "${!seen[@]}"; do
+  [ -n "${listed[$name]:-}" ] || fault "an entry reads as \"$name\", which is not one of the images"
+done
+[ "$entries" -eq "$expected" ] || fault "the page has $entries images, expected $expected"
+
+if [ "$faults" -gt 0 ]; then
+  echo "render-page: FAIL: $faults fault(s) in $page (picture: $out)" >&2
+  exit 1
+fi
+echo "render-page: all $entries images loaded${height:+, $height pixels high}${width:+, $width pixels wide}," \
+     "each caption reads as its name"

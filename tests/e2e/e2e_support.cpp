@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -107,20 +108,39 @@ HWND Corvane::FindOwnWindow(const wchar_t* className, const wchar_t* title) cons
 }
 
 namespace {
-void CALLBACK Delivered(HWND, UINT, ULONG_PTR done, LRESULT) { *reinterpret_cast<bool*>(done) = true; }
+// The completion of one delivered message. Its callback can come after Deliver has stopped
+// waiting (a modal box opened, or the wait ran out), from any later message call of this thread,
+// so it lives on the heap: whichever of the two comes last frees it.
+struct Delivery {
+    bool done = false;
+    bool abandoned = false;
+};
+void CALLBACK Delivered(HWND, UINT, ULONG_PTR data, LRESULT) {
+    auto* delivery = reinterpret_cast<Delivery*>(data);
+    if (delivery->abandoned)
+        delete delivery;
+    else
+        delivery->done = true;
+}
 }  // namespace
 
 void Corvane::Deliver(HWND target, UINT msg, WPARAM wp, LPARAM lp) const {
     // A sent message overtakes posted ones, so waiting on a later message proves nothing: wait
     // for this one's own completion, or for the modal box it opened.
-    bool done = false;
-    if (!SendMessageCallbackW(target, msg, wp, lp, Delivered, reinterpret_cast<ULONG_PTR>(&done)))
+    auto* delivery = new Delivery;
+    if (!SendMessageCallbackW(target, msg, wp, lp, Delivered, reinterpret_cast<ULONG_PTR>(delivery))) {
+        delete delivery;
         return;
+    }
     WaitFor([&] {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        return done || FindOwnWindow(L"#32770") != nullptr;
+        return delivery->done || FindOwnWindow(L"#32770") != nullptr;
     });
+    if (delivery->done)
+        delete delivery;
+    else
+        delivery->abandoned = true;
 }
 
 void Corvane::Settle() const {
@@ -154,17 +174,7 @@ void Corvane::Click(int id) { Deliver(Control(id), BM_CLICK, 0, 0); }
 
 void Corvane::Menu(int id) { Deliver(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
-void Corvane::OpenFolder(const std::wstring& name) {
-    const std::vector<std::wstring> items = Items(kDirDirectory);
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i] != name) continue;
-        SendMessageW(Control(kDirDirectory), LB_SETCURSEL, i, 0);
-        Deliver(main_, WM_COMMAND, MAKEWPARAM(kDirDirectory, LBN_DBLCLK),
-                reinterpret_cast<LPARAM>(Control(kDirDirectory)));
-        return;
-    }
-    throw std::runtime_error("no folder " + Narrow(name) + " in the directory list");
-}
+void Corvane::OpenFolder(const std::wstring& name) { DoubleClickItem(kDirDirectory, name); }
 
 void Corvane::PickDrive(wchar_t letter) {
     HWND combo = Control(kDrvDisk);
@@ -184,19 +194,29 @@ void Corvane::PickDrive(wchar_t letter) {
     throw std::runtime_error("no such drive in the drive list");
 }
 
-void Corvane::DoubleClickFile(const std::wstring& name) {
-    const std::vector<std::wstring> items = Items(kFilFile);
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i] != name) continue;
-        HWND list = Control(kFilFile);
-        SendMessageW(list, LB_SETCURSEL, i, 0);
-        Deliver(main_, WM_COMMAND, MAKEWPARAM(kFilFile, LBN_SELCHANGE),
-                reinterpret_cast<LPARAM>(list));
-        Deliver(main_, WM_COMMAND, MAKEWPARAM(kFilFile, LBN_DBLCLK),
-                reinterpret_cast<LPARAM>(list));
-        return;
-    }
-    throw std::runtime_error("no file " + Narrow(name) + " in the file list");
+void Corvane::DoubleClickFile(const std::wstring& name) { DoubleClickItem(kFilFile, name); }
+
+void Corvane::DoubleClickItem(int id, const std::wstring& name) {
+    const std::vector<std::wstring> items = Items(id);
+    const auto found = std::find(items.begin(), items.end(), name);
+    if (found == items.end())
+        throw std::runtime_error("no line " + Narrow(name) + " in list " + std::to_string(id));
+    HWND list = Control(id);
+    RECT item{}, client{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(found - items.begin()),
+                 reinterpret_cast<LPARAM>(&item));
+    GetClientRect(list, &client);
+    const POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    if (!PtInRect(&client, at))
+        throw std::runtime_error("line " + Narrow(name) + " is out of sight in list " +
+                                 std::to_string(id));
+    // The mouse messages of a double-click, as the list box gets them from the system: the
+    // list selects, captures and notifies by itself.
+    const LPARAM point = MAKELPARAM(at.x, at.y);
+    Deliver(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    Deliver(list, WM_LBUTTONUP, 0, point);
+    Deliver(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+    Deliver(list, WM_LBUTTONUP, 0, point);
 }
 
 void Corvane::TypeText(int id, const std::wstring& text) {

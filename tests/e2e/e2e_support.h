@@ -68,7 +68,8 @@ public:
     // User actions. Each waits until the program has handled it, or until it shows a modal box.
     void Click(int id);                  // a button, check box or option button
     void Menu(int id);                   // a menu item or accelerator (posted)
-    void OpenFolder(const std::wstring& name);  // double-click a line of the directory list
+    // Double-clicks with the mouse: a line of the directory list, a file of the file list.
+    void OpenFolder(const std::wstring& name);
     void PickDrive(wchar_t letter);      // choose a drive in the drive list
     void DoubleClickFile(const std::wstring& name);
     void TypeText(int id, const std::wstring& text);
@@ -96,6 +97,7 @@ public:
     void SaveScreenshot(const std::wstring& bmpPath, HWND window = nullptr) const;
 
 private:
+    void DoubleClickItem(int id, const std::wstring& name);
     DWORD WaitExit();
     void Deliver(HWND target, UINT msg, WPARAM wp, LPARAM lp) const;
     PROCESS_INFORMATION pi_{};

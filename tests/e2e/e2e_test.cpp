@@ -128,6 +128,29 @@ TEST_F(EndToEnd, DisplayWritesThePageAndHandsItToTheShell) {
     EXPECT_EQ(app.CloseWindow(), 0u);
 }
 
+// The page of a folder whose names need care in a URL. tests/e2e/run.sh then opens it in
+// Chromium, where every image must load, shown at the typed 40 x 50 pixels, under a caption that
+// reads as its name (scripts/render-page.sh --check).
+TEST_F(EndToEnd, APageForTheBrowser) {
+    const std::wstring folder = L"E:\\web #2 100%";
+    Corvane app(folder);
+    EXPECT_EQ(app.Text(kTxtFileCount), L" 9");
+    app.Click(kOptHeightPixel);
+    app.TypeText(kTxtHeight, L"40");
+    app.Click(kOptWidthPixel);
+    app.TypeText(kTxtWidth, L"50");
+    app.Click(kCmdDisplay);
+    ASSERT_TRUE(WaitForRecorder(1));
+    EXPECT_EQ(RecorderCalls()[0].args, std::vector<std::string>{Narrow(folder) + "\\Corvane.htm"});
+
+    // The browser is told the page is in windows-1252: that is the code page it is written in.
+    EXPECT_EQ(GetACP(), 1252u);
+    const std::string page = ReadFileBytes(folder + L"\\Corvane.htm");
+    EXPECT_NE(page.find("\r\ncaf\xE9.jpg&nbsp;"), std::string::npos);
+    EXPECT_NE(page.find("\r\n&#969;.gif&nbsp;"), std::string::npos);
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
 TEST_F(EndToEnd, SubfolderDriveSwitchAndRecentItemMoveTheListing) {
     {
         Corvane app(L"E:\\pics");

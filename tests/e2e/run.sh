@@ -15,15 +15,32 @@ shots=$e2e/screenshots
 
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 
-image() {  # image FILE COLOUR: a 48 x 32 picture in the format the name asks for
-  local file=$1 colour=$2
+image() {  # image FILE COLOUR [WIDTH HEIGHT]: a picture (48 x 32) in the format the name asks for
+  local file=$1 colour=$2 w=${3:-48} h=${4:-32}
   case "${file,,}" in
-    *.gif) ppmmake "$colour" 48 32 | ppmquant 16 2>/dev/null | ppmtogif 2>/dev/null > "$file" ;;
-    *.jpg|*.jpeg) ppmmake "$colour" 48 32 | pnmtojpeg > "$file" ;;
-    *.png) ppmmake "$colour" 48 32 | pnmtopng > "$file" ;;
-    *) ppmmake "$colour" 48 32 | ppmtobmp > "$file" 2>/dev/null ;;
+    *.gif) ppmmake "$colour" "$w" "$h" | ppmquant 16 2>/dev/null | ppmtogif 2>/dev/null > "$file" ;;
+    *.jpg|*.jpeg) ppmmake "$colour" "$w" "$h" | pnmtojpeg > "$file" ;;
+    *.png) ppmmake "$colour" "$w" "$h" | pnmtopng > "$file" ;;
+    *) ppmmake "$colour" "$w" "$h" | ppmtobmp > "$file" 2>/dev/null ;;
   esac
 }
+
+# The folder whose page is checked in Chromium (EndToEnd.APageForTheBrowser writes it), its
+# images, each of its own size, with names that need care in a URL, and the list the check
+# compares the page with. The folder's own name needs the same care.
+browser_dir="web #2 100%"
+browser_names=$e2e/browser-images.txt
+browser_images=(  # WIDTH HEIGHT COLOUR NAME
+  "64 48 red photo#1.jpg"
+  "30 20 green 100%.png"
+  "25 35 blue a%41.gif"  # there is no aA.gif
+  "48 32 orange x & y.gif"
+  "80 60 purple it's.png"
+  "40 44 teal café.jpg"
+  "20 50 navy ω.gif"
+  "33 22 maroon Ärger 2.gif"
+  "120 90 skyblue big sky.png"
+)
 
 cleanup() {
   for m in "$fix/f" "$fix/r"; do
@@ -49,6 +66,13 @@ image "$fix/e/gone/g2.gif" yellow
 image "$fix/e/locked/l.gif" orange
 printf 'earlier page\r\n' > "$fix/e/locked/Corvane.htm"
 image "$fix/d/Pictures/p.jpg" purple
+mkdir -p "$fix/e/$browser_dir"
+: > "$browser_names"
+for entry in "${browser_images[@]}"; do
+  read -r w h colour name <<< "$entry"
+  image "$fix/e/$browser_dir/$name" "$colour" "$w" "$h"
+  printf '%s\t%s\t%s\n' "$name" "$w" "$h" >> "$browser_names"
+done
 
 # F: a tiny filesystem, full but for the images and an earlier page.
 if mount -t tmpfs -o size=256k tmpfs "$fix/f" 2>/dev/null; then
@@ -80,6 +104,11 @@ export CORVANE_E2E_SHOTS; CORVANE_E2E_SHOTS=$(winpath "$shots")
 export WINEDLLOVERRIDES="mscoree,mshtml="
 rc=0
 "$launcher" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no 2>&1 | tr -d '\r' || rc=$?
+
+# The page the suite wrote, in a real browser. The driver typed these pixels.
+echo "e2e: the page of E:\\$browser_dir in Chromium"
+"$(dirname "$launcher")/render-page.sh" --check "$browser_names" --height 40 --width 50 \
+  "$fix/e/$browser_dir/Corvane.htm" "$fix/e" "$shots/page.png" || rc=1
 
 for bmp in "$shots"/*.bmp; do
   [ -f "$bmp" ] || continue

@@ -106,8 +106,9 @@ TEST(RecentDirs, MoveToFront) {
         {"X P P P P P P P P", "P", "P X P P P P P P P"},
         // Later copies behind the first stay where they are.
         {"A B D C D E F G H", "D", "D A B C D E F G H"},
-        // Exact comparison: letter case makes two entries.
+        // Exact comparison: letter case makes two entries, at the top and further down.
         {"a B C D E F G H I", "A", "A a B C D E F G H"},
+        {"A B C d E F G H I", "D", "D A B C d E F G H"},
     };
     for (const auto& c : cases) {
         const auto before = letters(c.before);

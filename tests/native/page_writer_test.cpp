@@ -82,6 +82,30 @@ TEST(PageWriter, RootOfADriveOddNamesHugeSizesAndOtherSeparators) {
                      "</P></BODY></HTML>"}));
 }
 
+// Every separator of the entry line is the user's own: with each one different from the
+// others and from the default, one written in place of another shows.
+TEST(PageWriter, TheEntryLineTakesEachOfTheUsersSeparators) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\P\\x.gif", 1234567, {2004, 5, 6, 7, 8, 9});
+    const std::vector<std::string> names{"x.gif"};
+    const struct {
+        platform::Separators separators;
+        const char* line;
+    } cases[] = {
+        {{"/", ":", ","},
+         "x.gif&nbsp;&nbsp;&nbsp; 1,234,567 Bytes &nbsp;&nbsp;&nbsp; 05/06/2004 07:08:09<BR>"},
+        {{"-", ".", "'"},
+         "x.gif&nbsp;&nbsp;&nbsp; 1'234'567 Bytes &nbsp;&nbsp;&nbsp; 05-06-2004 07.08.09<BR>"},
+    };
+    for (const auto& c : cases) {
+        fx.regional.separators = c.separators;
+        MemoryOutput out;
+        ASSERT_TRUE(index::WritePage(out, Content("C:\\P", "*.gif", names), fx.services));
+        EXPECT_NE(out.bytes.find(std::string("<HR>\r\n") + c.line + "\r\n"), std::string::npos)
+            << out.bytes;
+    }
+}
+
 TEST(PageWriter, PercentAndHashAreEscapedInTheImageUrlOnly) {
     PosixFixture fx;
     fx.MakeFile("C:\\Sets #2 100%\\photo#1.jpg", 7, {2003, 3, 1, 14, 5, 9});

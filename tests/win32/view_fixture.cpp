@@ -86,6 +86,23 @@ void ViewFixture::PressKey(HWND target, UINT key, bool withCtrl) {
     Pump();
 }
 
+void ViewFixture::DoubleClickLine(HWND list, int index) {
+    RECT line{}, client{};
+    ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                           reinterpret_cast<LPARAM>(&line)),
+              LB_ERR);
+    GetClientRect(list, &client);
+    const POINT at{(line.left + line.right) / 2, (line.top + line.bottom) / 2};
+    ASSERT_TRUE(PtInRect(&client, at)) << "line " << index << " is out of sight";
+    const LPARAM point = MAKELPARAM(at.x, at.y);
+    for (const auto& [message, keys] : {std::pair<UINT, WPARAM>{WM_LBUTTONDOWN, MK_LBUTTON},
+                                        {WM_LBUTTONUP, 0},
+                                        {WM_LBUTTONDBLCLK, MK_LBUTTON},
+                                        {WM_LBUTTONUP, 0}})
+        PostMessageW(list, message, keys, point);
+    Pump();
+}
+
 std::string ViewFixture::Text(HWND hwnd) {
     wchar_t buffer[1024];
     const int n = GetWindowTextW(hwnd, buffer, 1024);

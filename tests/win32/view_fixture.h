@@ -35,6 +35,9 @@ protected:
     void ChooseMenu(const ui::Control& item);
     // A key pressed and released on `target`, through accelerators and dialog keys.
     void PressKey(HWND target, UINT key, bool withCtrl = false);
+    // A double-click with the mouse on line `index` of a list box: the button messages the
+    // system posts, at the middle of the line's rectangle, through the message loop.
+    void DoubleClickLine(HWND list, int index);
 
     static std::string Text(HWND hwnd);
     static std::vector<std::string> ListItems(HWND list);

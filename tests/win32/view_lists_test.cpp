@@ -61,6 +61,25 @@ TEST_F(ViewLists, DoubleClickAndEnterOpenAFolder) {
     EXPECT_EQ(model->mnuDir(2).Caption(), folder / "sub");
 }
 
+// The mouse reaches the model through the list boxes themselves: each must notify its parent.
+TEST_F(ViewLists, MouseDoubleClicksOpenAFileAndAFolder) {
+    HWND files = PeerOf(model->filFile);
+    DoubleClickLine(files, 2);
+    EXPECT_EQ(SendMessageW(files, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(model->filFile.ListIndex(), 2);
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].file, folder / "c.png");
+    EXPECT_EQ(shell.calls[0].operation, "Open");
+
+    HWND dirs = PeerOf(model->dirDirectory);
+    DoubleClickLine(dirs, IndexOf(ListItems(dirs), "sub"));
+    EXPECT_EQ(model->dirDirectory.Path(), folder / "sub");
+    EXPECT_EQ(Text(Window()), "Corvane - " + (folder / "sub"));
+    EXPECT_EQ(ListItems(dirs).back(), "deeper");
+    EXPECT_EQ(ListItems(files), std::vector<std::string>{"x.gif"});
+    EXPECT_EQ(shell.calls.size(), 1u);
+}
+
 TEST_F(ViewLists, PickingADriveMovesTheListing) {
     HWND combo = PeerOf(model->drvDisk);
     const std::vector<std::string> items = ComboItems(combo);
