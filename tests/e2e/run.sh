@@ -101,7 +101,7 @@ trap cleanup EXIT
 
 export CORVANE_EXE; CORVANE_EXE=$(winpath "$build/corvane.exe")
 export CORVANE_E2E_SHOTS; CORVANE_E2E_SHOTS=$(winpath "$shots")
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 rc=0
 "$launcher" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no 2>&1 | tr -d '\r' || rc=$?
 
