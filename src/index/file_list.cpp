@@ -112,6 +112,7 @@ void FileList::Rebuild(const std::string& path, const std::string& pattern) {
     }
 
     std::vector<std::string> names;
+    names.reserve(order_.size());
     for (const uint32_t i : order_) {
         const std::string& name = (*entries)[i].name;
         if (matches(name)) names.push_back(name);
