@@ -1,0 +1,221 @@
+// End to end, the batch mode: the real corvane.exe run as "corvane /index ..." with its output
+// redirected to files, as a batch file or a scheduled task would run it. Drive T: (prepared by
+// tests/e2e/run.sh) holds the tree T:\arch:
+//   a.gif b.jpg                  two images
+//   2003\e1\x.png c.gif          a folder of a folder
+//   2003\empty\notes.txt         no images
+//   .hidden\h.gif                hidden by its name; Hid\ and Sys\ get their attribute here
+//   Café\k.jpg  ω\w.gif          names inside and outside the code pages
+//   cd\r.gif                     a read-only medium mounted there (when the machine allows it)
+//   loop -> ../arch              a symbolic link back to T:\arch itself
+// Every page it writes must be the page the window writes for the same folder and options.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+struct BatchRun {
+    DWORD exitCode = 0;
+    std::string out, err;  // bytes as written
+};
+
+HANDLE InheritableFile(const std::wstring& path) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::wstring TempFolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    return std::wstring(buffer, n);
+}
+
+// Runs corvane.exe with `arguments`, its standard output and error redirected to files, and waits
+// for it to end.
+BatchRun RunCorvane(const std::wstring& arguments) {
+    const std::wstring outPath = TempFolder() + L"corvane-batch.out";
+    const std::wstring errPath = TempFolder() + L"corvane-batch.err";
+    HANDLE out = InheritableFile(outPath);
+    HANDLE err = InheritableFile(errPath);
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot create the output files");
+    std::wstring cmd = L"\"" + Env(L"CORVANE_EXE") + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nullptr;
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    const BOOL started =
+        CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) throw std::runtime_error("corvane.exe did not start");
+    BatchRun run;
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, 5000);
+    }
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+    // No window may have come up meanwhile.
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    run.out = ReadFileBytes(outPath);
+    run.err = ReadFileBytes(errPath);
+    return run;
+}
+
+// Text as the program writes it without a console: the OEM code page, each line ending in CR LF.
+std::string Oem(const std::wstring& text) {
+    std::wstring lines = text;
+    std::string bytes(lines.size() * 4 + 1, '\0');
+    const int n = WideCharToMultiByte(GetOEMCP(), 0, lines.data(), static_cast<int>(lines.size()),
+                                      &bytes[0], static_cast<int>(bytes.size()), "?", nullptr);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
+}
+
+// The output with the summary's time taken out.
+std::string WithoutTime(const std::string& out) {
+    static const std::regex time(", [0-9]+\\.[0-9] s\r\n$");
+    EXPECT_TRUE(std::regex_search(out, time)) << out;
+    return std::regex_replace(out, time, "\r\n");
+}
+
+// The window's page for a folder: start on it, set the options as given, press Display.
+struct WindowOptions {
+    bool gif = true, jpg = true, png = true;
+    std::wstring height, width;  // empty: Full
+};
+std::string WindowPage(const std::wstring& folder, const WindowOptions& options = {}) {
+    ClearRecorder();
+    Corvane app(folder);
+    if (!options.gif) app.Click(kChkGIF);
+    if (!options.jpg) app.Click(kChkJPG);
+    if (!options.png) app.Click(kChkPNG);
+    if (!options.height.empty()) {
+        app.Click(kOptHeightPixel);
+        app.TypeText(kTxtHeight, options.height);
+    }
+    if (!options.width.empty()) {
+        app.Click(kOptWidthPixel);
+        app.TypeText(kTxtWidth, options.width);
+    }
+    app.Click(kCmdDisplay);
+    EXPECT_TRUE(WaitForRecorder(1));
+    const std::vector<RecorderCall> calls = RecorderCalls();
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.empty() ? std::string() : calls[0].args.at(0),
+              Narrow(folder) + "\\Corvane.htm");
+    EXPECT_EQ(app.CloseWindow(), 0u);
+    return ReadFileBytes(folder + L"\\Corvane.htm");
+}
+
+const std::wstring kCafe = L"T:\\arch\\Caf\u00e9";
+const std::wstring kOmega = L"T:\\arch\\\u03c9";
+
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSettings();
+        ClearRecorder();
+        DeleteFileW(L"C:\\Corvane.htm");
+        CreateDirectoryW(L"T:\\arch\\Hid", nullptr);
+        CreateDirectoryW(L"T:\\arch\\Sys", nullptr);
+        CopyFileW(L"T:\\arch\\a.gif", L"T:\\arch\\Hid\\h.gif", FALSE);
+        CopyFileW(L"T:\\arch\\a.gif", L"T:\\arch\\Sys\\s.gif", FALSE);
+        SetFileAttributesW(L"T:\\arch\\Hid", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+        SetFileAttributesW(L"T:\\arch\\Sys", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
+        readOnly = FileExists(L"T:\\arch\\cd\\r.gif");
+    }
+    bool readOnly = false;
+};
+
+TEST_F(Batch, WalksTheTreeReportsEachFolderAndWritesTheWindowsPages) {
+    ASSERT_TRUE(FileExists(L"T:\\arch\\loop\\a.gif")) << "the link loop is in place";
+    const BatchRun run = RunCorvane(L"/index /s T:\\arch");
+
+    std::wstring expected = L"Wrote T:\\arch\\Corvane.htm (2 images)\r\n"
+                            L"Wrote T:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
+                            L"Wrote " + kCafe + L"\\Corvane.htm (1 image)\r\n";
+    if (readOnly) expected += L"Skipped T:\\arch\\cd: cannot write Corvane.htm there\r\n";
+    expected += L"Wrote " + kOmega + L"\\Corvane.htm (1 image)\r\n";
+    expected += readOnly ? L"Done: 4 pages, 6 images, 1 folder skipped\r\n"
+                         : L"Done: 4 pages, 6 images, 0 folders skipped\r\n";
+    EXPECT_EQ(WithoutTime(run.out), Oem(expected));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, readOnly ? 1u : 0u);
+
+    // No page where the walk must not go, none at the window's fallback place; no setting
+    // written, nothing handed to the shell.
+    for (const wchar_t* none :
+         {L"T:\\arch\\2003", L"T:\\arch\\2003\\empty", L"T:\\arch\\.hidden", L"T:\\arch\\Hid",
+          L"T:\\arch\\Sys", L"T:\\arch\\cd"})
+        EXPECT_FALSE(FileExists(std::wstring(none) + L"\\Corvane.htm")) << Narrow(none);
+    EXPECT_FALSE(FileExists(L"C:\\Corvane.htm"));
+    EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"<absent>");
+    EXPECT_EQ(ReadSetting(L"Settings", L"Top"), L"<absent>");
+    EXPECT_TRUE(RecorderCalls().empty());
+
+    // Each page is the one the window writes for that folder.
+    for (const std::wstring& folder :
+         {std::wstring(L"T:\\arch"), std::wstring(L"T:\\arch\\2003\\e1"), kCafe, kOmega}) {
+        const std::string batchPage = ReadFileBytes(folder + L"\\Corvane.htm");
+        ASSERT_FALSE(batchPage.empty()) << Narrow(folder);
+        EXPECT_EQ(WindowPage(folder), batchPage) << Narrow(folder);
+    }
+}
+
+TEST_F(Batch, TypesAndPixelsGiveTheWindowsPageWithTheSameOptions) {
+    const BatchRun run = RunCorvane(L"/index /t png,gif /h 48 /w:64 T:\\arch\\2003\\e1 \"" + kCafe +
+                                    L"\" T:\\arch\\2003\\empty");
+    EXPECT_EQ(WithoutTime(run.out),
+              Oem(L"Wrote T:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
+                  L"No images in " + kCafe + L" (*.gif;*.png)\r\n"
+                  L"No images in T:\\arch\\2003\\empty (*.gif;*.png)\r\n"
+                  L"Done: 1 page, 2 images, 0 folders skipped\r\n"));
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::string batchPage = ReadFileBytes(L"T:\\arch\\2003\\e1\\Corvane.htm");
+    WindowOptions options;
+    options.jpg = false;
+    options.height = L"48";
+    options.width = L"64";
+    EXPECT_EQ(WindowPage(L"T:\\arch\\2003\\e1", options), batchPage);
+    EXPECT_NE(batchPage.find("HEIGHT=\"48\" WIDTH=\"64\">"), std::string::npos);
+}
+
+TEST_F(Batch, BadCommandLinesPrintTheUsageAndWriteNothing) {
+    DeleteFileW(L"T:\\arch\\Corvane.htm");
+    for (const wchar_t* arguments :
+         {L"/index /h big T:\\arch", L"/index /x T:\\arch", L"/index", L"/s T:\\arch"}) {
+        const BatchRun run = RunCorvane(arguments);
+        EXPECT_EQ(run.exitCode, 2u) << Narrow(arguments);
+        EXPECT_EQ(run.out, "") << Narrow(arguments);
+        EXPECT_NE(run.err.find("\r\n\r\nCorvane 2.9.47: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("corvane /index [/s] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] "
+                               "FOLDER...\r\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(FileExists(L"T:\\arch\\Corvane.htm")) << Narrow(arguments);
+    }
+    const BatchRun bad = RunCorvane(L"/index /h big T:\\arch");
+    EXPECT_EQ(bad.err.rfind("Bad pixel value \"big\" for /h: give a whole number from 1 to 99999\r\n", 0),
+              0u)
+        << bad.err;
+
+    const BatchRun usage = RunCorvane(L"/?");
+    EXPECT_EQ(usage.exitCode, 0u);
+    EXPECT_EQ(usage.err, "");
+    EXPECT_EQ(usage.out.rfind("Corvane 2.9.47: ", 0), 0u) << usage.out;
+}
+
+}  // namespace
