@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -106,19 +107,13 @@ public:
     explicit OnePassFileSystem(platform::FileSystem& real) : real_(real) {}
 
     std::vector<platform::DirEntry> ListDirectory(const std::string& dir) override {
-        entries_.clear();
-        byName_.clear();
-        prefix_.clear();
-        entries_ = real_.ListDirectory(dir);
-        prefix_ = index::ImageDirectory(dir);
-        byName_.reserve(entries_.size());
-        for (size_t i = 0; i < entries_.size(); ++i) byName_.emplace(entries_[i].name, i);
+        Pass(dir);
         return entries_;
     }
 
     std::vector<platform::DirEntry> ListMatching(
         const std::string& dir, const std::function<bool(const std::string&)>& keep) override {
-        ListDirectory(dir);
+        Pass(dir);
         std::vector<platform::DirEntry> kept;
         for (const platform::DirEntry& e : entries_)
             if (keep(e.name)) kept.push_back(e);
@@ -128,7 +123,7 @@ public:
     bool FileInfo(const std::string& path, int64_t& size, platform::LocalTime& modified) override {
         if (!prefix_.empty() && path.size() > prefix_.size() &&
             path.compare(0, prefix_.size(), prefix_) == 0) {
-            auto it = byName_.find(path.substr(prefix_.size()));
+            auto it = byName_.find(std::string_view(path).substr(prefix_.size()));
             if (it != byName_.end() && !entries_[it->second].IsDirectory()) {
                 size = entries_[it->second].size;
                 modified = entries_[it->second].modified;
@@ -148,9 +143,19 @@ public:
     const std::vector<platform::DirEntry>& LastPass() const { return entries_; }
 
 private:
+    void Pass(const std::string& dir) {
+        byName_.clear();
+        prefix_.clear();
+        entries_.clear();
+        entries_ = real_.ListDirectory(dir);
+        prefix_ = index::ImageDirectory(dir);
+        byName_.reserve(entries_.size());
+        for (size_t i = 0; i < entries_.size(); ++i) byName_.emplace(entries_[i].name, i);
+    }
+
     platform::FileSystem& real_;
     std::vector<platform::DirEntry> entries_;
-    std::unordered_map<std::string, size_t> byName_;
+    std::unordered_map<std::string_view, size_t> byName_;  // views into entries_
     std::string prefix_;
 };
 
@@ -377,7 +382,7 @@ std::string BatchUsage() {
            "  corvane /index [/s] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] FOLDER...\n"
            "\n"
            "  /s       also every folder below FOLDER that holds images (hidden and system\n"
-           "           folders, junctions and symbolic links are not entered)\n"
+           "           folders, junctions, symbolic links and mounted drives are not entered)\n"
            "  /t       the image types to list (default: gif,jpg,png)\n"
            "  /h, /w   show every image this many pixels high, wide (default: full size)\n"
            "\n"

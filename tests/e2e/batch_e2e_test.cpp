@@ -1,13 +1,15 @@
 // End to end, the batch mode: the real corvane.exe run as "corvane /index ..." with its output
-// redirected to files, as a batch file or a scheduled task would run it. Drive T: (prepared by
-// tests/e2e/run.sh) holds the tree T:\arch:
+// redirected to files, as a batch file or a scheduled task would run it. Drive W: (prepared by
+// tests/e2e/run.sh) holds the tree W:\arch:
 //   a.gif b.jpg                  two images
 //   2003\e1\x.png c.gif          a folder of a folder
 //   2003\empty\notes.txt         no images
 //   .hidden\h.gif                hidden by its name; Hid\ and Sys\ get their attribute here
 //   Café\k.jpg  ω\w.gif          names inside and outside the code pages
-//   cd\r.gif                     a read-only medium mounted there (when the machine allows it)
-//   loop -> ../arch              a symbolic link back to T:\arch itself
+//   cd\r.gif                     a read-only medium mounted there (when the machine allows
+//                                it); like a volume mounted in a folder on Windows, Wine shows
+//                                the mount point as a reparse point, so /s does not enter it
+//   loop -> ../arch              a symbolic link back to W:\arch itself
 // Every page it writes must be the page the window writes for the same folder and options.
 #include <gtest/gtest.h>
 
@@ -78,7 +80,7 @@ BatchRun RunCorvane(const std::wstring& arguments) {
 std::string Oem(const std::wstring& text) {
     std::wstring lines = text;
     std::string bytes(lines.size() * 4 + 1, '\0');
-    const int n = WideCharToMultiByte(GetOEMCP(), 0, lines.data(), static_cast<int>(lines.size()),
+    const int n = WideCharToMultiByte(GetOEMCP(), WC_NO_BEST_FIT_CHARS, lines.data(), static_cast<int>(lines.size()),
                                       &bytes[0], static_cast<int>(bytes.size()), "?", nullptr);
     bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return bytes;
@@ -120,8 +122,8 @@ std::string WindowPage(const std::wstring& folder, const WindowOptions& options 
     return ReadFileBytes(folder + L"\\Corvane.htm");
 }
 
-const std::wstring kCafe = L"T:\\arch\\Caf\u00e9";
-const std::wstring kOmega = L"T:\\arch\\\u03c9";
+const std::wstring kCafe = L"W:\\arch\\Caf\u00e9";
+const std::wstring kOmega = L"W:\\arch\\\u03c9";
 
 class Batch : public ::testing::Test {
 protected:
@@ -129,26 +131,28 @@ protected:
         ClearSettings();
         ClearRecorder();
         DeleteFileW(L"C:\\Corvane.htm");
-        CreateDirectoryW(L"T:\\arch\\Hid", nullptr);
-        CreateDirectoryW(L"T:\\arch\\Sys", nullptr);
-        CopyFileW(L"T:\\arch\\a.gif", L"T:\\arch\\Hid\\h.gif", FALSE);
-        CopyFileW(L"T:\\arch\\a.gif", L"T:\\arch\\Sys\\s.gif", FALSE);
-        SetFileAttributesW(L"T:\\arch\\Hid", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
-        SetFileAttributesW(L"T:\\arch\\Sys", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
-        readOnly = FileExists(L"T:\\arch\\cd\\r.gif");
+        CreateDirectoryW(L"W:\\arch\\Hid", nullptr);
+        CreateDirectoryW(L"W:\\arch\\Sys", nullptr);
+        CopyFileW(L"W:\\arch\\a.gif", L"W:\\arch\\Hid\\h.gif", FALSE);
+        CopyFileW(L"W:\\arch\\a.gif", L"W:\\arch\\Sys\\s.gif", FALSE);
+        SetFileAttributesW(L"W:\\arch\\Hid", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+        SetFileAttributesW(L"W:\\arch\\Sys", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
+        readOnly = FileExists(L"W:\\arch\\cd\\r.gif");
     }
     bool readOnly = false;
 };
 
 TEST_F(Batch, WalksTheTreeReportsEachFolderAndWritesTheWindowsPages) {
-    ASSERT_TRUE(FileExists(L"T:\\arch\\loop\\a.gif")) << "the link loop is in place";
-    const BatchRun run = RunCorvane(L"/index /s T:\\arch");
+    ASSERT_TRUE(FileExists(L"W:\\arch\\loop\\a.gif")) << "the link loop is in place";
+    // The read-only folder is named as well: below W:\arch the walk does not enter it.
+    const BatchRun run = RunCorvane(L"/index /s W:\\arch W:\\arch\\cd");
 
-    std::wstring expected = L"Wrote T:\\arch\\Corvane.htm (2 images)\r\n"
-                            L"Wrote T:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
-                            L"Wrote " + kCafe + L"\\Corvane.htm (1 image)\r\n";
-    if (readOnly) expected += L"Skipped T:\\arch\\cd: cannot write Corvane.htm there\r\n";
-    expected += L"Wrote " + kOmega + L"\\Corvane.htm (1 image)\r\n";
+    std::wstring expected = L"Wrote W:\\arch\\Corvane.htm (2 images)\r\n"
+                            L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
+                            L"Wrote " + kCafe + L"\\Corvane.htm (1 image)\r\n"
+                            L"Wrote " + kOmega + L"\\Corvane.htm (1 image)\r\n";
+    expected += readOnly ? L"Skipped W:\\arch\\cd: cannot write Corvane.htm there\r\n"
+                         : L"No images in W:\\arch\\cd or below it (*.gif;*.jpg;*.png)\r\n";
     expected += readOnly ? L"Done: 4 pages, 6 images, 1 folder skipped\r\n"
                          : L"Done: 4 pages, 6 images, 0 folders skipped\r\n";
     EXPECT_EQ(WithoutTime(run.out), Oem(expected));
@@ -158,8 +162,8 @@ TEST_F(Batch, WalksTheTreeReportsEachFolderAndWritesTheWindowsPages) {
     // No page where the walk must not go, none at the window's fallback place; no setting
     // written, nothing handed to the shell.
     for (const wchar_t* none :
-         {L"T:\\arch\\2003", L"T:\\arch\\2003\\empty", L"T:\\arch\\.hidden", L"T:\\arch\\Hid",
-          L"T:\\arch\\Sys", L"T:\\arch\\cd"})
+         {L"W:\\arch\\2003", L"W:\\arch\\2003\\empty", L"W:\\arch\\.hidden", L"W:\\arch\\Hid",
+          L"W:\\arch\\Sys", L"W:\\arch\\cd"})
         EXPECT_FALSE(FileExists(std::wstring(none) + L"\\Corvane.htm")) << Narrow(none);
     EXPECT_FALSE(FileExists(L"C:\\Corvane.htm"));
     EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"<absent>");
@@ -168,7 +172,7 @@ TEST_F(Batch, WalksTheTreeReportsEachFolderAndWritesTheWindowsPages) {
 
     // Each page is the one the window writes for that folder.
     for (const std::wstring& folder :
-         {std::wstring(L"T:\\arch"), std::wstring(L"T:\\arch\\2003\\e1"), kCafe, kOmega}) {
+         {std::wstring(L"W:\\arch"), std::wstring(L"W:\\arch\\2003\\e1"), kCafe, kOmega}) {
         const std::string batchPage = ReadFileBytes(folder + L"\\Corvane.htm");
         ASSERT_FALSE(batchPage.empty()) << Narrow(folder);
         EXPECT_EQ(WindowPage(folder), batchPage) << Narrow(folder);
@@ -176,27 +180,27 @@ TEST_F(Batch, WalksTheTreeReportsEachFolderAndWritesTheWindowsPages) {
 }
 
 TEST_F(Batch, TypesAndPixelsGiveTheWindowsPageWithTheSameOptions) {
-    const BatchRun run = RunCorvane(L"/index /t png,gif /h 48 /w:64 T:\\arch\\2003\\e1 \"" + kCafe +
-                                    L"\" T:\\arch\\2003\\empty");
+    const BatchRun run = RunCorvane(L"/index /t png,gif /h 48 /w:64 W:\\arch\\2003\\e1 \"" + kCafe +
+                                    L"\" W:\\arch\\2003\\empty");
     EXPECT_EQ(WithoutTime(run.out),
-              Oem(L"Wrote T:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
+              Oem(L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
                   L"No images in " + kCafe + L" (*.gif;*.png)\r\n"
-                  L"No images in T:\\arch\\2003\\empty (*.gif;*.png)\r\n"
+                  L"No images in W:\\arch\\2003\\empty (*.gif;*.png)\r\n"
                   L"Done: 1 page, 2 images, 0 folders skipped\r\n"));
     EXPECT_EQ(run.exitCode, 0u);
-    const std::string batchPage = ReadFileBytes(L"T:\\arch\\2003\\e1\\Corvane.htm");
+    const std::string batchPage = ReadFileBytes(L"W:\\arch\\2003\\e1\\Corvane.htm");
     WindowOptions options;
     options.jpg = false;
     options.height = L"48";
     options.width = L"64";
-    EXPECT_EQ(WindowPage(L"T:\\arch\\2003\\e1", options), batchPage);
+    EXPECT_EQ(WindowPage(L"W:\\arch\\2003\\e1", options), batchPage);
     EXPECT_NE(batchPage.find("HEIGHT=\"48\" WIDTH=\"64\">"), std::string::npos);
 }
 
 TEST_F(Batch, BadCommandLinesPrintTheUsageAndWriteNothing) {
-    DeleteFileW(L"T:\\arch\\Corvane.htm");
+    DeleteFileW(L"W:\\arch\\Corvane.htm");
     for (const wchar_t* arguments :
-         {L"/index /h big T:\\arch", L"/index /x T:\\arch", L"/index", L"/s T:\\arch"}) {
+         {L"/index /h big W:\\arch", L"/index /x W:\\arch", L"/index", L"/s W:\\arch"}) {
         const BatchRun run = RunCorvane(arguments);
         EXPECT_EQ(run.exitCode, 2u) << Narrow(arguments);
         EXPECT_EQ(run.out, "") << Narrow(arguments);
@@ -205,9 +209,9 @@ TEST_F(Batch, BadCommandLinesPrintTheUsageAndWriteNothing) {
                                "FOLDER...\r\n"),
                   std::string::npos)
             << run.err;
-        EXPECT_FALSE(FileExists(L"T:\\arch\\Corvane.htm")) << Narrow(arguments);
+        EXPECT_FALSE(FileExists(L"W:\\arch\\Corvane.htm")) << Narrow(arguments);
     }
-    const BatchRun bad = RunCorvane(L"/index /h big T:\\arch");
+    const BatchRun bad = RunCorvane(L"/index /h big W:\\arch");
     EXPECT_EQ(bad.err.rfind("Bad pixel value \"big\" for /h: give a whole number from 1 to 99999\r\n", 0),
               0u)
         << bad.err;

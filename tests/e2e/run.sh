@@ -30,7 +30,7 @@ cleanup() {
     if mountpoint -q "$m" 2>/dev/null; then umount "$m" || true; fi
   done
   rm -f "$WINEPREFIX/dosdevices/e:" "$WINEPREFIX/dosdevices/d:" "$WINEPREFIX/dosdevices/f:" \
-        "$WINEPREFIX/dosdevices/n:" "$WINEPREFIX/dosdevices/r:" "$WINEPREFIX/dosdevices/t:"
+        "$WINEPREFIX/dosdevices/n:" "$WINEPREFIX/dosdevices/r:" "$WINEPREFIX/dosdevices/w:"
 }
 
 if [ "$mode" = prepare ]; then
@@ -64,7 +64,7 @@ if mount -t tmpfs -o size=256k tmpfs "$fix/r" 2>/dev/null; then
   mount -o remount,ro "$fix/r" 2>/dev/null || umount "$fix/r"
 fi
 
-# T: a tree for the batch mode: nested folders, one without images, a hidden one, names in and
+# W: a tree for the batch mode: nested folders, one without images, a hidden one, names in and
 # outside the code pages, a link back to the top (a loop) and a read-only medium mounted inside.
 arch=$fix/t/arch
 mkdir -p "$arch/2003/e1" "$arch/2003/empty" "$arch/.hidden" "$arch/Café" "$arch/ω" "$arch/cd"
@@ -88,7 +88,7 @@ ln -sfn "$fix/d" "$dos/d:"
 ln -sfn "$fix/f" "$dos/f:"
 ln -sfn "$fix/no-medium" "$dos/n:"
 ln -sfn "$fix/r" "$dos/r:"
-ln -sfn "$fix/t" "$dos/t:"
+ln -sfn "$fix/t" "$dos/w:"
 exit 0
 fi
 

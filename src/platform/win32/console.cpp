@@ -46,14 +46,20 @@ std::string ConsoleLines::Encode(std::string_view line, unsigned codePage) {
     std::wstring wide = Widen(line);
     wide += L"\r\n";
     if (codePage == CP_UTF8) return Narrow(wide);
-    // Some code pages take no substitute of the caller's; they bring their own.
-    for (const char* substitute : {"?", static_cast<const char*>(nullptr)}) {
-        const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
-                                          nullptr, 0, substitute, nullptr);
+    // No best fit: a name shown as "Cafe" would look like another, real path. Some code pages
+    // take neither that flag nor a substitute of the caller's; they bring their own.
+    struct Way {
+        DWORD flags;
+        const char* substitute;
+    };
+    for (const Way way : {Way{WC_NO_BEST_FIT_CHARS, "?"}, Way{0, nullptr}}) {
+        const int n = WideCharToMultiByte(codePage, way.flags, wide.data(),
+                                          static_cast<int>(wide.size()), nullptr, 0,
+                                          way.substitute, nullptr);
         if (n <= 0) continue;
         std::string bytes(static_cast<size_t>(n), '\0');
-        WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &bytes[0], n,
-                            substitute, nullptr);
+        WideCharToMultiByte(codePage, way.flags, wide.data(), static_cast<int>(wide.size()),
+                            &bytes[0], n, way.substitute, nullptr);
         return bytes;
     }
     return Narrow(wide);

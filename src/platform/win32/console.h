@@ -26,7 +26,8 @@ public:
     // that mixes both reads alike).
     unsigned CodePage() const { return codePage_; }
 
-    // A line as bytes in `codePage`, with CR LF; what the code page cannot hold becomes "?".
+    // A line as bytes in `codePage`, with CR LF; what the code page cannot hold becomes "?"
+    // (no look-alike: "é" is not written as "e").
     static std::string Encode(std::string_view line, unsigned codePage);
 
 private:
