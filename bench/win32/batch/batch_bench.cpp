@@ -16,10 +16,13 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/batch.h"
+#include "index/file_list.h"
+#include "index/page_file.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
 
@@ -196,7 +199,9 @@ int main(int argc, char** argv) {
     std::printf("%s: %zu folders with images, %lld images\n", top.c_str(), folders.size(), images);
     Check(!folders.empty(), "the tree holds images");
 
-    // --- the batch mode in this process --------------------------------------------------
+    // --- the three ways, taken in turn in every round -------------------------------------
+    // The machine is shared: taking them in turn lets each see the same load, and the best
+    // round of each counts.
     platform::win32::Win32Platform win32;
     platform::Services services;
     services.fileSystem = &win32.fileSystem;
@@ -204,19 +209,14 @@ int main(int argc, char** argv) {
     services.clock = &win32.clock;
     services.regional = &win32.regional;
     services.codePage = &win32.codePage;
-    int exitCode = -1;
+
+    // A first run writes the pages, whose sizes the baseline writes.
     CountingOutput output;
-    const double inProcess = Best(reps, [&] {
-        output = CountingOutput();
-        exitCode = app::RunBatch(commandLine, services, output);
-    });
+    int exitCode = app::RunBatch(commandLine, services, output);
     Check(exitCode == 0, "exit code " + std::to_string(exitCode));
     Check(output.written == static_cast<int>(folders.size()) && output.other == 1,
           "one line per page and the summary (" + std::to_string(output.written) + " pages)");
     std::printf("  %s\n", output.last.c_str());
-
-    // Page sizes, for the baseline to write as many bytes; and the pages to compare with the
-    // program's.
     std::map<std::wstring, std::string> pages;
     uint64_t pageBytes = 0;
     for (const auto& f : folders) {
@@ -230,27 +230,54 @@ int main(int argc, char** argv) {
               Narrow(f.first) + ": 3n+4 lines (" + std::to_string(lines) + ")");
     }
 
-    // --- the bare baseline -----------------------------------------------------------------
+    double baseline = 1e300, inProcess = 1e300, program = exe.empty() ? 0 : 1e300;
     bool wrote = true;
-    const double baseline = Best(reps, [&] {
-        std::vector<std::pair<std::wstring, int>> seen;
-        BaselineWalk(wideTop, seen, checksum);
-        for (const auto& f : seen) wrote = BaselineWrite(f.first, pages[f.first].size()) && wrote;
-    });
-    Check(wrote, "baseline writes");
-
-    // --- the program, started as a process -------------------------------------------------
-    double program = 0;
-    if (!exe.empty()) {
-        DWORD code = 255;
-        program = Best(reps, [&] { code = RunExe(exe, Widen(commandLine)); });
-        Check(code == 0, "corvane.exe exit code " + std::to_string(code));
-        for (const auto& f : folders)
-            Check(ReadWhole(f.first + L"\\Corvane.htm") == pages[f.first],
-                  Narrow(f.first) + ": the program's page is the same bytes");
+    DWORD code = 0;
+    for (int round = 0; round < reps; ++round) {
+        baseline = std::min(baseline, Best(1, [&] {
+            std::vector<std::pair<std::wstring, int>> seen;
+            BaselineWalk(wideTop, seen, checksum);
+            for (const auto& f : seen)
+                wrote = BaselineWrite(f.first, pages[f.first].size()) && wrote;
+        }));
+        inProcess = std::min(inProcess, Best(1, [&] {
+            output = CountingOutput();
+            exitCode = app::RunBatch(commandLine, services, output) == 0 ? exitCode : 1;
+        }));
+        if (!exe.empty())
+            program = std::min(program, Best(1, [&] { code = RunExe(exe, Widen(commandLine)) | code; }));
     }
+    Check(wrote, "baseline writes");
+    Check(exitCode == 0 && output.written == static_cast<int>(folders.size()),
+          "every run wrote every page");
+    Check(code == 0, "corvane.exe exit code " + std::to_string(code));
+    for (const auto& f : folders)
+        Check(ReadWhole(f.first + L"\\Corvane.htm") == pages[f.first],
+              Narrow(f.first) + ": the last page is the same bytes as the first");
 
     for (const auto& f : folders) DeleteFileW((f.first + L"\\baseline.out").c_str());
+
+    // Where the batch mode's time goes: the platform's pass over every folder; the file lists
+    // (the window's listing: a pass and the sort); and the pages of those lists written, with
+    // each file's size and time looked up as the window's Display does.
+    const double passes = Best(reps, [&] {
+        for (const auto& f : folders) win32.fileSystem.ListDirectory(Narrow(f.first));
+    });
+    std::vector<std::unique_ptr<index::FileList>> lists;
+    const double listing = Best(reps, [&] {
+        lists.clear();
+        for (const auto& f : folders) {
+            lists.push_back(std::make_unique<index::FileList>(win32.fileSystem));
+            lists.back()->SetPattern("*.gif;*.jpg;*.png");
+            lists.back()->SetPath(Narrow(f.first));
+        }
+    });
+    const double writing = Best(reps, [&] {
+        for (const auto& list : lists) {
+            const index::PageContent page = index::MakePageContent(*list, list->Path(), {});
+            index::WritePageFile(index::PagePath(list->Path()), page, services);
+        }
+    });
 
     std::printf("\n%-52s %8s %10s %7s\n", "operation", "images", "ms", "ratio");
     auto row = [&](const char* what, double ms) {
@@ -262,6 +289,9 @@ int main(int argc, char** argv) {
     row(walk, baseline);
     row("batch mode in process (app::RunBatch)", inProcess);
     if (!exe.empty()) row("corvane.exe /index /s, process start included", program);
+    row("  parts: Win32FileSystem::ListDirectory, every folder", passes);
+    row("  parts: FileList::SetPath, every folder", listing);
+    row("  parts: WritePageFile, FileInfo per file (the window)", writing);
     std::printf("\nbest of %d runs; %zu folders; ratio = ms / the baseline's\n%s\n", reps,
                 folders.size(), failed ? "SOME CHECKS FAILED" : "all checks passed");
     return failed ? 1 : 0;
