@@ -5,9 +5,11 @@
 //   corvane_batch_bench [--reps N] TOP [CORVANE_EXE]
 //
 // Rows: the baseline; the batch mode's code in this process (app::RunBatch, what the exe runs
-// after its start); and, given CORVANE_EXE, the real program started as a process (its start
-// under Wine included). Every timing is the best of N runs (default 3). Exit code 0 when every
-// run wrote every page and the pages of both ways are the same bytes, 1 otherwise.
+// after its start); given CORVANE_EXE, the real program started as a process (its start under
+// Wine included) and, for scale, "corvane.exe /?", the start alone; then where the time goes.
+// The ways take turns in every round (the machine is shared), and each timing is the best of N
+// rounds (default 3). Exit code 0 when every run wrote every page and the program's pages are
+// the same bytes as those of the code run in this process, 1 otherwise.
 #include <windows.h>
 #undef MessageBox
 
@@ -231,6 +233,7 @@ int main(int argc, char** argv) {
     }
 
     double baseline = 1e300, inProcess = 1e300, program = exe.empty() ? 0 : 1e300;
+    double start = exe.empty() ? 0 : 1e300;  // the program's start and end alone: "/?"
     bool wrote = true;
     DWORD code = 0;
     for (int round = 0; round < reps; ++round) {
@@ -244,8 +247,10 @@ int main(int argc, char** argv) {
             output = CountingOutput();
             exitCode = app::RunBatch(commandLine, services, output) == 0 ? exitCode : 1;
         }));
-        if (!exe.empty())
+        if (!exe.empty()) {
             program = std::min(program, Best(1, [&] { code = RunExe(exe, Widen(commandLine)) | code; }));
+            start = std::min(start, Best(1, [&] { code = RunExe(exe, L"/?") | code; }));
+        }
     }
     Check(wrote, "baseline writes");
     Check(exitCode == 0 && output.written == static_cast<int>(folders.size()),
@@ -288,7 +293,10 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(pageBytes / 1024));
     row(walk, baseline);
     row("batch mode in process (app::RunBatch)", inProcess);
-    if (!exe.empty()) row("corvane.exe /index /s, process start included", program);
+    if (!exe.empty()) {
+        row("corvane.exe /index /s, process start included", program);
+        row("  of which the process start: corvane.exe /?", start);
+    }
     row("  parts: Win32FileSystem::ListDirectory, every folder", passes);
     row("  parts: FileList::SetPath, every folder", listing);
     row("  parts: WritePageFile, FileInfo per file (the window)", writing);
