@@ -197,6 +197,48 @@ TEST_F(Batch, TypesAndPixelsGiveTheWindowsPageWithTheSameOptions) {
     EXPECT_NE(batchPage.find("HEIGHT=\"48\" WIDTH=\"64\">"), std::string::npos);
 }
 
+// Typed at a command prompt: no redirection, so the lines go to the prompt's console, where a
+// name outside every code page still shows as itself. (Wine hands the program the console's
+// handles; Windows gives a window program none, and it attaches to the console instead.)
+TEST_F(Batch, WithoutRedirectionTheLinesGoToTheParentsConsole) {
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    std::wstring cmd = L"\"" + Env(L"CORVANE_EXE") + L"\" /index \"" + kOmega + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                               &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u);
+
+    // The console's text, row by row.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+    std::vector<std::wstring> rows;
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        std::wstring row(static_cast<size_t>(info.dwSize.X), L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, &row[0], static_cast<DWORD>(row.size()), COORD{0, y},
+                                    &read);
+        row.resize(row.find_last_not_of(L' ') + 1);
+        rows.push_back(row);
+    }
+    CloseHandle(screen);
+    FreeConsole();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], L"Wrote " + kOmega + L"\\Corvane.htm (1 image)");
+    EXPECT_EQ(rows[1].rfind(L"Done: 1 page, 1 image, 0 folders skipped, ", 0), 0u) << Narrow(rows[1]);
+}
+
 TEST_F(Batch, BadCommandLinesPrintTheUsageAndWriteNothing) {
     DeleteFileW(L"W:\\arch\\Corvane.htm");
     for (const wchar_t* arguments :
