@@ -7,7 +7,9 @@
 #include <exception>
 #include <string>
 
+#include "app/batch.h"
 #include "identity.h"
+#include "platform/win32/console.h"
 #include "platform/win32/win32_platform.h"
 #include "ui/frm_corvane.h"
 #include "ui/win32/help_viewer.h"
@@ -27,9 +29,36 @@ std::string Describe(std::exception_ptr e) {
     }
 }
 
+class ConsoleOutput : public app::BatchOutput {
+public:
+    void Line(const std::string& text) override { lines_.Out(text); }
+    void ErrorLine(const std::string& text) override { lines_.Err(text); }
+
+private:
+    platform::win32::ConsoleLines lines_;
+};
+
+// "corvane /index ...": pages without the window, settings or browser.
+int RunBatchMode(const std::string& argument) {
+    platform::win32::Win32Platform platform;
+    platform::Services services;
+    services.fileSystem = &platform.fileSystem;
+    services.location = &platform.location;
+    services.clock = &platform.clock;
+    services.regional = &platform.regional;
+    services.codePage = &platform.codePage;
+    ConsoleOutput output;
+    return app::RunBatch(argument, services, output);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    {
+        const std::string argument = platform::win32::Win32Process().Argument();
+        if (app::IsBatchCommand(argument)) return RunBatchMode(argument);
+    }
+
     INITCOMMONCONTROLSEX icc{};
     icc.dwSize = sizeof icc;
     icc.dwICC = ICC_WIN95_CLASSES;

@@ -1,9 +1,7 @@
 #include "index/build_command.h"
 
-#include <memory>
-
 #include "identity.h"
-#include "index/page_writer.h"
+#include "index/page_file.h"
 
 namespace corvane::index {
 
@@ -28,45 +26,23 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
 
     view.SetDisplayCaption("Building");
 
-    PageContent page;
-    page.directoryPath = request.directoryPath;
-    page.imageDirectory = ImageDirectory(request.directoryPath);
-    page.fileUrlPrefix = FileUrlPrefix(page.imageDirectory);
-    std::string pagePath = ImageDirectory(list.Path()) + identity::kPageFileName;
-    page.generatorText = GeneratorText();
-    page.typePattern = list.Pattern();
-    page.names = &list.Names();
-    page.count = count;
-    page.heightChosen = request.heightChosen;
-    page.widthChosen = request.widthChosen;
-    page.heightText = request.heightText;
-    page.widthText = request.widthText;
+    PageOptions options;
+    options.heightChosen = request.heightChosen;
+    options.widthChosen = request.widthChosen;
+    options.heightText = request.heightText;
+    options.widthText = request.widthText;
+    const PageContent page = MakePageContent(list, request.directoryPath, options);
+    std::string pagePath = PagePath(list.Path());
 
-    // The page is written beside its final place and replaces an earlier one only when complete,
-    // so a failure at any point leaves the earlier page as it was. A page that cannot go there
-    // (nothing can be created, or the earlier page is in use and cannot be replaced) goes to the
-    // fallback place instead, silently.
-    auto writeTo = [&](const std::string& path, bool& refused) {
-        refused = false;
-        std::unique_ptr<platform::OutputFile> out = services.fileSystem->CreateReplacing(path);
-        if (!out) {
-            refused = true;
-            return false;
-        }
-        try {
-            if (WritePage(*out, page, services) && out->Commit()) return true;
-        } catch (const Failure&) {
-            return false;
-        }
-        refused = out->ReplaceRefused();
-        return false;  // the temporary file goes with `out`
-    };
-    bool refused = false;
-    bool written = writeTo(pagePath, refused);
-    if (!written && refused) {
+    // A page that cannot go into the folder (nothing can be created there, or the earlier page
+    // is held open by another program and cannot be replaced) goes to the fallback place
+    // instead, silently.
+    PageFileResult result = WritePageFile(pagePath, page, services);
+    if (result == PageFileResult::kNotCreated || result == PageFileResult::kReplaceRefused) {
         pagePath = kFallbackPagePath;
-        written = writeTo(pagePath, refused);
+        result = WritePageFile(pagePath, page, services);
     }
+    const bool written = result == PageFileResult::kWritten;
     if (!written) {
         services.dialogs->MessageBox(request.ownerWindow, "File error: " + pagePath, kOkOnly,
                                      identity::kProductName);

@@ -32,6 +32,8 @@ enum Attribute : uint32_t {
     kAttrHidden = 0x02,
     kAttrSystem = 0x04,
     kAttrDirectory = 0x10,
+    // A junction or symbolic link (POSIX: a symbolic link). The other bits describe its target.
+    kAttrReparsePoint = 0x400,
 };
 
 struct DirEntry {
@@ -42,6 +44,7 @@ struct DirEntry {
 
     bool IsDirectory() const { return attributes & kAttrDirectory; }
     bool IsHiddenOrSystem() const { return attributes & (kAttrHidden | kAttrSystem); }
+    bool IsReparsePoint() const { return attributes & kAttrReparsePoint; }
 };
 
 // A file being written. Nothing is visible at the target path until Commit succeeds; a writer
@@ -60,13 +63,13 @@ public:
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // Every entry of a directory except "." and "..". Throws Failure when the directory cannot
-    // be read.
+    // Every entry of a directory except "." and "..", a link with the bits of its target and
+    // kAttrReparsePoint. Throws Failure when the directory cannot be read.
     virtual std::vector<DirEntry> ListDirectory(const std::string& dir) = 0;
-    // The entries whose names `keep` accepts, with their directory, hidden and system bits (size,
-    // time and read-only may be left out): the file list's one pass. A platform that reads
-    // attributes one file at a time reads them for the kept names only. Throws like
-    // ListDirectory.
+    // The entries whose names `keep` accepts, with their directory, hidden, system and
+    // reparse-point bits (size, time and read-only may be left out): the file list's one pass.
+    // A platform that reads attributes one file at a time reads them for the kept names only.
+    // Throws like ListDirectory.
     virtual std::vector<DirEntry> ListMatching(const std::string& dir,
                                                const std::function<bool(const std::string&)>& keep) {
         std::vector<DirEntry> kept;

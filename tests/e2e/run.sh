@@ -43,11 +43,11 @@ browser_images=(  # WIDTH HEIGHT COLOUR NAME
 )
 
 cleanup() {
-  for m in "$fix/f" "$fix/r"; do
+  for m in "$fix/f" "$fix/r" "$fix/t/arch/cd"; do
     if mountpoint -q "$m" 2>/dev/null; then umount "$m" || true; fi
   done
   rm -f "$WINEPREFIX/dosdevices/e:" "$WINEPREFIX/dosdevices/d:" "$WINEPREFIX/dosdevices/f:" \
-        "$WINEPREFIX/dosdevices/n:" "$WINEPREFIX/dosdevices/r:"
+        "$WINEPREFIX/dosdevices/n:" "$WINEPREFIX/dosdevices/r:" "$WINEPREFIX/dosdevices/w:"
 }
 
 if [ "$mode" = prepare ]; then
@@ -88,12 +88,31 @@ if mount -t tmpfs -o size=256k tmpfs "$fix/r" 2>/dev/null; then
   mount -o remount,ro "$fix/r" 2>/dev/null || umount "$fix/r"
 fi
 
+# W: a tree for the batch mode: nested folders, one without images, a hidden one, names in and
+# outside the code pages, a link back to the top (a loop) and a read-only medium mounted inside.
+arch=$fix/t/arch
+mkdir -p "$arch/2003/e1" "$arch/2003/empty" "$arch/.hidden" "$arch/Café" "$arch/ω" "$arch/cd"
+image "$arch/a.gif" navy
+image "$arch/b.jpg" olive
+image "$arch/2003/e1/x.png" maroon
+image "$arch/2003/e1/c.gif" silver
+printf 'notes\r\n' > "$arch/2003/empty/notes.txt"
+image "$arch/.hidden/h.gif" white
+image "$arch/Café/k.jpg" pink
+image "$arch/ω/w.gif" gold
+ln -sfn ../arch "$arch/loop"
+if mount -t tmpfs -o size=256k tmpfs "$arch/cd" 2>/dev/null; then
+  image "$arch/cd/r.gif" teal
+  mount -o remount,ro "$arch/cd" 2>/dev/null || umount "$arch/cd"
+fi
+
 dos=$WINEPREFIX/dosdevices
 ln -sfn "$fix/e" "$dos/e:"
 ln -sfn "$fix/d" "$dos/d:"
 ln -sfn "$fix/f" "$dos/f:"
 ln -sfn "$fix/no-medium" "$dos/n:"
 ln -sfn "$fix/r" "$dos/r:"
+ln -sfn "$fix/t" "$dos/w:"
 exit 0
 fi
 

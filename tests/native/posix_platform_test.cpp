@@ -81,7 +81,13 @@ TEST(PosixFileSystem, ListMatchingReadsAttributesOfKeptNamesOnly) {
     EXPECT_EQ(Find(entries, "s.gif")->attributes, platform::kAttrSystem);
     EXPECT_EQ(Find(entries, ".d.gif")->attributes, platform::kAttrHidden);
     EXPECT_EQ(Find(entries, "dir.gif")->attributes, platform::kAttrDirectory);
-    EXPECT_EQ(Find(entries, "link.gif")->attributes, platform::kAttrDirectory);
+    // A link has its target's bits, and is a reparse point, as Windows reports a junction.
+    EXPECT_EQ(Find(entries, "link.gif")->attributes,
+              platform::kAttrDirectory | platform::kAttrReparsePoint);
+    const auto all = fx.fileSystem.ListDirectory("C:\\P");
+    EXPECT_EQ(Find(all, "link.gif")->attributes & ~platform::kAttrReadOnly,
+              platform::kAttrDirectory | platform::kAttrReparsePoint);
+    EXPECT_EQ(Find(all, "dir.gif")->attributes & platform::kAttrReparsePoint, 0u);
     EXPECT_THROW(fx.fileSystem.ListMatching("C:\\missing", [](const std::string&) { return true; }),
                  Failure);
 }

@@ -133,6 +133,14 @@ private:
 
 namespace {
 
+// Symbolic links are what Windows calls reparse points; the entry's type usually says so.
+bool IsLink(int dfd, const dirent& e) {
+    if (e.d_type == DT_LNK) return true;
+    if (e.d_type != DT_UNKNOWN) return false;
+    struct stat st;
+    return ::fstatat(dfd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Calls visit(dirfd, entry, hostPath) for every entry of a directory but "." and "..";
 // hostPath is the entry's full host path. Throws Failure naming `dir` when it cannot be read.
 template <class Visit>
@@ -165,6 +173,7 @@ std::vector<DirEntry> PosixFileSystem::ListDirectory(const std::string& dir) {
         DirEntry entry;
         entry.name = e.d_name;
         entry.attributes = AttributesOf(entry.name, path, st);
+        if (IsLink(dfd, e)) entry.attributes |= kAttrReparsePoint;
         entry.size = static_cast<int64_t>(st.st_size);
         entry.modified = ToLocal(st.st_mtim.tv_sec);
         entries.push_back(std::move(entry));
@@ -188,6 +197,7 @@ std::vector<DirEntry> PosixFileSystem::ListMatching(
             struct stat st;
             if (::fstatat(dfd, e.d_name, &st, 0) != 0) return;
             if (S_ISDIR(st.st_mode)) entry.attributes = kAttrDirectory;
+            if (IsLink(dfd, e)) entry.attributes |= kAttrReparsePoint;
         }
         if (name[0] == '.') {
             entry.attributes |= kAttrHidden;

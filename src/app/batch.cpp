@@ -1,0 +1,478 @@
+#include "app/batch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "identity.h"
+#include "index/file_list.h"
+#include "ui/paths.h"
+
+namespace corvane::app {
+
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+std::string Lowered(std::string text) {
+    for (char& c : text) c = LowerAscii(c);
+    return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// "/t:gif" and "/t gif" both give the switch "t" and, for the first, its value.
+struct Switch {
+    std::string name;  // lower case, without the "/"
+    bool hasValue = false;
+    std::string value;
+};
+
+Switch ReadSwitch(const std::string& word) {
+    Switch s;
+    const size_t colon = word.find(':', 1);
+    s.name = Lowered(word.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
+    if (colon != std::string::npos) {
+        s.hasValue = true;
+        s.value = word.substr(colon + 1);
+    }
+    return s;
+}
+
+bool IsSwitchWord(const std::string& word) { return word.size() > 1 && word[0] == '/'; }
+
+bool ParseTypes(const std::string& value, BatchCommand& command, std::string& error) {
+    command.gif = command.jpg = command.png = false;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = value.find(',', start);
+        std::string type = Lowered(value.substr(start, comma == std::string::npos
+                                                           ? std::string::npos
+                                                           : comma - start));
+        if (type.rfind("*.", 0) == 0) type.erase(0, 2);
+        else if (type.rfind('.', 0) == 0) type.erase(0, 1);
+        if (type == "gif") command.gif = true;
+        else if (type == "jpg") command.jpg = true;
+        else if (type == "png") command.png = true;
+        else {
+            error = type.empty() ? "/t needs image types: /t gif,jpg,png"
+                                 : "Unknown image type \"" + type + "\" for /t: use gif, jpg, png";
+            return false;
+        }
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+bool ParsePixels(const std::string& name, const std::string& value, std::string& text,
+                 std::string& error) {
+    const bool digits = !value.empty() && value.size() <= 5 &&
+                        value.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || value.find_first_not_of('0') == std::string::npos) {
+        error = "Bad pixel value \"" + value + "\" for /" + name +
+                ": give a whole number from 1 to 99999";
+        return false;
+    }
+    text = value;  // as typed, like the window's text box
+    return true;
+}
+
+// Drive-letter helpers for ResolveFolder.
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+template <class Use>
+void ForEachLine(const std::string& text, Use use) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        use(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::string Plural(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// One pass over a folder serves the whole build of its page: the file list, the folders to
+// descend into, and each listed file's size and time. Everything else goes to the platform.
+class OnePassFileSystem : public platform::FileSystem {
+public:
+    explicit OnePassFileSystem(platform::FileSystem& real) : real_(real) {}
+
+    std::vector<platform::DirEntry> ListDirectory(const std::string& dir) override {
+        Pass(dir);
+        return entries_;
+    }
+
+    std::vector<platform::DirEntry> ListMatching(
+        const std::string& dir, const std::function<bool(const std::string&)>& keep) override {
+        Pass(dir);
+        std::vector<platform::DirEntry> kept;
+        for (const platform::DirEntry& e : entries_)
+            if (keep(e.name)) kept.push_back(e);
+        return kept;
+    }
+
+    bool FileInfo(const std::string& path, int64_t& size, platform::LocalTime& modified) override {
+        if (!prefix_.empty() && path.size() > prefix_.size() &&
+            path.compare(0, prefix_.size(), prefix_) == 0) {
+            auto it = byName_.find(std::string_view(path).substr(prefix_.size()));
+            if (it != byName_.end() && !entries_[it->second].IsDirectory()) {
+                size = entries_[it->second].size;
+                modified = entries_[it->second].modified;
+                return true;
+            }
+        }
+        return real_.FileInfo(path, size, modified);
+    }
+
+    std::string FindFirst(const std::string& path) override { return real_.FindFirst(path); }
+    uint32_t Attributes(const std::string& path) override { return real_.Attributes(path); }
+    std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string& path) override {
+        return real_.CreateReplacing(path);
+    }
+
+    // The entries of the last folder listed.
+    const std::vector<platform::DirEntry>& LastPass() const { return entries_; }
+
+private:
+    void Pass(const std::string& dir) {
+        byName_.clear();
+        prefix_.clear();
+        entries_.clear();
+        entries_ = real_.ListDirectory(dir);
+        prefix_ = index::ImageDirectory(dir);
+        byName_.reserve(entries_.size());
+        for (size_t i = 0; i < entries_.size(); ++i) byName_.emplace(entries_[i].name, i);
+    }
+
+    platform::FileSystem& real_;
+    std::vector<platform::DirEntry> entries_;
+    std::unordered_map<std::string_view, size_t> byName_;  // views into entries_
+    std::string prefix_;
+};
+
+class Walk {
+public:
+    Walk(const BatchCommand& command, const platform::Services& services, BatchOutput& output)
+        : command_(command), services_(services), output_(output),
+          files_(*services.fileSystem),
+          pattern_(index::BuildTypePattern(command.gif, command.jpg, command.png)) {
+        services_.fileSystem = &files_;
+    }
+
+    void Run() {
+        for (const std::string& given : command_.folders) {
+            const std::string folder = ResolveFolder(given, *services_.location);
+            if (folder.empty()) {
+                Skip(given, "not a folder on a drive");
+                continue;
+            }
+            uint32_t attributes = 0;
+            try {
+                attributes = services_.fileSystem->Attributes(folder);
+            } catch (const Failure&) {
+                Skip(folder, "no such folder");
+                continue;
+            }
+            if (!(attributes & platform::kAttrDirectory)) {
+                Skip(folder, "not a folder");
+                continue;
+            }
+            // A folder named on the command line is done even when hidden or a link; below it
+            // the walk keeps to plain folders.
+            Tree(folder);
+        }
+    }
+
+    int pages = 0;
+    long long images = 0;
+    int skipped = 0;
+
+private:
+    void Tree(const std::string& top) {
+        if (done_.count(Lowered(top))) return;  // named twice, or below a folder done before
+        const int pagesBefore = pages, skippedBefore = skipped;
+        std::vector<std::string> pending{top};
+        while (!pending.empty()) {
+            std::string folder = std::move(pending.back());
+            pending.pop_back();
+            std::vector<std::string> below;
+            Folder(folder, below);
+            // Reversed onto the stack, so that they are done in the folder list's order.
+            for (auto it = below.rbegin(); it != below.rend(); ++it) pending.push_back(*it);
+        }
+        // Not a failure, but a folder asked for by name that gives no page is told.
+        if (pages == pagesBefore && skipped == skippedBefore)
+            output_.Line("No images in " + top + (command_.recurse ? " or below it" : "") + " (" +
+                         pattern_ + ")");
+    }
+
+    void Folder(const std::string& folder, std::vector<std::string>& below) {
+        // A folder reached twice (named twice, or named and below another named one) gets
+        // one page.
+        if (!done_.insert(Lowered(folder)).second) return;
+
+        index::FileList list(files_, *services_.collation);
+        try {
+            list.SetPattern(pattern_);
+            list.SetPath(folder);
+        } catch (const Failure&) {
+            Skip(folder, "cannot read the folder");
+            return;
+        }
+        if (command_.recurse) {
+            for (const platform::DirEntry& e : files_.LastPass())
+                if (e.IsDirectory() && !e.IsHiddenOrSystem() && !e.IsReparsePoint())
+                    below.push_back(e.name);
+            std::sort(below.begin(), below.end(), ui::LessNoCase);
+            for (std::string& name : below) name = ui::JoinPath(folder, name);
+        }
+
+        if (list.Count() == 0) return;
+        const index::PageContent page = index::MakePageContent(list, folder, command_.pixels);
+        const std::string pagePath = index::PagePath(folder);
+        switch (index::WritePageFile(pagePath, page, services_)) {
+            case index::PageFileResult::kWritten:
+                ++pages;
+                images += list.Count();
+                output_.Line("Wrote " + pagePath + " (" + Plural(list.Count(), "image", "images") +
+                             ")");
+                break;
+            case index::PageFileResult::kNotCreated:
+                Skip(folder, std::string("cannot write ") + identity::kPageFileName + " there");
+                break;
+            case index::PageFileResult::kWriteFailed:
+                Skip(folder, std::string("writing ") + identity::kPageFileName +
+                                 " failed; an earlier page is kept");
+                break;
+            case index::PageFileResult::kReplaceRefused:
+                Skip(folder, std::string("the earlier ") + identity::kPageFileName +
+                                 " is in use or may not be replaced; it is kept");
+                break;
+        }
+    }
+
+    void Skip(const std::string& folder, const std::string& why) {
+        ++skipped;
+        output_.Line("Skipped " + folder + ": " + why);
+    }
+
+    const BatchCommand& command_;
+    platform::Services services_;
+    BatchOutput& output_;
+    OnePassFileSystem files_;
+    const std::string pattern_;
+    std::set<std::string> done_;
+};
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (IsBlank(c) && !quoted) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+bool IsBatchCommand(const std::string& argumentText) {
+    const std::vector<std::string> words = SplitCommandLine(argumentText);
+    if (words.empty() || !IsSwitchWord(words[0])) return false;
+    const std::string name = ReadSwitch(words[0]).name;
+    return name == "index" || name == "?" || name == "s" || name == "t" || name == "h" ||
+           name == "w";
+}
+
+bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
+                       std::string& error) {
+    command = BatchCommand();
+    const std::vector<std::string> words = SplitCommandLine(argumentText);
+    for (const std::string& word : words)
+        if (word == "/?") {
+            command.usage = true;
+            return true;
+        }
+
+    bool index = false, types = false, height = false, width = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (!IsSwitchWord(word)) {
+            if (word.empty()) {
+                error = "An empty folder name was given";
+                return false;
+            }
+            command.folders.push_back(word);
+            continue;
+        }
+        Switch s = ReadSwitch(word);
+        const bool takesValue = s.name == "t" || s.name == "h" || s.name == "w";
+        if (s.name != "index" && s.name != "s" && !takesValue) {
+            error = "Unknown switch " + word;
+            return false;
+        }
+        if (!takesValue && s.hasValue) {
+            error = "The switch /" + s.name + " takes no value: " + word;
+            return false;
+        }
+        bool& seen = s.name == "index" ? index
+                     : s.name == "s"   ? command.recurse
+                     : s.name == "t"   ? types
+                     : s.name == "h"   ? height
+                                       : width;
+        if (seen) {
+            error = "The switch /" + s.name + " is given twice";
+            return false;
+        }
+        seen = true;
+        if (!takesValue) continue;
+        if (!s.hasValue) {
+            if (i + 1 >= words.size()) {
+                error = "The switch /" + s.name + " needs a value";
+                return false;
+            }
+            s.value = words[++i];
+        }
+        if (s.name == "t") {
+            if (!ParseTypes(s.value, command, error)) return false;
+        } else if (s.name == "h") {
+            command.pixels.heightChosen = true;
+            if (!ParsePixels("h", s.value, command.pixels.heightText, error)) return false;
+        } else {
+            command.pixels.widthChosen = true;
+            if (!ParsePixels("w", s.value, command.pixels.widthText, error)) return false;
+        }
+    }
+    if (!index) {
+        error = "The switch /index is missing";
+        return false;
+    }
+    if (command.folders.empty()) {
+        error = "No folder given";
+        return false;
+    }
+    return true;
+}
+
+std::string BatchUsage() {
+    return std::string(identity::kProductName) + " " + CORVANE_VERSION_TEXT +
+           ": writes the index page " + identity::kPageFileName +
+           " into folders, without the window.\n"
+           "\n"
+           "  corvane /index [/s] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] FOLDER...\n"
+           "\n"
+           "  /s       also every folder below FOLDER that holds images (hidden and system\n"
+           "           folders, junctions, symbolic links and mounted drives are not entered)\n"
+           "  /t       the image types to list (default: gif,jpg,png)\n"
+           "  /h, /w   show every image this many pixels high, wide (default: full size)\n"
+           "\n"
+           "One line per page written and per folder skipped, then a summary.\n"
+           "Exit code: 0 all pages written, 1 a folder was skipped, 2 bad command line.\n"
+           "From the command prompt, wait for it with: start \"\" /wait corvane /index ...";
+}
+
+std::string ResolveFolder(const std::string& text, platform::WorkingLocation& location) {
+    std::string path = text;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    if (path.empty() || path.rfind("\\\\", 0) == 0) return std::string();
+
+    std::string base, rest;  // base: a full path; rest: relative to it
+    if (path.size() >= 2 && path[1] == ':' && IsLetter(path[0])) {
+        const char letter = UpperAscii(path[0]);
+        if (path.size() >= 3 && path[2] == '\\') {
+            base = std::string(1, letter) + ":\\";
+            rest = path.substr(3);
+        } else {
+            base = location.DriveDirectory(letter);
+            rest = path.substr(2);
+        }
+    } else if (path[0] == '\\') {
+        base = std::string(1, location.CurrentDrive()) + ":\\";
+        rest = path.substr(1);
+    } else {
+        base = location.CurrentDirectory();
+        rest = path;
+    }
+    if (base.size() < 3 || base[1] != ':' || base[2] != '\\') return std::string();
+
+    std::vector<std::string> parts;
+    auto split = [&parts](const std::string& s) {
+        size_t start = 0;
+        while (start <= s.size()) {
+            size_t end = s.find('\\', start);
+            if (end == std::string::npos) end = s.size();
+            std::string part = s.substr(start, end - start);
+            if (part == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(std::move(part));
+            }
+            start = end + 1;
+        }
+    };
+    split(base.substr(3));
+    split(rest);
+    // As the system does with a path, trailing dots and blanks of the last name are dropped.
+    while (!parts.empty()) {
+        std::string& last = parts.back();
+        while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
+        if (!last.empty()) break;
+        parts.pop_back();
+    }
+    std::string full = std::string(1, UpperAscii(base[0])) + ":\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) full += '\\';
+        full += parts[i];
+    }
+    return full;
+}
+
+int RunBatch(const std::string& argumentText, const platform::Services& services,
+             BatchOutput& output) {
+    BatchCommand command;
+    std::string error;
+    if (!ParseBatchCommand(argumentText, command, error)) {
+        output.ErrorLine(error);
+        output.ErrorLine("");
+        ForEachLine(BatchUsage(), [&output](const std::string& line) { output.ErrorLine(line); });
+        return kExitBadArguments;
+    }
+    if (command.usage) {
+        ForEachLine(BatchUsage(), [&output](const std::string& line) { output.Line(line); });
+        return kExitOk;
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    Walk walk(command, services, output);
+    walk.Run();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f s", seconds);
+    output.Line("Done: " + Plural(walk.pages, "page", "pages") + ", " +
+                Plural(walk.images, "image", "images") + ", " +
+                Plural(walk.skipped, "folder skipped", "folders skipped") + ", " + time);
+    return walk.skipped > 0 ? kExitSkipped : kExitOk;
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,267 @@
+// End to end, the batch mode: the real corvane.exe run as "corvane /index ..." with its output
+// redirected to files, as a batch file or a scheduled task would run it. Drive W: (prepared by
+// tests/e2e/run.sh) holds the tree W:\arch:
+//   a.gif b.jpg                  two images
+//   2003\e1\x.png c.gif          a folder of a folder
+//   2003\empty\notes.txt         no images
+//   .hidden\h.gif                hidden by its name; Hid\ and Sys\ get their attribute here
+//   Café\k.jpg  ω\w.gif          names inside and outside the code pages
+//   cd\r.gif                     a read-only medium mounted there (when the machine allows
+//                                it); like a volume mounted in a folder on Windows, Wine shows
+//                                the mount point as a reparse point, so /s does not enter it
+//   loop -> ../arch              a symbolic link back to W:\arch itself
+// Every page it writes must be the page the window writes for the same folder and options.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+struct BatchRun {
+    DWORD exitCode = 0;
+    std::string out, err;  // bytes as written
+};
+
+HANDLE InheritableFile(const std::wstring& path) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::wstring TempFolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    return std::wstring(buffer, n);
+}
+
+// Runs corvane.exe with `arguments`, its standard output and error redirected to files, and waits
+// for it to end.
+BatchRun RunCorvane(const std::wstring& arguments) {
+    const std::wstring outPath = TempFolder() + L"corvane-batch.out";
+    const std::wstring errPath = TempFolder() + L"corvane-batch.err";
+    HANDLE out = InheritableFile(outPath);
+    HANDLE err = InheritableFile(errPath);
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot create the output files");
+    std::wstring cmd = L"\"" + Env(L"CORVANE_EXE") + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nullptr;
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    const BOOL started =
+        CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) throw std::runtime_error("corvane.exe did not start");
+    BatchRun run;
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, 5000);
+    }
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+    // No window may have come up meanwhile.
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    run.out = ReadFileBytes(outPath);
+    run.err = ReadFileBytes(errPath);
+    return run;
+}
+
+// Text as the program writes it without a console: the OEM code page, each line ending in CR LF.
+std::string Oem(const std::wstring& text) {
+    std::wstring lines = text;
+    std::string bytes(lines.size() * 4 + 1, '\0');
+    const int n = WideCharToMultiByte(GetOEMCP(), WC_NO_BEST_FIT_CHARS, lines.data(), static_cast<int>(lines.size()),
+                                      &bytes[0], static_cast<int>(bytes.size()), "?", nullptr);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
+}
+
+// The output with the summary's time taken out.
+std::string WithoutTime(const std::string& out) {
+    static const std::regex time(", [0-9]+\\.[0-9] s\r\n$");
+    EXPECT_TRUE(std::regex_search(out, time)) << out;
+    return std::regex_replace(out, time, "\r\n");
+}
+
+// The window's page for a folder: start on it, set the options as given, press Display.
+struct WindowOptions {
+    bool gif = true, jpg = true, png = true;
+    std::wstring height, width;  // empty: Full
+};
+std::string WindowPage(const std::wstring& folder, const WindowOptions& options = {}) {
+    ClearRecorder();
+    Corvane app(folder);
+    if (!options.gif) app.Click(kChkGIF);
+    if (!options.jpg) app.Click(kChkJPG);
+    if (!options.png) app.Click(kChkPNG);
+    if (!options.height.empty()) {
+        app.Click(kOptHeightPixel);
+        app.TypeText(kTxtHeight, options.height);
+    }
+    if (!options.width.empty()) {
+        app.Click(kOptWidthPixel);
+        app.TypeText(kTxtWidth, options.width);
+    }
+    app.Click(kCmdDisplay);
+    EXPECT_TRUE(WaitForRecorder(1));
+    const std::vector<RecorderCall> calls = RecorderCalls();
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.empty() ? std::string() : calls[0].args.at(0),
+              Narrow(folder) + "\\Corvane.htm");
+    EXPECT_EQ(app.CloseWindow(), 0u);
+    return ReadFileBytes(folder + L"\\Corvane.htm");
+}
+
+const std::wstring kCafe = L"W:\\arch\\Caf\u00e9";
+const std::wstring kOmega = L"W:\\arch\\\u03c9";
+
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSettings();
+        ClearRecorder();
+        DeleteFileW(L"C:\\Corvane.htm");
+        CreateDirectoryW(L"W:\\arch\\Hid", nullptr);
+        CreateDirectoryW(L"W:\\arch\\Sys", nullptr);
+        CopyFileW(L"W:\\arch\\a.gif", L"W:\\arch\\Hid\\h.gif", FALSE);
+        CopyFileW(L"W:\\arch\\a.gif", L"W:\\arch\\Sys\\s.gif", FALSE);
+        SetFileAttributesW(L"W:\\arch\\Hid", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+        SetFileAttributesW(L"W:\\arch\\Sys", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
+        readOnly = FileExists(L"W:\\arch\\cd\\r.gif");
+    }
+    bool readOnly = false;
+};
+
+TEST_F(Batch, WalksTheTreeReportsEachFolderAndWritesTheWindowsPages) {
+    ASSERT_TRUE(FileExists(L"W:\\arch\\loop\\a.gif")) << "the link loop is in place";
+    // The read-only folder is named as well: below W:\arch the walk does not enter it.
+    const BatchRun run = RunCorvane(L"/index /s W:\\arch W:\\arch\\cd");
+
+    std::wstring expected = L"Wrote W:\\arch\\Corvane.htm (2 images)\r\n"
+                            L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
+                            L"Wrote " + kCafe + L"\\Corvane.htm (1 image)\r\n"
+                            L"Wrote " + kOmega + L"\\Corvane.htm (1 image)\r\n";
+    expected += readOnly ? L"Skipped W:\\arch\\cd: cannot write Corvane.htm there\r\n"
+                         : L"No images in W:\\arch\\cd or below it (*.gif;*.jpg;*.png)\r\n";
+    expected += readOnly ? L"Done: 4 pages, 6 images, 1 folder skipped\r\n"
+                         : L"Done: 4 pages, 6 images, 0 folders skipped\r\n";
+    EXPECT_EQ(WithoutTime(run.out), Oem(expected));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, readOnly ? 1u : 0u);
+
+    // No page where the walk must not go, none at the window's fallback place; no setting
+    // written, nothing handed to the shell.
+    for (const wchar_t* none :
+         {L"W:\\arch\\2003", L"W:\\arch\\2003\\empty", L"W:\\arch\\.hidden", L"W:\\arch\\Hid",
+          L"W:\\arch\\Sys", L"W:\\arch\\cd"})
+        EXPECT_FALSE(FileExists(std::wstring(none) + L"\\Corvane.htm")) << Narrow(none);
+    EXPECT_FALSE(FileExists(L"C:\\Corvane.htm"));
+    EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"<absent>");
+    EXPECT_EQ(ReadSetting(L"Settings", L"Top"), L"<absent>");
+    EXPECT_TRUE(RecorderCalls().empty());
+
+    // Each page is the one the window writes for that folder.
+    for (const std::wstring& folder :
+         {std::wstring(L"W:\\arch"), std::wstring(L"W:\\arch\\2003\\e1"), kCafe, kOmega}) {
+        const std::string batchPage = ReadFileBytes(folder + L"\\Corvane.htm");
+        ASSERT_FALSE(batchPage.empty()) << Narrow(folder);
+        EXPECT_EQ(WindowPage(folder), batchPage) << Narrow(folder);
+    }
+}
+
+TEST_F(Batch, TypesAndPixelsGiveTheWindowsPageWithTheSameOptions) {
+    const BatchRun run = RunCorvane(L"/index /t png,gif /h 48 /w:64 W:\\arch\\2003\\e1 \"" + kCafe +
+                                    L"\" W:\\arch\\2003\\empty");
+    EXPECT_EQ(WithoutTime(run.out),
+              Oem(L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
+                  L"No images in " + kCafe + L" (*.gif;*.png)\r\n"
+                  L"No images in W:\\arch\\2003\\empty (*.gif;*.png)\r\n"
+                  L"Done: 1 page, 2 images, 0 folders skipped\r\n"));
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::string batchPage = ReadFileBytes(L"W:\\arch\\2003\\e1\\Corvane.htm");
+    WindowOptions options;
+    options.jpg = false;
+    options.height = L"48";
+    options.width = L"64";
+    EXPECT_EQ(WindowPage(L"W:\\arch\\2003\\e1", options), batchPage);
+    EXPECT_NE(batchPage.find("HEIGHT=\"48\" WIDTH=\"64\">"), std::string::npos);
+}
+
+// Typed at a command prompt: no redirection, so the lines go to the prompt's console, where a
+// name outside every code page still shows as itself. (Wine hands the program the console's
+// handles; Windows gives a window program none, and it attaches to the console instead.)
+TEST_F(Batch, WithoutRedirectionTheLinesGoToTheParentsConsole) {
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    std::wstring cmd = L"\"" + Env(L"CORVANE_EXE") + L"\" /index \"" + kOmega + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                               &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u);
+
+    // The console's text, row by row.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+    std::vector<std::wstring> rows;
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        std::wstring row(static_cast<size_t>(info.dwSize.X), L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, &row[0], static_cast<DWORD>(row.size()), COORD{0, y},
+                                    &read);
+        row.resize(row.find_last_not_of(L' ') + 1);
+        rows.push_back(row);
+    }
+    CloseHandle(screen);
+    FreeConsole();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], L"Wrote " + kOmega + L"\\Corvane.htm (1 image)");
+    EXPECT_EQ(rows[1].rfind(L"Done: 1 page, 1 image, 0 folders skipped, ", 0), 0u) << Narrow(rows[1]);
+}
+
+TEST_F(Batch, BadCommandLinesPrintTheUsageAndWriteNothing) {
+    DeleteFileW(L"W:\\arch\\Corvane.htm");
+    for (const wchar_t* arguments :
+         {L"/index /h big W:\\arch", L"/index /x W:\\arch", L"/index", L"/s W:\\arch"}) {
+        const BatchRun run = RunCorvane(arguments);
+        EXPECT_EQ(run.exitCode, 2u) << Narrow(arguments);
+        EXPECT_EQ(run.out, "") << Narrow(arguments);
+        EXPECT_NE(run.err.find("\r\n\r\nCorvane 2.9.47: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("corvane /index [/s] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] "
+                               "FOLDER...\r\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(FileExists(L"W:\\arch\\Corvane.htm")) << Narrow(arguments);
+    }
+    const BatchRun bad = RunCorvane(L"/index /h big W:\\arch");
+    EXPECT_EQ(bad.err.rfind("Bad pixel value \"big\" for /h: give a whole number from 1 to 99999\r\n", 0),
+              0u)
+        << bad.err;
+
+    const BatchRun usage = RunCorvane(L"/?");
+    EXPECT_EQ(usage.exitCode, 0u);
+    EXPECT_EQ(usage.err, "");
+    EXPECT_EQ(usage.out.rfind("Corvane 2.9.47: ", 0), 0u) << usage.out;
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "app/batch.h"
+#include "index/build_command.h"
+#include "support/posix_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+using app::BatchCommand;
+using ::testing::ElementsAre;
+
+struct RecordingOutput : app::BatchOutput {
+    std::vector<std::string> lines, errors;
+    void Line(const std::string& text) override { lines.push_back(text); }
+    void ErrorLine(const std::string& text) override { errors.push_back(text); }
+};
+
+// The real file system, except that chosen folders cannot be read and the writes of chosen
+// pages fail (a full disk).
+class FaultyFileSystem : public platform::FileSystem {
+public:
+    explicit FaultyFileSystem(platform::FileSystem& inner) : inner_(inner) {}
+    std::string unreadable;  // a folder path
+    std::string fullDisk;    // a page path
+    std::vector<platform::DirEntry> ListDirectory(const std::string& d) override {
+        if (d == unreadable) throw Failure(d);
+        return inner_.ListDirectory(d);
+    }
+    bool FileInfo(const std::string& p, int64_t& s, platform::LocalTime& t) override {
+        ++fileInfos;
+        return inner_.FileInfo(p, s, t);
+    }
+    std::string FindFirst(const std::string& p) override { return inner_.FindFirst(p); }
+    uint32_t Attributes(const std::string& p) override { return inner_.Attributes(p); }
+    std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string& p) override {
+        auto out = inner_.CreateReplacing(p);
+        if (!out || p != fullDisk) return out;
+        struct Full : platform::OutputFile {
+            std::unique_ptr<platform::OutputFile> inner;
+            bool Write(std::string_view) override { return false; }
+            bool Commit() override { return false; }
+        };
+        auto full = std::make_unique<Full>();
+        full->inner = std::move(out);
+        return full;
+    }
+    int fileInfos = 0;
+
+private:
+    platform::FileSystem& inner_;
+};
+
+TEST(BatchCommandLine, WordsAreSplitAtBlanksOutsideQuotes) {
+    EXPECT_THAT(app::SplitCommandLine("  a\t\"b  c\"  \"C:\\My Pics\\\" d\"e f\"g \"\" "),
+                ElementsAre("a", "b  c", "C:\\My Pics\\", "de fg", ""));
+    EXPECT_TRUE(app::SplitCommandLine("   ").empty());
+}
+
+TEST(BatchCommandLine, OnlyABatchSwitchFirstLeavesTheWindowOut) {
+    struct Case {
+        const char* text;
+        bool batch;
+    } cases[] = {
+        {"", false},
+        {"D:\\Photos", false},
+        {"D:\\My Photos\\a.gif", false},
+        {"\"D:\\My Photos\"", false},
+        {"/home/me/Pictures", false},  // a path from the current drive's root
+        {"/Photos /index", false},
+        {"D:\\a /index", false},
+        {"/index D:\\a", true},
+        {"/INDEX", true},
+        {"\"/index\" D:\\a", true},
+        {"/?", true},
+        {"/s /index D:\\a", true},
+        {"/t:gif D:\\a", true},
+        {"/H 10", true},
+        {"/w", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::IsBatchCommand(c.text), c.batch) << c.text;
+}
+
+TEST(BatchCommandLine, GoodCommandLines) {
+    BatchCommand cmd;
+    std::string error;
+    ASSERT_TRUE(app::ParseBatchCommand("/index D:\\a", cmd, error)) << error;
+    EXPECT_FALSE(cmd.usage);
+    EXPECT_FALSE(cmd.recurse);
+    EXPECT_TRUE(cmd.gif && cmd.jpg && cmd.png);
+    EXPECT_FALSE(cmd.pixels.heightChosen || cmd.pixels.widthChosen);
+    EXPECT_THAT(cmd.folders, ElementsAre("D:\\a"));
+
+    ASSERT_TRUE(app::ParseBatchCommand(
+        "/Index /S /t GIF,*.png /h 120 /w:0200 \"D:\\My Pics\\\" E:\\b", cmd, error))
+        << error;
+    EXPECT_TRUE(cmd.recurse);
+    EXPECT_TRUE(cmd.gif && !cmd.jpg && cmd.png);
+    EXPECT_TRUE(cmd.pixels.heightChosen && cmd.pixels.widthChosen);
+    EXPECT_EQ(cmd.pixels.heightText, "120");
+    EXPECT_EQ(cmd.pixels.widthText, "0200");  // as typed, as the window's text box keeps it
+    EXPECT_THAT(cmd.folders, ElementsAre("D:\\My Pics\\", "E:\\b"));
+
+    // Switches may follow the folders.
+    ASSERT_TRUE(app::ParseBatchCommand("/index D:\\a /t:jpg /s E:\\b", cmd, error)) << error;
+    EXPECT_TRUE(cmd.recurse);
+    EXPECT_TRUE(!cmd.gif && cmd.jpg && !cmd.png);
+    EXPECT_THAT(cmd.folders, ElementsAre("D:\\a", "E:\\b"));
+
+    // "/?" anywhere asks for the usage, whatever else is wrong.
+    ASSERT_TRUE(app::ParseBatchCommand("/index /bad /?", cmd, error));
+    EXPECT_TRUE(cmd.usage);
+    ASSERT_TRUE(app::ParseBatchCommand("/?", cmd, error));
+    EXPECT_TRUE(cmd.usage);
+}
+
+TEST(BatchCommandLine, BadCommandLinesSayWhyAndWriteNothing) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"/index", "No folder given"},
+        {"/index /s", "No folder given"},
+        {"/s C:\\Top", "The switch /index is missing"},
+        {"/index /x C:\\Top", "Unknown switch /x"},
+        {"/index /sub C:\\Top", "Unknown switch /sub"},
+        {"/index /s:yes C:\\Top", "The switch /s takes no value: /s:yes"},
+        {"/index /index C:\\Top", "The switch /index is given twice"},
+        {"/index /t bmp C:\\Top", "Unknown image type \"bmp\" for /t: use gif, jpg, png"},
+        {"/index /t gif,,png C:\\Top", "/t needs image types: /t gif,jpg,png"},
+        {"/index /t: C:\\Top", "/t needs image types: /t gif,jpg,png"},
+        {"/index C:\\Top /t", "The switch /t needs a value"},
+        {"/index /h abc C:\\Top",
+         "Bad pixel value \"abc\" for /h: give a whole number from 1 to 99999"},
+        {"/index /h 0 C:\\Top", "Bad pixel value \"0\" for /h: give a whole number from 1 to 99999"},
+        {"/index /w -5 C:\\Top",
+         "Bad pixel value \"-5\" for /w: give a whole number from 1 to 99999"},
+        {"/index /w 100000 C:\\Top",
+         "Bad pixel value \"100000\" for /w: give a whole number from 1 to 99999"},
+        {"/index /h 1.5 C:\\Top",
+         "Bad pixel value \"1.5\" for /h: give a whole number from 1 to 99999"},
+        {"/index /h 10 /h 20 C:\\Top", "The switch /h is given twice"},
+        {"/index \"\"", "An empty folder name was given"},
+    };
+    PosixFixture fx;
+    fx.MakeFile("C:\\Top\\a.gif", 5);
+    for (const Case& c : cases) {
+        RecordingOutput out;
+        EXPECT_EQ(app::RunBatch(c.text, fx.services, out), app::kExitBadArguments) << c.text;
+        ASSERT_GE(out.errors.size(), 5u) << c.text;
+        EXPECT_EQ(out.errors[0], c.error) << c.text;
+        EXPECT_EQ(out.errors[1], "");
+        EXPECT_NE(out.errors[4].find("corvane /index [/s]"), std::string::npos) << out.errors[4];
+        EXPECT_TRUE(out.lines.empty()) << c.text;
+        EXPECT_THAT(fx.HostNames("C:\\Top"), ElementsAre("a.gif")) << c.text;
+    }
+}
+
+TEST(BatchCommandLine, UsageGoesToTheReportAndSucceeds) {
+    PosixFixture fx;
+    RecordingOutput out;
+    EXPECT_EQ(app::RunBatch("/?", fx.services, out), app::kExitOk);
+    EXPECT_TRUE(out.errors.empty());
+    ASSERT_GT(out.lines.size(), 5u);
+    EXPECT_EQ(out.lines[0].rfind("Corvane 2.9.47: ", 0), 0u);
+    EXPECT_EQ(out.lines[2], "  corvane /index [/s] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] FOLDER...");
+}
+
+TEST(BatchFolders, ResolveAsTheWindowWouldName) {
+    PosixFixture fx;
+    fx.AddDrive('D');
+    fx.MakeDir("C:\\Work\\pics");
+    fx.location.ChangeDirectory("C:\\Work");
+    struct Case {
+        const char* given;
+        const char* full;
+    } cases[] = {
+        {"D:\\Photos\\", "D:\\Photos"},
+        {"d:/photos/./2003/../2004//", "D:\\photos\\2004"},
+        {"D:\\", "D:\\"},
+        {"d:", "D:\\"},  // the drive's current folder: its root here
+        {"D:pics", "D:\\pics"},
+        {"pics", "C:\\Work\\pics"},
+        {".", "C:\\Work"},
+        {"..", "C:\\"},
+        {"..\\..\\..", "C:\\"},
+        {"C:", "C:\\Work"},
+        {"\\pics", "C:\\pics"},
+        {"D:\\Photos. ", "D:\\Photos"},
+        {"D:\\Caf\xC3\xA9 \xCF\x89", "D:\\Caf\xC3\xA9 \xCF\x89"},
+        {"\\\\server\\share\\pics", ""},
+        {"//server/share", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::ResolveFolder(c.given, fx.location), c.full) << c.given;
+}
+
+// A tree with every kind of folder the walk meets. C:\Top:
+//   a.gif b.jpg x.txt          two images
+//   Year\                      no images of its own
+//   Year\e1\x.png              one image
+//   Year\e2\                   empty
+//   .dot\h.gif  Hid\h.gif  Sys\s.gif   hidden (by name or attribute) and system
+//   Unreadable\u.gif           cannot be read (steered by the test)
+//   loop -> C:\Top             a link loop
+//   link -> C:\Other (o.gif)   a link to a folder with an image
+class BatchWalk : public ::testing::Test {
+protected:
+    BatchWalk() {
+        fx.MakeFile("C:\\Top\\a.gif", 1500, {2003, 3, 1, 14, 5, 9});
+        fx.MakeFile("C:\\Top\\b.jpg", 20);
+        fx.MakeFile("C:\\Top\\x.txt", 1);
+        fx.MakeFile("C:\\Top\\Year\\e1\\x.png", 3);
+        fx.MakeDir("C:\\Top\\Year\\e2");
+        fx.MakeFile("C:\\Top\\.dot\\h.gif");
+        fx.MakeFile("C:\\Top\\Hid\\h.gif");
+        fx.MarkHidden("C:\\Top\\Hid");
+        fx.MakeFile("C:\\Top\\Sys\\s.gif");
+        fx.MarkSystem("C:\\Top\\Sys");
+        fx.MakeFile("C:\\Top\\Unreadable\\u.gif");
+        fx.MakeFile("C:\\Other\\o.gif");
+        EXPECT_EQ(::symlink(fx.Host("C:\\Top").c_str(), fx.Host("C:\\Top\\loop").c_str()), 0);
+        EXPECT_EQ(::symlink(fx.Host("C:\\Other").c_str(), fx.Host("C:\\Top\\link").c_str()), 0);
+        services.fileSystem = &faulty;
+    }
+
+    int Run(const std::string& commandLine) {
+        out = RecordingOutput();
+        return app::RunBatch(commandLine, services, out);
+    }
+    // The report without the time of the summary line.
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines = out.lines;
+        if (!lines.empty()) {
+            static const std::regex time(", [0-9]+\\.[0-9] s$");
+            EXPECT_TRUE(std::regex_search(lines.back(), time)) << lines.back();
+            lines.back() = std::regex_replace(lines.back(), time, "");
+        }
+        return lines;
+    }
+    bool HasPage(const std::string& folder) { return fx.Exists(folder + "\\Corvane.htm"); }
+    // The page the window's Display writes for a folder, read and removed again.
+    std::string WindowPage(const std::string& folder, const std::string& pattern,
+                           const index::PageOptions& pixels) {
+        index::FileList list(fx.fileSystem, fx.collation);
+        list.SetPattern(pattern);
+        list.SetPath(folder);
+        index::BuildRequest request;
+        request.list = &list;
+        request.directoryPath = folder;
+        request.heightChosen = pixels.heightChosen;
+        request.widthChosen = pixels.widthChosen;
+        request.heightText = pixels.heightText;
+        request.widthText = pixels.widthText;
+        struct NoView : index::BuildView {
+            void SetDisplayCaption(const std::string&) override {}
+        } view;
+        index::RunBuildCommand(request, view, fx.services);
+        const std::string page = fx.ReadFile(folder + "\\Corvane.htm");
+        fx.Remove(folder + "\\Corvane.htm");
+        return page;
+    }
+
+    PosixFixture fx;
+    FaultyFileSystem faulty{fx.fileSystem};
+    platform::Services services = fx.services;
+    RecordingOutput out;
+};
+
+TEST_F(BatchWalk, DescendsIntoPlainFoldersOnlyAndReportsEachOne) {
+    faulty.unreadable = "C:\\Top\\Unreadable";
+    const std::string before = fx.location.CurrentDirectory();
+    EXPECT_EQ(Run("/index /s C:\\Top"), app::kExitSkipped);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Top\\Corvane.htm (2 images)",
+                                     "Skipped C:\\Top\\Unreadable: cannot read the folder",
+                                     "Wrote C:\\Top\\Year\\e1\\Corvane.htm (1 image)",
+                                     "Done: 2 pages, 3 images, 1 folder skipped"));
+    EXPECT_TRUE(out.errors.empty());
+    for (const char* none : {"C:\\Top\\Year", "C:\\Top\\Year\\e2", "C:\\Top\\.dot", "C:\\Top\\Hid",
+                             "C:\\Top\\Sys", "C:\\Top\\Unreadable", "C:\\Other"})
+        EXPECT_FALSE(HasPage(none)) << none;
+    // Nothing of the window's: no shell, no message box, no setting, the same current folder.
+    EXPECT_TRUE(fx.shell.calls.empty());
+    EXPECT_TRUE(fx.dialogs.calls.empty());
+    EXPECT_TRUE(fx.settings.writes.empty());
+    EXPECT_EQ(fx.location.CurrentDirectory(), before);
+    // Each folder is read once: the listing serves the sizes and times of its page.
+    EXPECT_EQ(faulty.fileInfos, 0);
+
+    // The same again with everything readable: nothing is skipped, the pages are replaced.
+    faulty.unreadable.clear();
+    EXPECT_EQ(Run("/index /s C:\\Top"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Top\\Corvane.htm (2 images)",
+                                     "Wrote C:\\Top\\Unreadable\\Corvane.htm (1 image)",
+                                     "Wrote C:\\Top\\Year\\e1\\Corvane.htm (1 image)",
+                                     "Done: 3 pages, 4 images, 0 folders skipped"));
+}
+
+TEST_F(BatchWalk, WithoutSOnlyTheNamedFoldersGetAPage) {
+    EXPECT_EQ(Run("/index C:\\Top C:\\Top\\Year\\e1"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Top\\Corvane.htm (2 images)",
+                                     "Wrote C:\\Top\\Year\\e1\\Corvane.htm (1 image)",
+                                     "Done: 2 pages, 3 images, 0 folders skipped"));
+    EXPECT_FALSE(HasPage("C:\\Top\\Unreadable"));
+}
+
+TEST_F(BatchWalk, NamedFoldersAreDoneEvenHiddenOrLinkedAndEachOnce) {
+    // A folder named twice, or named and below another, gets one page.
+    EXPECT_EQ(Run("/index /s C:\\Top\\Year C:\\Top\\Year\\e1 C:\\Top\\Year\\ C:\\Top\\Hid "
+                  "C:\\Top\\link"),
+              app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Top\\Year\\e1\\Corvane.htm (1 image)",
+                                     "Wrote C:\\Top\\Hid\\Corvane.htm (1 image)",
+                                     "Wrote C:\\Top\\link\\Corvane.htm (1 image)",
+                                     "Done: 3 pages, 3 images, 0 folders skipped"));
+}
+
+TEST_F(BatchWalk, FoldersWithoutImagesAreToldButAreNoFailure) {
+    fx.MakeDir("C:\\Empty");
+    EXPECT_EQ(Run("/index /t png C:\\Empty C:\\Top\\Year\\e2 /s C:\\Top"), app::kExitOk);
+    EXPECT_THAT(Lines(),
+                ElementsAre("No images in C:\\Empty or below it (*.png)",
+                            "No images in C:\\Top\\Year\\e2 or below it (*.png)",
+                            "Wrote C:\\Top\\Year\\e1\\Corvane.htm (1 image)",
+                            "Done: 1 page, 1 image, 0 folders skipped"));
+    EXPECT_EQ(Run("/index /t jpg C:\\Top\\Year"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("No images in C:\\Top\\Year (*.jpg)",
+                                     "Done: 0 pages, 0 images, 0 folders skipped"));
+}
+
+TEST_F(BatchWalk, AFailedFolderIsSkippedAndTheRestGoOn) {
+    fx.AddNotReadyDrive('N');
+    fx.AddDrive('R');
+    fx.MakeFile("R:\\CD\\r.gif");
+    fx.MakeReadOnly("R:\\CD");
+    fx.WriteFile("C:\\Top\\Year\\e1\\Corvane.htm", "earlier page\r\n");
+    faulty.fullDisk = "C:\\Top\\Year\\e1\\Corvane.htm";
+    EXPECT_EQ(Run("/index C:\\Nowhere C:\\Top\\a.gif N:\\pics \\\\server\\share R:\\CD "
+                  "C:\\Top\\Year\\e1 C:\\Top"),
+              app::kExitSkipped);
+    EXPECT_THAT(
+        Lines(),
+        ElementsAre("Skipped C:\\Nowhere: no such folder",
+                    "Skipped C:\\Top\\a.gif: not a folder",
+                    "Skipped N:\\pics: no such folder",
+                    "Skipped \\\\server\\share: not a folder on a drive",
+                    "Skipped R:\\CD: cannot write Corvane.htm there",
+                    "Skipped C:\\Top\\Year\\e1: writing Corvane.htm failed; an earlier page is kept",
+                    "Wrote C:\\Top\\Corvane.htm (2 images)",
+                    "Done: 1 page, 2 images, 6 folders skipped"));
+    // No fallback page anywhere, and the earlier page is as it was, with nothing left beside it.
+    EXPECT_FALSE(fx.Exists("C:\\Corvane.htm"));
+    EXPECT_EQ(fx.ReadFile("C:\\Top\\Year\\e1\\Corvane.htm"), "earlier page\r\n");
+    EXPECT_THAT(fx.HostNames("C:\\Top\\Year\\e1"), ElementsAre("Corvane.htm", "x.png"));
+}
+
+TEST_F(BatchWalk, PagesAreTheBytesTheWindowWrites) {
+    fx.MakeFile("C:\\Top\\Caf\xC3\xA9 & \xCF\x89.gif", 1234567, {2010, 12, 31, 23, 59, 58});
+    fx.MakeFile("C:\\Top\\Z.GIF", 0);
+    fx.MakeFile("C:\\Top\\.h.gif");
+    fx.MakeFile("C:\\a.png", 9);
+    struct Case {
+        const char* switches;
+        const char* folder;
+        const char* pattern;
+        index::PageOptions pixels;
+    } cases[] = {
+        {"", "C:\\Top", "*.gif;*.jpg;*.png", {}},
+        {"/t gif,jpg /h 120", "C:\\Top", "*.gif;*.jpg", {true, false, "120", ""}},
+        {"/w 64 /h 48 /t png,gif", "C:\\Top", "*.gif;*.png", {true, true, "48", "64"}},
+        {"/t png", "C:\\", "*.png", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = WindowPage(c.folder, c.pattern, c.pixels);
+        EXPECT_EQ(Run(std::string("/index ") + c.switches + " " + c.folder), app::kExitOk);
+        EXPECT_EQ(fx.ReadFile(index::PagePath(c.folder)), expected) << c.switches;
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
