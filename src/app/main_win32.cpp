@@ -47,6 +47,7 @@ int RunBatchMode(const std::string& argument) {
     services.clock = &platform.clock;
     services.regional = &platform.regional;
     services.codePage = &platform.codePage;
+    services.collation = &platform.collation;
     ConsoleOutput output;
     return app::RunBatch(argument, services, output);
 }
