@@ -72,5 +72,25 @@ TEST(Collation, TheFileListSortsAsASortedListBoxDoes) {
         if (list.Name(i) == "ABC.gif") EXPECT_EQ(list.Name(i + 1), "abc.gif");
 }
 
+// Plain ASCII names take a shortcut to their keys: the keys must be the system's own.
+TEST(Collation, KeysOfPlainNamesAreTheSystemsOwn) {
+    platform::win32::Win32Collation collation;
+    for (const char* name : {"a.gif", "Photo 0001_12.JPG", "IMG_0042 (2).png", "zz~9!.jpg",
+                             "a-b.gif", "it's.png", "100%.png", "photo#1.jpg", "x & y.gif",
+                             "Z", "{}[]@^`|.gif", "ABC.gif", "abc.gif"}) {
+        std::string key;
+        collation.SortKey(name, key);
+        const std::wstring wide = Widen(name);
+        const int n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE,
+                                   wide.c_str(), static_cast<int>(wide.size()), nullptr, 0);
+        ASSERT_GT(n, 0);
+        std::string system(static_cast<size_t>(n), '\0');
+        LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, wide.c_str(),
+                     static_cast<int>(wide.size()), reinterpret_cast<LPWSTR>(&system[0]), n);
+        system.pop_back();  // the closing 0
+        EXPECT_EQ(key, system) << name;
+    }
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -112,8 +112,15 @@ public:
     void SortKey(std::string_view name, std::string& key) override;
 
 private:
+    void Prepare();
+    // The key of a plain ASCII name from the characters' own weights; false for other names.
+    bool FastKey(std::string_view name, std::string& key) const;
+
     std::wstring wide_;
     std::string buffer_;
+    bool prepared_ = false;
+    bool fast_ = false;
+    std::string weights_[128];  // primary weights of each ASCII character, empty when apart
 };
 
 class Win32Process : public Process {
