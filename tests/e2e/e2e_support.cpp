@@ -14,7 +14,16 @@ std::wstring Env(const wchar_t* name) {
     return n > 0 && n < 4096 ? std::wstring(buffer, n) : std::wstring();
 }
 
+int Patient(int ms) {
+    static const int factor = [] {
+        const int f = _wtoi(Env(L"CORVANE_E2E_PATIENCE").c_str());
+        return f > 1 ? f : 1;
+    }();
+    return ms * factor;
+}
+
 bool WaitFor(const std::function<bool()>& done, int ms) {
+    ms = Patient(ms);
     for (int waited = 0; waited <= ms; waited += 20) {
         if (done()) return true;
         Sleep(20);
@@ -80,7 +89,7 @@ Corvane::Corvane(const std::wstring& argument, bool passArgument) {
                      static_cast<unsigned long>(error));
         Sleep(500);
     }
-    WaitForInputIdle(pi_.hProcess, 15000);
+    WaitForInputIdle(pi_.hProcess, static_cast<DWORD>(Patient(15000)));
     WaitFor([this] {
         main_ = FindOwnWindow(L"CorvaneMainWindow");
         return main_ != nullptr;
@@ -126,7 +135,7 @@ void Corvane::Deliver(HWND target, UINT msg, WPARAM wp, LPARAM lp) const {
 void Corvane::Settle() const {
     // A sent message is handled only after everything posted before it.
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &result);
+    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(Patient(15000)), &result);
 }
 
 std::wstring Corvane::Caption() const { return WindowText(main_); }
@@ -216,7 +225,8 @@ std::wstring Corvane::MessageText(HWND box) {
 }
 
 DWORD Corvane::WaitExit() {
-    if (WaitForSingleObject(pi_.hProcess, 15000) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    if (WaitForSingleObject(pi_.hProcess, static_cast<DWORD>(Patient(15000))) != WAIT_OBJECT_0)
+        return STILL_ACTIVE;
     DWORD code = 0;
     GetExitCodeProcess(pi_.hProcess, &code);
     return code;
