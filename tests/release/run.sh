@@ -95,7 +95,7 @@ inner() {
   wineserver -p >/dev/null 2>&1
   # One throw-away process, whose background services then hold no pipe of ours.
   timeout 120 "$CORVANE_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
-  timeout 900 "$top/scripts/wine-test.sh" "$driver" --gtest_color=no </dev/null 2>&1 |
+  timeout 600 "$top/scripts/wine-test.sh" "$driver" --gtest_color=no </dev/null 2>&1 |
     tr -d '\r' | tee "$smoke/driver.log"
   rc=${PIPESTATUS[0]}
   if [ "$rc" -ne 0 ]; then
