@@ -116,19 +116,24 @@ HWND Corvane::FindOwnWindow(const wchar_t* className, const wchar_t* title) cons
 }
 
 namespace {
-void CALLBACK Delivered(HWND, UINT, ULONG_PTR done, LRESULT) { *reinterpret_cast<bool*>(done) = true; }
+// Deliveries are numbered; the callback records the highest one completed. It may run long after
+// Deliver returned (when the message opened a modal box), so it writes no local of Deliver's.
+ULONG_PTR lastSent = 0;
+ULONG_PTR lastDelivered = 0;
+void CALLBACK Delivered(HWND, UINT, ULONG_PTR number, LRESULT) {
+    if (number > lastDelivered) lastDelivered = number;
+}
 }  // namespace
 
 void Corvane::Deliver(HWND target, UINT msg, WPARAM wp, LPARAM lp) const {
     // A sent message overtakes posted ones, so waiting on a later message proves nothing: wait
     // for this one's own completion, or for the modal box it opened.
-    bool done = false;
-    if (!SendMessageCallbackW(target, msg, wp, lp, Delivered, reinterpret_cast<ULONG_PTR>(&done)))
-        return;
+    const ULONG_PTR number = ++lastSent;
+    if (!SendMessageCallbackW(target, msg, wp, lp, Delivered, number)) return;
     WaitFor([&] {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        return done || FindOwnWindow(L"#32770") != nullptr;
+        return lastDelivered >= number || FindOwnWindow(L"#32770") != nullptr;
     });
 }
 
