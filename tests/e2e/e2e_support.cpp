@@ -92,8 +92,14 @@ Corvane::Corvane(const std::wstring& argument, bool passArgument) {
     WaitForInputIdle(pi_.hProcess, static_cast<DWORD>(Patient(15000)));
     WaitFor([this] {
         main_ = FindOwnWindow(L"CorvaneMainWindow");
-        return main_ != nullptr;
+        return main_ != nullptr || !Running();
     });
+    if (!main_ && !Running()) {
+        DWORD code = 0;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        throw std::runtime_error("corvane.exe ended before it showed a window, exit code " +
+                                 std::to_string(code));
+    }
     if (!main_) throw std::runtime_error("corvane.exe showed no window");
     Settle();
 }

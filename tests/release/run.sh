@@ -29,6 +29,7 @@ for f in "$driver" "$recorder" "$reference" "$zip"; do
 done
 
 "$top/scripts/wine32-setup.sh" "$root" || fail "could not prepare the 32-bit Wine in $root"
+say "32-bit Wine in $root ($(($(date +%s) - started)) s)"
 
 # A server left over from an interrupted run would keep its old drive list.
 wineserver -k 2>/dev/null || true
@@ -56,6 +57,7 @@ if [ "$(cat "$WINEPREFIX/.corvane-wow64" 2>/dev/null)" != "$prepared" ]; then
   echo "$prepared" > "$WINEPREFIX/.corvane-wow64"
 fi
 "$top/scripts/wine-prefix.sh" "$WINEPREFIX" "$recorder" || fail "could not prepare the prefix $WINEPREFIX"
+say "prefix $WINEPREFIX ($(($(date +%s) - started)) s)"
 
 # The program as users get it: unzipped, the exe beside its help file.
 rm -rf "$smoke"
@@ -87,7 +89,7 @@ export CORVANE_E2E_SHOTS; CORVANE_E2E_SHOTS=$(winpath "$smoke")
 # Emulated starts take seconds: every wait of the driver may be eight times as long (a passing
 # run waits no longer for it).
 export CORVANE_E2E_PATIENCE=8
-export CORVANE_WINE=$loader64 loader32 driver smoke top
+export CORVANE_WINE=$loader64 loader32 driver smoke top started
 log=$smoke/driver.log
 
 inner() {
@@ -95,11 +97,18 @@ inner() {
   wineserver -p >/dev/null 2>&1
   # One throw-away process, whose background services then hold no pipe of ours.
   timeout 120 "$CORVANE_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # Wine's own 32-bit cmd.exe first: when the emulation cannot run that, nothing else is tried.
+  timeout 300 "$loader32" cmd /c echo emulated-ok </dev/null >"$smoke/probe.log" 2>&1 || true
+  if ! grep -q emulated-ok "$smoke/probe.log"; then
+    wineserver -k 2>/dev/null || true
+    return 3
+  fi
+  echo "release smoke: the emulated 32-bit Wine runs ($(($(date +%s) - started)) s since the start)"
   timeout 600 "$top/scripts/wine-test.sh" "$driver" --gtest_color=no </dev/null 2>&1 |
     tr -d '\r' | tee "$smoke/driver.log"
   rc=${PIPESTATUS[0]}
   if [ "$rc" -ne 0 ]; then
-    # Does the emulation run Wine's own 32-bit programs at all?
+    # Does the emulation still run Wine's own 32-bit programs?
     timeout 300 "$loader32" cmd /c echo emulated-ok </dev/null >"$smoke/probe.log" 2>&1 || true
   fi
   wineserver -k 2>/dev/null || true
