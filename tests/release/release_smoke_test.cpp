@@ -217,6 +217,14 @@ TEST_F(ReleaseSmoke, ExitWritesTheSettingsAndASecondStartRestoresThem) {
     RECT placed{};
     {
         Corvane app(kFolder);
+        // Too small a size stops at the minimum that WM_GETMINMAXINFO gives back: 6700 x 5000
+        // twips, rounded up to whole pixels.
+        SetWindowPos(app.Main(), nullptr, 150, 120, 10, 10, SWP_NOZORDER | SWP_NOACTIVATE);
+        app.Settle();
+        RECT smallest{};
+        GetWindowRect(app.Main(), &smallest);
+        EXPECT_EQ(smallest.right - smallest.left, 447);
+        EXPECT_EQ(smallest.bottom - smallest.top, 334);
         SetWindowPos(app.Main(), nullptr, 150, 120, 600, 450, SWP_NOZORDER | SWP_NOACTIVATE);
         app.Settle();
         GetWindowRect(app.Main(), &placed);
