@@ -35,10 +35,16 @@ elif ! apt-cache show "wine32:i386=$version" >/dev/null 2>&1; then
   apt update
 fi
 
+# Only a folder this script made (it holds the stamp from the start) is ever emptied.
+if [ -n "$(ls -A "$root")" ] && [ ! -f "$stamp" ]; then
+  echo "wine32-setup: $root is not empty and was not made by this script; not touching it" >&2
+  exit 1
+fi
+rm -rf "$root" && mkdir -p "$root"
+echo incomplete > "$stamp"
 # Download wine32 and every 32-bit library it needs into a private cache. With an empty status
 # file apt resolves as on a machine with nothing installed, so the set is complete whatever
 # the host has, and the host's own packages stay untouched.
-rm -rf "$root" && mkdir -p "$root"
 work=$top/build/wine32/apt
 rm -rf "$work" && mkdir -p "$work/archives/partial" "$work/state"
 : > "$work/state/status"
