@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Corvane three ways (native, Windows x86_64, Windows i686) and
-# runs every test: native unit tests, Windows tests under wine64, the end-to-end suite, and the
-# release checks of the 32-bit build.
+# runs every test: native unit tests, Windows tests under wine64, the end-to-end suite, the
+# release checks of the 32-bit build, and its release package run under an emulated 32-bit Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,4 +27,7 @@ cmake --build build/win32 -j "$jobs"
 if [ -x "$root/scripts/check-release.sh" ]; then
   "$root/scripts/check-release.sh" build/win32
 fi
+
+echo "== the i686 release package under the emulated 32-bit Wine"
+"$root/tests/release/run.sh" build/win64 build/win32
 echo "== all tests passed"

@@ -15,7 +15,16 @@ std::wstring Env(const wchar_t* name) {
     return n > 0 && n < 4096 ? std::wstring(buffer, n) : std::wstring();
 }
 
+int Patient(int ms) {
+    static const int factor = [] {
+        const int f = _wtoi(Env(L"CORVANE_E2E_PATIENCE").c_str());
+        return f > 1 ? f : 1;
+    }();
+    return ms * factor;
+}
+
 bool WaitFor(const std::function<bool()>& done, int ms) {
+    ms = Patient(ms);
     for (int waited = 0; waited <= ms; waited += 20) {
         if (done()) return true;
         Sleep(20);
@@ -81,11 +90,17 @@ Corvane::Corvane(const std::wstring& argument, bool passArgument) {
                      static_cast<unsigned long>(error));
         Sleep(500);
     }
-    WaitForInputIdle(pi_.hProcess, 15000);
+    WaitForInputIdle(pi_.hProcess, static_cast<DWORD>(Patient(15000)));
     WaitFor([this] {
         main_ = FindOwnWindow(L"CorvaneMainWindow");
-        return main_ != nullptr;
+        return main_ != nullptr || !Running();
     });
+    if (!main_ && !Running()) {
+        DWORD code = 0;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        throw std::runtime_error("corvane.exe ended before it showed a window, exit code " +
+                                 std::to_string(code));
+    }
     if (!main_) throw std::runtime_error("corvane.exe showed no window");
     Settle();
 }
@@ -108,45 +123,31 @@ HWND Corvane::FindOwnWindow(const wchar_t* className, const wchar_t* title) cons
 }
 
 namespace {
-// The completion of one delivered message. Its callback can come after Deliver has stopped
-// waiting (a modal box opened, or the wait ran out), from any later message call of this thread,
-// so it lives on the heap: whichever of the two comes last frees it.
-struct Delivery {
-    bool done = false;
-    bool abandoned = false;
-};
-void CALLBACK Delivered(HWND, UINT, ULONG_PTR data, LRESULT) {
-    auto* delivery = reinterpret_cast<Delivery*>(data);
-    if (delivery->abandoned)
-        delete delivery;
-    else
-        delivery->done = true;
+// Deliveries are numbered; the callback records the highest one completed. It may run long after
+// Deliver returned (when the message opened a modal box), so it writes no local of Deliver's.
+ULONG_PTR lastSent = 0;
+ULONG_PTR lastDelivered = 0;
+void CALLBACK Delivered(HWND, UINT, ULONG_PTR number, LRESULT) {
+    if (number > lastDelivered) lastDelivered = number;
 }
 }  // namespace
 
 void Corvane::Deliver(HWND target, UINT msg, WPARAM wp, LPARAM lp) const {
     // A sent message overtakes posted ones, so waiting on a later message proves nothing: wait
     // for this one's own completion, or for the modal box it opened.
-    auto* delivery = new Delivery;
-    if (!SendMessageCallbackW(target, msg, wp, lp, Delivered, reinterpret_cast<ULONG_PTR>(delivery))) {
-        delete delivery;
-        return;
-    }
+    const ULONG_PTR number = ++lastSent;
+    if (!SendMessageCallbackW(target, msg, wp, lp, Delivered, number)) return;
     WaitFor([&] {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        return delivery->done || FindOwnWindow(L"#32770") != nullptr;
+        return lastDelivered >= number || FindOwnWindow(L"#32770") != nullptr;
     });
-    if (delivery->done)
-        delete delivery;
-    else
-        delivery->abandoned = true;
 }
 
 void Corvane::Settle() const {
     // A sent message is handled only after everything posted before it.
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &result);
+    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(Patient(15000)), &result);
 }
 
 std::wstring Corvane::Caption() const { return WindowText(main_); }
@@ -236,7 +237,8 @@ std::wstring Corvane::MessageText(HWND box) {
 }
 
 DWORD Corvane::WaitExit() {
-    if (WaitForSingleObject(pi_.hProcess, 15000) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    if (WaitForSingleObject(pi_.hProcess, static_cast<DWORD>(Patient(15000))) != WAIT_OBJECT_0)
+        return STILL_ACTIVE;
     DWORD code = 0;
     GetExitCodeProcess(pi_.hProcess, &code);
     return code;

@@ -45,7 +45,10 @@ std::wstring Env(const wchar_t* name);
 using corvane::platform::win32::Narrow;
 using corvane::platform::win32::Widen;
 
-// Polls `done` every 20 ms for up to `ms`; true when it came true.
+// `ms` times CORVANE_E2E_PATIENCE (default 1): every wait of these helpers is that long at most,
+// so that a slower way of running the program (an emulated CPU) gets longer limits.
+int Patient(int ms);
+// Polls `done` every 20 ms for up to Patient(ms); true when it came true.
 bool WaitFor(const std::function<bool()>& done, int ms = 15000);
 
 class Corvane {
