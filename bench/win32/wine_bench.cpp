@@ -91,11 +91,6 @@ struct CountingFileSystem : platform::FileSystem {
         ++passes;
         return real.ListDirectory(dir);
     }
-    std::vector<platform::DirEntry> ListMatching(
-        const std::string& dir, const std::function<bool(const std::string&)>& keep) override {
-        ++passes;
-        return real.ListMatching(dir, keep);
-    }
     bool FileInfo(const std::string& path, int64_t& size, platform::LocalTime& modified) override {
         ++infos;
         return real.FileInfo(path, size, modified);
@@ -423,18 +418,13 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     Add("(a) listing, FileList::SetPath", images, listing, baseline, listingNote);
     Add("    the same, ASCII case fold in place of the collation", images, asciiListing, baseline,
         asciiListingNote);
-    // Where a listing's time goes: the platform's pass alone, with and without the pattern.
+    // Where a listing's time goes: the platform's pass alone, without and with the times.
     {
-        auto matches = [](const std::string& name) {
-            return index::MatchesPattern(name, "*.gif") || index::MatchesPattern(name, "*.jpg") ||
-                   index::MatchesPattern(name, "*.png");
-        };
         size_t kept = 0;
-        Add("    of which Win32FileSystem::ListMatching", images,
-            Best(reps, [&] { kept = win32.fileSystem.ListMatching(folder, matches).size(); }),
-            baseline);
-        Check(kept >= static_cast<size_t>(images), "ListMatching keeps the images");
-        Add("    Win32FileSystem::ListDirectory (dir list)", images,
+        Add("    of which Win32FileSystem::ReadFolder", images,
+            Best(reps, [&] { kept = win32.fileSystem.ReadFolder(folder)->size(); }), baseline);
+        Check(kept >= static_cast<size_t>(images), "ReadFolder gives the images");
+        Add("    Win32FileSystem::ListDirectory (with times)", images,
             Best(reps, [&] { kept = win32.fileSystem.ListDirectory(folder).size(); }), baseline);
     }
     Add("(b) type box toggle, SetPattern x2", images, toggle, baseline, toggleNote);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <set>
 #include <string_view>
@@ -106,27 +107,23 @@ class OnePassFileSystem : public platform::FileSystem {
 public:
     explicit OnePassFileSystem(platform::FileSystem& real) : real_(real) {}
 
-    std::vector<platform::DirEntry> ListDirectory(const std::string& dir) override {
+    // The file list's read: the whole listing, times included, kept for the page.
+    std::shared_ptr<const std::vector<platform::DirEntry>> ReadFolder(
+        const std::string& dir) override {
         Pass(dir);
         return entries_;
     }
-
-    std::vector<platform::DirEntry> ListMatching(
-        const std::string& dir, const std::function<bool(const std::string&)>& keep) override {
-        Pass(dir);
-        std::vector<platform::DirEntry> kept;
-        for (const platform::DirEntry& e : entries_)
-            if (keep(e.name)) kept.push_back(e);
-        return kept;
+    std::vector<platform::DirEntry> ListDirectory(const std::string& dir) override {
+        return real_.ListDirectory(dir);
     }
 
     bool FileInfo(const std::string& path, int64_t& size, platform::LocalTime& modified) override {
         if (!prefix_.empty() && path.size() > prefix_.size() &&
             path.compare(0, prefix_.size(), prefix_) == 0) {
             auto it = byName_.find(std::string_view(path).substr(prefix_.size()));
-            if (it != byName_.end() && !entries_[it->second].IsDirectory()) {
-                size = entries_[it->second].size;
-                modified = entries_[it->second].modified;
+            if (it != byName_.end() && !(*entries_)[it->second].IsDirectory()) {
+                size = (*entries_)[it->second].size;
+                modified = (*entries_)[it->second].modified;
                 return true;
             }
         }
@@ -140,22 +137,22 @@ public:
     }
 
     // The entries of the last folder listed.
-    const std::vector<platform::DirEntry>& LastPass() const { return entries_; }
+    const std::vector<platform::DirEntry>& LastPass() const { return *entries_; }
 
 private:
     void Pass(const std::string& dir) {
         byName_.clear();
         prefix_.clear();
-        entries_.clear();
-        entries_ = real_.ListDirectory(dir);
+        entries_ = std::make_shared<const std::vector<platform::DirEntry>>(real_.ListDirectory(dir));
         prefix_ = index::ImageDirectory(dir);
-        byName_.reserve(entries_.size());
-        for (size_t i = 0; i < entries_.size(); ++i) byName_.emplace(entries_[i].name, i);
+        byName_.reserve(entries_->size());
+        for (size_t i = 0; i < entries_->size(); ++i) byName_.emplace((*entries_)[i].name, i);
     }
 
     platform::FileSystem& real_;
-    std::vector<platform::DirEntry> entries_;
-    std::unordered_map<std::string_view, size_t> byName_;  // views into entries_
+    std::shared_ptr<const std::vector<platform::DirEntry>> entries_ =
+        std::make_shared<const std::vector<platform::DirEntry>>();
+    std::unordered_map<std::string_view, size_t> byName_;  // views into *entries_
     std::string prefix_;
 };
 

@@ -41,15 +41,8 @@ private:
 // "corvane /index ...": pages without the window, settings or browser.
 int RunBatchMode(const std::string& argument) {
     platform::win32::Win32Platform platform;
-    platform::Services services;
-    services.fileSystem = &platform.fileSystem;
-    services.location = &platform.location;
-    services.clock = &platform.clock;
-    services.regional = &platform.regional;
-    services.codePage = &platform.codePage;
-    services.collation = &platform.collation;
     ConsoleOutput output;
-    return app::RunBatch(argument, services, output);
+    return app::RunBatch(argument, platform.WithoutWindow(), output);
 }
 
 }  // namespace

@@ -106,7 +106,6 @@ void FileList::Rebuild(const std::string& path, const std::string& pattern) {
     // applied to it afterwards.
     const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(path);
     if (sortedFrom_.lock() != entries) {
-        sortedFrom_.reset();
         SortFiles(*entries);
         sortedFrom_ = entries;
     }

@@ -29,10 +29,6 @@ public:
     std::vector<DirEntry> ListDirectory(const std::string& dir) override {
         return inner_.ListDirectory(dir);
     }
-    std::vector<DirEntry> ListMatching(const std::string& dir,
-                                       const std::function<bool(const std::string&)>& keep) override {
-        return inner_.ListMatching(dir, keep);
-    }
     bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) override {
         return inner_.FileInfo(path, size, modified);
     }

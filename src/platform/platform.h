@@ -66,17 +66,6 @@ public:
     // Every entry of a directory except "." and "..", a link with the bits of its target and
     // kAttrReparsePoint. Throws Failure when the directory cannot be read.
     virtual std::vector<DirEntry> ListDirectory(const std::string& dir) = 0;
-    // The entries whose names `keep` accepts, with their directory, hidden, system and
-    // reparse-point bits (size, time and read-only may be left out): the file list's one pass.
-    // A platform that reads attributes one file at a time reads them for the kept names only.
-    // Throws like ListDirectory.
-    virtual std::vector<DirEntry> ListMatching(const std::string& dir,
-                                               const std::function<bool(const std::string&)>& keep) {
-        std::vector<DirEntry> kept;
-        for (DirEntry& e : ListDirectory(dir))
-            if (keep(e.name)) kept.push_back(std::move(e));
-        return kept;
-    }
     // Every entry of a directory but "." and "..", files and subfolders together, from one pass:
     // names, attributes and sizes (times may be left out). Shared, so that a reader that keeps
     // it can hand the same listing to several callers. Throws like ListDirectory.

@@ -25,11 +25,6 @@ public:
         Count(d);
         return inner_.ListDirectory(d);
     }
-    std::vector<platform::DirEntry> ListMatching(
-        const std::string& d, const std::function<bool(const std::string&)>& keep) override {
-        Count(d);
-        return inner_.ListMatching(d, keep);
-    }
     bool FileInfo(const std::string& p, int64_t& s, platform::LocalTime& t) override {
         return inner_.FileInfo(p, s, t);
     }

@@ -55,7 +55,7 @@ TEST(PosixFileSystem, ListsEntriesWithAttributesSizeAndLocalTime) {
     EXPECT_THROW(fx.fileSystem.ListDirectory("Q:\\"), Failure);
 }
 
-TEST(PosixFileSystem, ListMatchingReadsAttributesOfKeptNamesOnly) {
+TEST(PosixFileSystem, ReadFolderGivesEveryEntryWithItsAttributes) {
     PosixFixture fx;
     fx.MakeFile("C:\\P\\a.gif", 10);
     fx.MakeFile("C:\\P\\h.gif");
@@ -69,13 +69,10 @@ TEST(PosixFileSystem, ListMatchingReadsAttributesOfKeptNamesOnly) {
     ASSERT_EQ(::symlink(fx.Host("C:\\Elsewhere").c_str(), fx.Host("C:\\P\\link.gif").c_str()), 0);
     ASSERT_EQ(::symlink("nowhere", fx.Host("C:\\P\\dangling.gif").c_str()), 0);
 
-    std::vector<std::string> asked;
-    const auto entries = fx.fileSystem.ListMatching("C:\\P", [&](const std::string& name) {
-        asked.push_back(name);
-        return name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
-    });
-    EXPECT_EQ(asked.size(), 8u);  // every entry but "." and ".."
-    ASSERT_EQ(entries.size(), 6u);  // the dangling link is no entry at all
+    const auto folder = fx.fileSystem.ReadFolder("C:\\P");
+    const std::vector<platform::DirEntry>& entries = *folder;
+    ASSERT_EQ(entries.size(), 7u);  // the dangling link is no entry at all
+    EXPECT_EQ(Find(entries, "skip.txt")->attributes, 0u);
     EXPECT_EQ(Find(entries, "a.gif")->attributes, 0u);
     EXPECT_EQ(Find(entries, "h.gif")->attributes, platform::kAttrHidden);
     EXPECT_EQ(Find(entries, "s.gif")->attributes, platform::kAttrSystem);
@@ -88,8 +85,7 @@ TEST(PosixFileSystem, ListMatchingReadsAttributesOfKeptNamesOnly) {
     EXPECT_EQ(Find(all, "link.gif")->attributes & ~platform::kAttrReadOnly,
               platform::kAttrDirectory | platform::kAttrReparsePoint);
     EXPECT_EQ(Find(all, "dir.gif")->attributes & platform::kAttrReparsePoint, 0u);
-    EXPECT_THROW(fx.fileSystem.ListMatching("C:\\missing", [](const std::string&) { return true; }),
-                 Failure);
+    EXPECT_THROW(fx.fileSystem.ReadFolder("C:\\missing"), Failure);
 }
 
 TEST(PosixFileSystem, FileInfoFindFirstAndAttributes) {

@@ -69,7 +69,9 @@ TEST(Collation, TheFileListSortsAsASortedListBoxDoes) {
             << box[i];
     // Case-only twins stand together, in a fixed order.
     for (int i = 0; i + 1 < list.Count(); ++i)
-        if (list.Name(i) == "ABC.gif") EXPECT_EQ(list.Name(i + 1), "abc.gif");
+        if (list.Name(i) == "ABC.gif") {
+            EXPECT_EQ(list.Name(i + 1), "abc.gif");
+        }
 }
 
 // Plain ASCII names take a shortcut to their keys: the keys must be the system's own.

@@ -58,21 +58,16 @@ TEST(Win32FileSystem, ListsEntriesWithAttributesAndSizes) {
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->size, 2);
 
-    // The filtered pass keeps what the predicate accepts, with the same details.
-    std::vector<std::string> asked;
-    std::vector<DirEntry> gifs = fs.ListMatching(dir.path(), [&](const std::string& name) {
-        asked.push_back(name);
-        return name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
-    });
-    EXPECT_EQ(asked.size(), 5u);
-    ASSERT_EQ(gifs.size(), 2u);
-    const DirEntry* kept = Find(gifs, "a.gif");
+    // The lists' pass, without times, gives the same entries with the same details.
+    const auto folder = fs.ReadFolder(dir.path());
+    ASSERT_EQ(folder->size(), 5u);
+    const DirEntry* kept = Find(*folder, "a.gif");
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->size, 1234);
-    ASSERT_NE(Find(gifs, "sub.gif"), nullptr);
-    EXPECT_TRUE(Find(gifs, "sub.gif")->IsDirectory());
-    EXPECT_THROW(fs.ListMatching(dir / "missing", [](const std::string&) { return true; }),
-                 Failure);
+    ASSERT_NE(Find(*folder, "sub.gif"), nullptr);
+    EXPECT_TRUE(Find(*folder, "sub.gif")->IsDirectory());
+    EXPECT_TRUE(Find(*folder, "secret.jpg")->IsHiddenOrSystem());
+    EXPECT_THROW(fs.ReadFolder(dir / "missing"), Failure);
 }
 
 TEST(Win32FileSystem, ListingFailsForMissingDirectoryAndIsEmptyForEmptyOne) {

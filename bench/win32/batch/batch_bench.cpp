@@ -205,12 +205,7 @@ int main(int argc, char** argv) {
     // The machine is shared: taking them in turn lets each see the same load, and the best
     // round of each counts.
     platform::win32::Win32Platform win32;
-    platform::Services services;
-    services.fileSystem = &win32.fileSystem;
-    services.location = &win32.location;
-    services.clock = &win32.clock;
-    services.regional = &win32.regional;
-    services.codePage = &win32.codePage;
+    const platform::Services services = win32.WithoutWindow();
 
     // A first run writes the pages, whose sizes the baseline writes.
     CountingOutput output;
@@ -272,7 +267,7 @@ int main(int argc, char** argv) {
     const double listing = Best(reps, [&] {
         lists.clear();
         for (const auto& f : folders) {
-            lists.push_back(std::make_unique<index::FileList>(win32.fileSystem));
+            lists.push_back(std::make_unique<index::FileList>(win32.fileSystem, win32.collation));
             lists.back()->SetPattern("*.gif;*.jpg;*.png");
             lists.back()->SetPath(Narrow(f.first));
         }

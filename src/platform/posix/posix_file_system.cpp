@@ -181,35 +181,6 @@ std::vector<DirEntry> PosixFileSystem::ListDirectory(const std::string& dir) {
     return entries;
 }
 
-std::vector<DirEntry> PosixFileSystem::ListMatching(
-    const std::string& dir, const std::function<bool(const std::string&)>& keep) {
-    std::vector<DirEntry> entries;
-    std::string name;
-    ForEachEntry(dir, drives_.ToHost(dir), [&](int dfd, const dirent& e, const std::string& path) {
-        name = e.d_name;
-        if (!keep(name)) return;
-        DirEntry entry;
-        // The entry's type usually comes with the name; links and file systems that do not
-        // give it need a stat.
-        if (e.d_type == DT_DIR) {
-            entry.attributes = kAttrDirectory;
-        } else if (e.d_type != DT_REG) {
-            struct stat st;
-            if (::fstatat(dfd, e.d_name, &st, 0) != 0) return;
-            if (S_ISDIR(st.st_mode)) entry.attributes = kAttrDirectory;
-            if (IsLink(dfd, e)) entry.attributes |= kAttrReparsePoint;
-        }
-        if (name[0] == '.') {
-            entry.attributes |= kAttrHidden;
-        } else {
-            entry.attributes |= DosAttributes(path);
-        }
-        entry.name = std::move(name);
-        entries.push_back(std::move(entry));
-    });
-    return entries;
-}
-
 bool PosixFileSystem::FileInfo(const std::string& path, int64_t& size, LocalTime& modified) {
     std::string host;
     try {

@@ -29,8 +29,6 @@ class PosixFileSystem : public FileSystem {
 public:
     explicit PosixFileSystem(const DriveMap& drives) : drives_(drives) {}
     std::vector<DirEntry> ListDirectory(const std::string& dir) override;
-    std::vector<DirEntry> ListMatching(const std::string& dir,
-                                       const std::function<bool(const std::string&)>& keep) override;
     bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) override;
     std::string FindFirst(const std::string& path) override;
     uint32_t Attributes(const std::string& path) override;

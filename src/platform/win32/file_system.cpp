@@ -101,11 +101,8 @@ private:
 
 namespace {
 
-// One pass over a folder. With `keep`, only the names it accepts are kept and no time is
-// converted; with `withTimes` false, every entry is kept without its time.
-std::vector<DirEntry> List(const std::string& dir,
-                           const std::function<bool(const std::string&)>* keep,
-                           bool withTimes = true) {
+// One pass over a folder; with `withTimes` false no time is converted.
+std::vector<DirEntry> List(const std::string& dir, bool withTimes) {
     std::wstring pattern = PathToWide(dir);
     if (pattern.empty()) throw Failure(dir);
     if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
@@ -127,10 +124,9 @@ std::vector<DirEntry> List(const std::string& dir,
     do {
         if (IsDotEntry(fd.cFileName)) continue;
         std::string name = Narrow(fd.cFileName);
-        if (!keep && withTimes) {
+        if (withTimes) {
             entries.push_back(ToEntry(fd, std::move(name)));
-        } else if (!keep || (*keep)(name)) {
-            // The file list reads no times: none are converted.
+        } else {
             DirEntry e;
             e.name = std::move(name);
             e.attributes = fd.dwFileAttributes;
@@ -146,16 +142,11 @@ std::vector<DirEntry> List(const std::string& dir,
 }  // namespace
 
 std::vector<DirEntry> Win32FileSystem::ListDirectory(const std::string& dir) {
-    return List(dir, nullptr);
+    return List(dir, true);
 }
 
 std::shared_ptr<const std::vector<DirEntry>> Win32FileSystem::ReadFolder(const std::string& dir) {
-    return std::make_shared<const std::vector<DirEntry>>(List(dir, nullptr, false));
-}
-
-std::vector<DirEntry> Win32FileSystem::ListMatching(
-    const std::string& dir, const std::function<bool(const std::string&)>& keep) {
-    return List(dir, &keep);
+    return std::make_shared<const std::vector<DirEntry>>(List(dir, false));
 }
 
 bool Win32FileSystem::FileInfo(const std::string& path, int64_t& size, LocalTime& modified) {

@@ -21,10 +21,7 @@ namespace corvane::platform::win32 {
 class Win32FileSystem : public FileSystem {
 public:
     std::vector<DirEntry> ListDirectory(const std::string& dir) override;
-    // One directory pass either way; ListMatching converts no times (the file list reads none).
-    std::vector<DirEntry> ListMatching(
-        const std::string& dir, const std::function<bool(const std::string&)>& keep) override;
-    // The same single pass, without converting any time.
+    // The same single pass, without converting any time (the lists read none).
     std::shared_ptr<const std::vector<DirEntry>> ReadFolder(const std::string& dir) override;
     bool FileInfo(const std::string& path, int64_t& size, LocalTime& modified) override;
     std::string FindFirst(const std::string& path) override;
@@ -162,6 +159,18 @@ struct Win32Platform {
         s.regional = &regional;
         s.codePage = &codePage;
         s.process = &process;
+        s.collation = &collation;
+        return s;
+    }
+
+    // What the batch mode may use: no window, message box, settings, browser or help.
+    Services WithoutWindow() {
+        Services s;
+        s.fileSystem = &fileSystem;
+        s.location = &location;
+        s.clock = &clock;
+        s.regional = &regional;
+        s.codePage = &codePage;
         s.collation = &collation;
         return s;
     }
