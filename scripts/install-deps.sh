@@ -4,6 +4,8 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64
       wine wine64 xvfb xauth x11-apps x11-utils netpbm fonts-liberation fonts-wine
+      # localedef and its sources: the German and Czech locales of the Windows tests
+      locales
       # the end-to-end suite checks a page in it (fonts-liberation has the Latin and Greek
       # letters of the captions)
       chromium

@@ -8,26 +8,31 @@
 # it (windows-1252 unless --charset says otherwise), followed by the page's own bytes.
 #
 # Usage: render-page.sh [--check NAMES] [--height PX] [--width PX] [--charset CHARSET]
-#                       PAGE.htm DRIVE_FOLDER OUT.png
+#                       [--attributes LIST] [--height-text TEXT] PAGE.htm DRIVE_FOLDER OUT.png
 #   DRIVE_FOLDER  the Linux folder mapped to the page's drive (E: for file:///E|\...)
 #   --check NAMES a UTF-8 file of lines NAME<TAB>WIDTH<TAB>HEIGHT, one for each image the page
 #                 must show: the page then has exactly one entry per line, the entry's caption
 #                 reads as NAME, its image loaded (naturalWidth > 0) at the file's own WIDTH x
 #                 HEIGHT, and it is shown --height PX high and --width PX wide where given.
+#   --attributes LIST  with --check: every image has exactly these attributes (lower case,
+#                 separated by commas, in any order), e.g. "src,height"
+#   --height-text TEXT with --check: every image's height attribute reads exactly TEXT
 #                 Every fault is named on stderr and the exit status is 1.
 set -euo pipefail
 
-names="" height="" width="" charset=windows-1252
+names="" height="" width="" charset=windows-1252 attributes="" height_text="" has_height_text=""
 while [ $# -gt 3 ]; do
   case $1 in
     --check) names=$2; shift 2 ;;
     --height) height=$2; shift 2 ;;
     --width) width=$2; shift 2 ;;
     --charset) charset=$2; shift 2 ;;
+    --attributes) attributes=$2; shift 2 ;;
+    --height-text) height_text=$2; has_height_text=1; shift 2 ;;
     *) echo "render-page: unknown option $1" >&2; exit 2 ;;
   esac
 done
-[ $# -eq 3 ] || { sed -n '10,18s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -eq 3 ] || { sed -n '10,21s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 page=$1 out=$3
 [ -f "$page" ] || { echo "render-page: FAIL: no page $page" >&2; exit 1; }
 drive=$(cd "$2" && pwd)
@@ -55,8 +60,8 @@ url_path() {
 drive_url="file://$(url_path "$drive")"
 
 # After the page has loaded (every image loaded or failed), the probe writes one line per image
-# into a hidden element: the SRC as written and as resolved, its natural and shown size, and the
-# text of its entry (from the rule before it up to the image). Fields are percent-encoded, so
+# into a hidden element: the SRC as written and as resolved, its natural and shown size, its
+# attribute names (sorted) and height attribute as the browser parsed them, and the text of its entry (from the rule before it up to the image). Fields are percent-encoded, so
 # the dumped DOM carries them unescaped.
 probe='<script>
 addEventListener("load", function () {
@@ -66,8 +71,13 @@ addEventListener("load", function () {
     for (; n && n.nodeName != "HR"; n = n.previousSibling)
       if (n.nodeType == 3) text = n.data + text;
     text = text.replace(/^[\r\n]+|[\r\n]+$/g, "");
+    var names = [];
+    for (var a = 0; a < img.attributes.length; a++) names.push(img.attributes[a].name);
+    names.sort();
     lines.push(["@@img", e(img.getAttribute("src")), e(img.src), img.naturalWidth,
-                img.naturalHeight, img.clientWidth, img.clientHeight, e(text)].join(" "));
+                img.naturalHeight, img.clientWidth, img.clientHeight, e(names.join(",")),
+                e(img.hasAttribute("height") ? "=" + img.getAttribute("height") : "-"),
+                e(text)].join(" "));
   }
   lines.push("@@done " + images.length);
   var pre = document.createElement("pre");
@@ -112,9 +122,9 @@ nbsp3=$'\xc2\xa0\xc2\xa0\xc2\xa0'
 faults=0
 fault() { echo "render-page: FAIL: $*" >&2; faults=$((faults + 1)); }
 
-declare -A seen=() natural=() shown=() written=()
+declare -A seen=() natural=() shown=() written=() attrs=() heights=()
 entries=0
-while read -r tag src resolved nw nh cw ch text; do
+while read -r tag src resolved nw nh cw ch names_seen height_seen text; do
   [ "$tag" = "@@img" ] || continue
   entries=$((entries + 1))
   text=$(decode "$text")
@@ -127,6 +137,8 @@ while read -r tag src resolved nw nh cw ch text; do
   natural[$name]="$nw x $nh"
   shown[$name]="$cw x $ch"
   written[$name]="$(decode "$src") (resolved to $(decode "$resolved"))"
+  attrs[$name]=$(decode "$names_seen")
+  heights[$name]=$(decode "$height_seen")
 done < "$tmp/dom.htm"
 
 expected=0
@@ -152,6 +164,14 @@ while IFS=$'\t' read -r name w h; do
     fault "\"$name\": shown $ch pixels high, typed $height"
   [ -z "$width" ] || [ "$cw" -eq "$width" ] ||
     fault "\"$name\": shown $cw pixels wide, typed $width"
+  if [ -n "$attributes" ]; then
+    want=$(tr ',' '\n' <<< "$attributes" | LC_ALL=C sort | paste -sd, -)
+    got=$(tr ',' '\n' <<< "${attrs[$name]}" | LC_ALL=C sort | paste -sd, -)
+    [ "$got" = "$want" ] || fault "\"$name\": the image has the attributes $got, expected $want"
+  fi
+  if [ -n "$has_height_text" ] && [ "${heights[$name]}" != "=$height_text" ]; then
+    fault "\"$name\": its height attribute reads ${heights[$name]#=}, expected $height_text"
+  fi
 done < "$names"
 for name in "${!seen[@]}"; do
   [ -n "${listed[$name]:-}" ] || fault "an entry reads as \"$name\", which is not one of the images"
@@ -163,4 +183,4 @@ if [ "$faults" -gt 0 ]; then
   exit 1
 fi
 echo "render-page: all $entries images loaded${height:+, $height pixels high}${width:+, $width pixels wide}," \
-     "each caption reads as its name"
+     "each caption reads as its name${attributes:+, attributes $attributes}${has_height_text:+, height reads $height_text}"

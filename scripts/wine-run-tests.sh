@@ -25,10 +25,12 @@ rm -rf "$drives/missing"
 ln -sfn "$drives/k" "$WINEPREFIX/dosdevices/k:"
 ln -sfn "$drives/missing" "$WINEPREFIX/dosdevices/j:"
 
-if [ ! -d "$build/locale/de_DE.UTF-8" ] && command -v localedef >/dev/null; then
-  mkdir -p "$build/locale"
-  localedef -i de_DE -f UTF-8 "$build/locale/de_DE.UTF-8" >/dev/null 2>&1 || true
-fi
+for locale in de_DE cs_CZ; do
+  if [ ! -d "$build/locale/$locale.UTF-8" ] && command -v localedef >/dev/null; then
+    mkdir -p "$build/locale"
+    localedef -i "$locale" -f UTF-8 "$build/locale/$locale.UTF-8" >/dev/null 2>&1 || true
+  fi
+done
 
 e2e=""
 if [ -x "$root/tests/e2e/run.sh" ] && [ $# -eq 0 ] && [ -f "$build/tests/e2e/corvane_e2e.exe" ]; then

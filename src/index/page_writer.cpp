@@ -21,6 +21,18 @@ void AppendUrlText(std::string& url, std::string_view text) {
     }
 }
 
+void AppendAttributeText(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+}
+
 std::string FileUrlPrefix(const std::string& imageDirectory) {
     std::string prefix = "file:///";
     if (!imageDirectory.empty()) prefix += imageDirectory[0];
@@ -107,12 +119,12 @@ bool WritePage(platform::OutputFile& out, const PageContent& page,
         line += '"';
         if (page.heightChosen) {
             line += " HEIGHT=\"";
-            line += page.heightText;
+            AppendAttributeText(line, page.heightText);
             line += '"';
         }
         if (page.widthChosen) {
             line += " WIDTH=\"";
-            line += page.widthText;
+            AppendAttributeText(line, page.widthText);
             line += '"';
         }
         line += '>';

@@ -16,6 +16,9 @@ std::string ImageDirectory(const std::string& directoryPath);
 std::string FileUrlPrefix(const std::string& imageDirectory);
 // Appends a name to a file URL, with "%" as "%25" and "#" as "%23"; other bytes as they stand.
 void AppendUrlText(std::string& url, std::string_view text);
+// Appends text for a double-quoted attribute value: "&", """, "<" and ">" become character
+// references, so that whatever a pixel box holds stays one attribute value. Digits are unchanged.
+void AppendAttributeText(std::string& out, std::string_view text);
 // "Corvane Ver 2.9.47 " and the web address.
 std::string GeneratorText();
 

@@ -1,29 +1,19 @@
 #include "platform/folder_cache.h"
 
-#include <algorithm>
+#include "platform/case_fold.h"
 
 namespace corvane::platform {
 
 namespace {
 
-unsigned char Upper(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - ('a' - 'A')) : u;
-}
-
-// "C:\Photos\" and "C:\Photos" are one folder.
+// "C:\Photos\", "C:\Photos" and "c:\PHOTOS" are one folder, and so are "Äpfel" and "äpfel".
 std::string Key(const std::string& dir) {
     if (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/'))
-        return dir.substr(0, dir.size() - 1);
-    return dir;
+        return FoldText(std::string_view(dir).substr(0, dir.size() - 1));
+    return FoldText(dir);
 }
 
 }  // namespace
-
-bool FolderCache::LessNoCase::operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Upper(x) < Upper(y); });
-}
 
 void FolderCache::Release() {
     if (holds_ > 0 && --holds_ == 0) kept_.clear();

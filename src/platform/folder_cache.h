@@ -37,14 +37,10 @@ public:
     std::unique_ptr<OutputFile> CreateReplacing(const std::string& path) override;
 
 private:
-    // Windows paths name the same folder whatever the letter case.
-    struct LessNoCase {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
-
     FileSystem& inner_;
     int holds_ = 0;
-    std::map<std::string, std::shared_ptr<const std::vector<DirEntry>>, LessNoCase> kept_;
+    // By folded path: Windows paths name the same folder whatever the letter case.
+    std::map<std::string, std::shared_ptr<const std::vector<DirEntry>>> kept_;
 };
 
 }  // namespace corvane::platform

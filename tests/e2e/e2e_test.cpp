@@ -151,6 +151,33 @@ TEST_F(EndToEnd, APageForTheBrowser) {
     EXPECT_EQ(app.CloseWindow(), 0u);
 }
 
+// Pixel text reaches the page as one attribute value, whether typed or read from the settings.
+// tests/e2e/run.sh opens both pages in Chromium: the image of the first is 120 pixels high, the
+// second has exactly its SRC and HEIGHT attributes, the height reading as stored.
+TEST_F(EndToEnd, PixelTextStaysOneAttribute) {
+    {
+        Corvane app(L"E:\\px 120");
+        app.Click(kOptHeightPixel);
+        app.TypeText(kTxtHeight, L"120");
+        app.Click(kCmdDisplay);
+        ASSERT_TRUE(WaitForRecorder(1));
+        const std::vector<std::string> lines = Lines(ReadFileBytes(L"E:\\px 120\\Corvane.htm"));
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[5], "<IMG SRC= \"file:///E|\\px 120\\p.png\" HEIGHT=\"120\">");
+        EXPECT_EQ(app.CloseWindow(), 0u);
+    }
+    WriteSetting(L"Settings", L"PixHeight", L"abc\"def");
+    Corvane app(L"E:\\px quote");
+    EXPECT_EQ(app.Text(kTxtHeight), L"abc\"def");
+    app.Click(kOptHeightPixel);
+    app.Click(kCmdDisplay);
+    ASSERT_TRUE(WaitForRecorder(2));
+    const std::vector<std::string> lines = Lines(ReadFileBytes(L"E:\\px quote\\Corvane.htm"));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[5], "<IMG SRC= \"file:///E|\\px quote\\p.png\" HEIGHT=\"abc&quot;def\">");
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
 TEST_F(EndToEnd, SubfolderDriveSwitchAndRecentItemMoveTheListing) {
     {
         Corvane app(L"E:\\pics");

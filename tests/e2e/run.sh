@@ -74,6 +74,14 @@ for entry in "${browser_images[@]}"; do
   printf '%s\t%s\t%s\n' "$name" "$w" "$h" >> "$browser_names"
 done
 
+# Two folders for the pixel boxes in the browser (EndToEnd.PixelTextStaysOneAttribute writes
+# their pages): one typed 120, one with a quote from the settings.
+pixel_names=$e2e/pixel-images.txt
+mkdir -p "$fix/e/px 120" "$fix/e/px quote"
+image "$fix/e/px 120/p.png" olive 60 40
+image "$fix/e/px quote/p.png" olive 60 40
+printf 'p.png\t60\t40\n' > "$pixel_names"
+
 # F: a tiny filesystem, full but for the images and an earlier page.
 if mount -t tmpfs -o size=256k tmpfs "$fix/f" 2>/dev/null; then
   for i in $(seq -w 1 30); do image "$fix/f/f$i.gif" gray; done
@@ -128,6 +136,14 @@ rc=0
 echo "e2e: the page of E:\\$browser_dir in Chromium"
 "$(dirname "$launcher")/render-page.sh" --check "$browser_names" --height 40 --width 50 \
   "$fix/e/$browser_dir/Corvane.htm" "$fix/e" "$shots/page.png" || rc=1
+
+# The pixel boxes' text in the browser: digits size the image; a quote stays inside the one
+# height attribute, which the browser reads back as typed, and the image still loads.
+echo "e2e: the pages of E:\\px 120 and E:\\px quote in Chromium"
+"$(dirname "$launcher")/render-page.sh" --check "$e2e/pixel-images.txt" --height 120 \
+  --attributes src,height "$fix/e/px 120/Corvane.htm" "$fix/e" "$shots/page-px120.png" || rc=1
+"$(dirname "$launcher")/render-page.sh" --check "$e2e/pixel-images.txt" --attributes src,height \
+  --height-text 'abc"def' "$fix/e/px quote/Corvane.htm" "$fix/e" "$shots/page-pxquote.png" || rc=1
 
 for bmp in "$shots"/*.bmp; do
   [ -f "$bmp" ] || continue

@@ -165,6 +165,42 @@ TEST(FileListSort, FoldsTheCaseOfLettersBeyondAsciiAndOrdersByCodePoint) {
                                         "\xD0\x96" "b.gif"}));  // Жb
 }
 
+// Every upper-case letter of each folded range against its lower-case partner.
+TEST(FileListSort, TheCaseFoldPairsEveryLetterWithItsPartner) {
+    platform::posix::CaseFoldCollation collation;
+    const auto utf8 = [](uint32_t c) {
+        std::string s;
+        if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else {
+            s += static_cast<char>(0xC0 | (c >> 6));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        return s;
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (uint32_t c = 'A'; c <= 'Z'; ++c) pairs.push_back({c, c + 0x20});
+    for (uint32_t c = 0xC0; c <= 0xDE; ++c)
+        if (c != 0xD7) pairs.push_back({c, c + 0x20});                 // À..Þ, not ×
+    for (uint32_t c = 0x391; c <= 0x3A9; ++c)
+        if (c != 0x3A2) pairs.push_back({c, c + 0x20});                // Α..Ω
+    for (uint32_t c = 0x400; c <= 0x40F; ++c) pairs.push_back({c, c + 0x50});  // Ѐ..Џ, Ё/ё
+    for (uint32_t c = 0x410; c <= 0x42F; ++c) pairs.push_back({c, c + 0x20});  // А..Я
+    pairs.push_back({0x100, 0x101});  // Ā ā
+    pairs.push_back({0x178, 0xFF});   // Ÿ ÿ
+    std::string upper, lower;
+    for (const auto& [u, l] : pairs) {
+        collation.SortKey(utf8(u) + "x", upper);
+        collation.SortKey(utf8(l) + "x", lower);
+        EXPECT_EQ(upper, lower) << std::hex << "U+" << u << " against U+" << l;
+        EXPECT_EQ(lower, utf8(l) + "x") << std::hex << "U+" << l << " is no lower-case letter";
+    }
+    // Signs that look like letters stay apart.
+    collation.SortKey("\xC3\x97", upper);  // ×
+    collation.SortKey("\xC3\xB7", lower);  // ÷
+    EXPECT_NE(upper, lower);
+}
+
 TEST(FileListLarge, CountsFortyThousandFilesExactly) {
     PosixFixture fx;
     fx.MakeDir("C:\\Many");

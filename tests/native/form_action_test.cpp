@@ -7,6 +7,8 @@
 #include <map>
 
 #include "native/form_fixture.h"
+#include "platform/case_fold.h"
+#include "platform/folder_cache.h"
 
 namespace corvane::testing {
 namespace {
@@ -43,6 +45,8 @@ public:
 private:
     void Count(std::string d) {
         if (d.size() > 3 && d.back() == '\\') d.pop_back();
+        // Letters beyond ASCII fold too, so that two spellings of one folder count together.
+        d = platform::FoldText(d);
         for (char& c : d) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         ++passes[d];
     }
@@ -166,6 +170,34 @@ TEST_F(ActionTest, EachActionReadsEachFolderOnce) {
     counting.passes.clear();
     f.UserPickDrive("d:");
     EXPECT_GT(counting.passes["D:\\PICTURES"], 1);
+}
+
+// Windows names a folder whatever the letter case: a recent item spelled "c:\photos" for the
+// folder listed as "C:\Photos", or "äpfel" for "Äpfel", is still read once per action.
+TEST_F(ActionTest, AFolderIsReadOnceWhateverTheLetterCaseItIsNamedIn) {
+    fx.MakeFile("C:\\\xC3\x84pfel\\x.gif");
+    Start("D:\\Pictures");
+    ui::frmCorvane& f = *form;
+    f.mnuDir(2).SetCaption("c:\\Photos");
+    const std::map<std::string, int> passes = AsOneAction([&] { f.mnuDir(2).Click(); });
+    EXPECT_EQ(passes.at("C:\\PHOTOS"), 1);
+    EXPECT_EQ(f.filFile.Count(), 2);
+
+    platform::FolderCache cache(counting);
+    counting.passes.clear();
+    cache.Hold();
+    // The host folder is case-sensitive: only the first spelling exists there, so the others
+    // can only be served by what the first read kept.
+    for (const char* spelling : {"C:\\\xC3\x84pfel", "c:\\\xC3\xA4pfel\\", "C:\\\xC3\x84PFEL"}) {
+        SCOPED_TRACE(spelling);
+        std::shared_ptr<const std::vector<platform::DirEntry>> entries;
+        ASSERT_NO_THROW(entries = cache.ReadFolder(spelling));
+        ASSERT_EQ(entries->size(), 1u);
+        EXPECT_EQ((*entries)[0].name, "x.gif");
+    }
+    cache.Release();
+    EXPECT_EQ(counting.passes.size(), 1u);
+    EXPECT_EQ(counting.Most(), 1);
 }
 
 TEST_F(ActionTest, AFileMadeBetweenTwoActionsShowsAtTheSecond) {

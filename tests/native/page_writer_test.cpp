@@ -157,6 +157,37 @@ TEST(PageWriter, SizeOptionsShapeTheImageLine) {
     }
 }
 
+// Whatever the pixel boxes hold (typed, or read from the settings) stays one attribute value:
+// the characters that could end it or start markup are written as references, digits and
+// every other text byte for byte.
+TEST(PageWriter, PixelTextIsEscapedInsideItsQuotes) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\P\\x.gif");
+    const std::vector<std::string> names{"x.gif"};
+    const struct {
+        const char* height;
+        const char* width;
+        const char* attributes;
+    } cases[] = {
+        {"120", "99999", " HEIGHT=\"120\" WIDTH=\"99999\""},
+        {"abc\"def", "50%", " HEIGHT=\"abc&quot;def\" WIDTH=\"50%\""},
+        {"1\" onerror=\"x", "<b>&amp;", " HEIGHT=\"1&quot; onerror=&quot;x\" WIDTH=\"&lt;b&gt;&amp;amp;\""},
+        {"", " 7 ", " HEIGHT=\"\" WIDTH=\" 7 \""},
+    };
+    for (const auto& c : cases) {
+        PageContent page = Content("C:\\P", "*.gif", names);
+        page.heightChosen = page.widthChosen = true;
+        page.heightText = c.height;
+        page.widthText = c.width;
+        MemoryOutput out;
+        ASSERT_TRUE(index::WritePage(out, page, fx.services));
+        EXPECT_NE(out.bytes.find(std::string("\r\n<IMG SRC= \"file:///C|\\P\\x.gif\"") +
+                                 c.attributes + ">\r\n</P>"),
+                  std::string::npos)
+            << out.bytes;
+    }
+}
+
 TEST(PageWriter, LeavesOutAFileThatVanishedAndWritesOnlyCountEntries) {
     PosixFixture fx;
     fx.MakeFile("C:\\P\\a.gif");

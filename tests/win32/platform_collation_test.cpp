@@ -1,6 +1,8 @@
 // The file list's order against the order of a real sorted list box holding the same names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,23 +76,48 @@ TEST(Collation, TheFileListSortsAsASortedListBoxDoes) {
         }
 }
 
-// Plain ASCII names take a shortcut to their keys: the keys must be the system's own.
+std::string SystemKey(const std::string& name) {
+    const std::wstring wide = Widen(name);
+    const int n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, wide.c_str(),
+                               static_cast<int>(wide.size()), nullptr, 0);
+    if (n <= 0) return "(none)";
+    std::string system(static_cast<size_t>(n), '\0');
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, wide.c_str(),
+                 static_cast<int>(wide.size()), reinterpret_cast<LPWSTR>(&system[0]), n);
+    system.pop_back();  // the closing 0
+    return system;
+}
+
+// Plain ASCII names take a shortcut to their keys: the keys must be the system's own, and the
+// shortcut must really be taken (only names with characters the word sort sets apart go to the
+// system). In a locale that contracts letters (Czech "ch", which sorts after "h") it must be
+// refused: tests/CMakeLists.txt runs this once more under cs_CZ with
+// CORVANE_EXPECT_CONTRACTIONS set.
 TEST(Collation, KeysOfPlainNamesAreTheSystemsOwn) {
+    const bool contracting = std::getenv("CORVANE_EXPECT_CONTRACTIONS") != nullptr;
+    const std::vector<std::string> names = {
+        "a.gif",     "Photo 0001_12.JPG", "IMG_0042 (2).png", "zz~9!.jpg", "a-b.gif",
+        "it's.png",  "100%.png",          "photo#1.jpg",      "x & y.gif", "Z",
+        "{}[]@^`|.gif", "ABC.gif",        "abc.gif",          "hrad.gif",  "chata.gif",
+        "ilex.gif",  "cibule.gif"};
     platform::win32::Win32Collation collation;
-    for (const char* name : {"a.gif", "Photo 0001_12.JPG", "IMG_0042 (2).png", "zz~9!.jpg",
-                             "a-b.gif", "it's.png", "100%.png", "photo#1.jpg", "x & y.gif",
-                             "Z", "{}[]@^`|.gif", "ABC.gif", "abc.gif"}) {
-        std::string key;
-        collation.SortKey(name, key);
-        const std::wstring wide = Widen(name);
-        const int n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE,
-                                   wide.c_str(), static_cast<int>(wide.size()), nullptr, 0);
-        ASSERT_GT(n, 0);
-        std::string system(static_cast<size_t>(n), '\0');
-        LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, wide.c_str(),
-                     static_cast<int>(wide.size()), reinterpret_cast<LPWSTR>(&system[0]), n);
-        system.pop_back();  // the closing 0
-        EXPECT_EQ(key, system) << name;
+    std::vector<std::string> keys;
+    for (const std::string& name : names) {
+        keys.emplace_back();
+        collation.SortKey(name, keys.back());
+        EXPECT_EQ(keys.back(), SystemKey(name)) << name;
+    }
+    const auto key = [&](const char* name) {
+        return keys[static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin())];
+    };
+    if (contracting) {
+        EXPECT_EQ(collation.SystemKeys(), names.size());
+        EXPECT_LT(key("cibule.gif"), key("hrad.gif"));
+        EXPECT_LT(key("hrad.gif"), key("chata.gif"));
+        EXPECT_LT(key("chata.gif"), key("ilex.gif"));
+    } else {
+        EXPECT_EQ(collation.SystemKeys(), 2u);  // a-b.gif and it's.png
+        EXPECT_LT(key("chata.gif"), key("cibule.gif"));
     }
 }
 

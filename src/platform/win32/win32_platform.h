@@ -107,6 +107,8 @@ private:
 class Win32Collation : public Collation {
 public:
     void SortKey(std::string_view name, std::string& key) override;
+    // Names whose keys were asked of the system so far (the others took the shortcut).
+    size_t SystemKeys() const { return systemKeys_; }
 
 private:
     void Prepare();
@@ -117,6 +119,8 @@ private:
     std::string buffer_;
     bool prepared_ = false;
     bool fast_ = false;
+    size_t systemKeys_ = 0;
+    std::string tail_;          // what follows the weights in a plain name's key
     std::string weights_[128];  // primary weights of each ASCII character, empty when apart
 };
 
