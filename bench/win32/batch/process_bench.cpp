@@ -1,0 +1,147 @@
+// Whole processes: "corvane.exe /index /s TOP" against the bare walk (corvane_walk_baseline TOP),
+// under wine64, pair by pair.
+//
+//   corvane_process_bench [--pairs N] EMPTY BASELINE_EXE CORVANE_EXE TOP...
+//
+// Each program's fixed cost is measured on the folder EMPTY (its median over N runs) and taken
+// off its runs on each TOP. For each TOP, N pairs run one after the other, the order alternating
+// within the pair, so that both see the same load; the ratio product / baseline is printed for
+// every pair, raw and net of the fixed costs, then the medians, and the median peak working set
+// of each program (the child's PeakWorkingSetSize). Exit code 1 when a run failed.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+double NowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct Run {
+    double ms = 0;
+    double peakMiB = 0;
+    DWORD code = 255;
+};
+
+Run Start(const std::wstring& commandLine) {
+    std::wstring cmd = commandLine;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = nul;
+    PROCESS_INFORMATION pi{};
+    Run run;
+    const double start = NowMs();
+    if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        run.ms = NowMs() - start;
+        GetExitCodeProcess(pi.hProcess, &run.code);
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters))
+            run.peakMiB = static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(nul);
+    return run;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    int pairs = 5;
+    std::vector<std::wstring> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring a = argv[i];
+        if (a == L"--pairs" && i + 1 < argc)
+            pairs = std::max(1, _wtoi(argv[++i]));
+        else
+            args.push_back(a);
+    }
+    if (args.size() < 4) {
+        std::fprintf(stderr,
+                     "usage: corvane_process_bench [--pairs N] EMPTY BASELINE_EXE CORVANE_EXE TOP...\n");
+        return 2;
+    }
+    const std::wstring empty = args[0], baselineExe = args[1], corvaneExe = args[2];
+    auto baselineOn = [&](const std::wstring& top) { return Quoted(baselineExe) + L" " + Quoted(top); };
+    auto corvaneOn = [&](const std::wstring& top) {
+        return Quoted(corvaneExe) + L" /index /s " + Quoted(top);
+    };
+    bool failed = false;
+
+    // The fixed costs: process start and end, and the walk of a folder with nothing in it.
+    std::vector<double> emptyBase, emptyProduct;
+    for (int i = 0; i < pairs; ++i) {
+        emptyBase.push_back(Start(baselineOn(empty)).ms);
+        const Run r = Start(corvaneOn(empty));
+        emptyProduct.push_back(r.ms);
+    }
+    const double fixedBase = Median(emptyBase), fixedProduct = Median(emptyProduct);
+    std::printf("empty folder (fixed cost, median of %d): baseline %.1f ms, corvane %.1f ms\n",
+                pairs, fixedBase, fixedProduct);
+
+    for (size_t t = 3; t < args.size(); ++t) {
+        const std::wstring& top = args[t];
+        // One run of each before timing: the folders' entries are then in the cache for both.
+        Start(baselineOn(top));
+        Start(corvaneOn(top));
+        std::printf("\n%ls\n%6s %12s %12s %8s %8s\n", top.c_str(), "pair", "corvane ms",
+                    "baseline ms", "ratio", "net");
+        std::vector<double> ratios, nets, peakBase, peakProduct;
+        for (int i = 0; i < pairs; ++i) {
+            Run base, product;
+            if (i % 2) {
+                product = Start(corvaneOn(top));
+                base = Start(baselineOn(top));
+            } else {
+                base = Start(baselineOn(top));
+                product = Start(corvaneOn(top));
+            }
+            if (base.code != 0 || product.code != 0) {
+                std::printf("  FAILED: exit codes baseline %lu, corvane %lu\n", base.code,
+                            product.code);
+                failed = true;
+            }
+            const double ratio = product.ms / base.ms;
+            const double net = (product.ms - fixedProduct) / std::max(1.0, base.ms - fixedBase);
+            ratios.push_back(ratio);
+            nets.push_back(net);
+            peakBase.push_back(base.peakMiB);
+            peakProduct.push_back(product.peakMiB);
+            std::printf("%6d %12.1f %12.1f %8.2f %8.2f\n", i + 1, product.ms, base.ms, ratio, net);
+        }
+        std::printf("%6s %12s %12s %8.2f %8.2f\n", "median", "", "", Median(ratios), Median(nets));
+        std::printf("peak working set, median: corvane %.1f MiB, baseline %.1f MiB\n",
+                    Median(peakProduct), Median(peakBase));
+    }
+    std::printf("\nratio = corvane / baseline; net = the same with each program's empty-folder "
+                "median taken off\n");
+    return failed ? 1 : 0;
+}
