@@ -128,7 +128,45 @@ std::wstring MenuText(const MenuItem& item) {
     return text;
 }
 
+// The smallest piece of the title bar that must be on a screen for the user to reach it.
+const int kReachablePixels = 32;
+
+// GetSystemMetrics' index of the padding around a window's frame: Vista and later, 0 before.
+const int kPaddedBorderMetric = 92;
+
+BOOL CALLBACK CollectWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info))
+        reinterpret_cast<std::vector<RECT>*>(data)->push_back(info.rcWork);
+    return TRUE;
+}
+
 }  // namespace
+
+RECT PlaceOnScreen(const RECT& window, const std::vector<RECT>& workAreas,
+                   const RECT& nearestWork, int titleHeight, SIZE minimum) {
+    const RECT title{window.left, window.top, window.right, window.top + titleHeight};
+    bool reachable = false;
+    for (const RECT& work : workAreas) {
+        RECT piece;
+        if (IntersectRect(&piece, &title, &work) && piece.right - piece.left >= kReachablePixels &&
+            piece.bottom - piece.top >= std::min(kReachablePixels, titleHeight))
+            reachable = true;
+    }
+    const RECT& work = nearestWork;
+    LONG width = window.right - window.left, height = window.bottom - window.top;
+    const bool narrower = width > work.right - work.left;
+    const bool lower = height > work.bottom - work.top;
+    if (narrower) width = std::max(work.right - work.left, minimum.cx);
+    if (lower) height = std::max(work.bottom - work.top, minimum.cy);
+    LONG left = window.left, top = window.top;
+    if (!reachable || narrower)
+        left = std::clamp(left, work.left, std::max(work.left, work.right - width));
+    if (!reachable || lower)
+        top = std::clamp(top, work.top, std::max(work.top, work.bottom - height));
+    return {left, top, left + width, top + height};
+}
 
 MainView::MainView(frmCorvane& model) : model_(model) {}
 
@@ -839,6 +877,25 @@ void MainView::ApplyFormBounds() {
     Echo echo(echo_);
     SetWindowPos(hwnd_, nullptr, ToPixelsX(b.left), ToPixelsY(b.top), SizeToPixelsX(b.width),
                  SizeToPixelsY(b.height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainView::KeepOnScreen() {
+    if (!hwnd_ || IsIconic(hwnd_) || IsZoomed(hwnd_)) return;
+    RECT window;
+    if (!GetWindowRect(hwnd_, &window)) return;
+    std::vector<RECT> workAreas;
+    EnumDisplayMonitors(nullptr, nullptr, CollectWorkArea, reinterpret_cast<LPARAM>(&workAreas));
+    MONITORINFO nearest{};
+    nearest.cbSize = sizeof nearest;
+    if (!GetMonitorInfoW(MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &nearest)) return;
+    const int titleHeight = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) +
+                            GetSystemMetrics(kPaddedBorderMetric);
+    const RECT placed = PlaceOnScreen(window, workAreas, nearest.rcWork, titleHeight,
+                                      {SizeToPixelsX(6700), SizeToPixelsY(5000)});
+    if (EqualRect(&placed, &window)) return;
+    // No echo: the model takes the new place as it takes the user's move.
+    SetWindowPos(hwnd_, nullptr, placed.left, placed.top, placed.right - placed.left,
+                 placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 ui::WindowState MainView::ActualState() const {
