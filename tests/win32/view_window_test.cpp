@@ -204,7 +204,9 @@ TEST_F(ViewWindow, TabKeyFollowsTheTabIndexAndOnlyTheChosenOptionTakesIt) {
                                                 "cmdExit", "chkPNG", "optHeightPixel", "txtHeight",
                                                 "optWidthFull"}));
 
-    // The Tab key itself moves the focus along that order.
+    // The Tab key itself moves the focus along that order. Another test's window, shown in
+    // the same X server meanwhile, may have taken the foreground.
+    SetForegroundWindow(Window());
     SetFocus(PeerOf(model->chkPNG));
     PressKey(PeerOf(model->chkPNG), VK_TAB);
     EXPECT_EQ(GetFocus(), PeerOf(model->optHeightPixel));

@@ -128,6 +128,10 @@ std::wstring MenuText(const MenuItem& item) {
     return text;
 }
 
+// The window's minimum size.
+const float kMinWidthTwips = 6700;
+const float kMinHeightTwips = 5000;
+
 // The smallest piece of the title bar that must be on a screen for the user to reach it.
 const int kReachablePixels = 32;
 
@@ -156,14 +160,14 @@ RECT PlaceOnScreen(const RECT& window, const std::vector<RECT>& workAreas,
     }
     const RECT& work = nearestWork;
     LONG width = window.right - window.left, height = window.bottom - window.top;
-    const bool narrower = width > work.right - work.left;
-    const bool lower = height > work.bottom - work.top;
-    if (narrower) width = std::max(work.right - work.left, minimum.cx);
-    if (lower) height = std::max(work.bottom - work.top, minimum.cy);
+    const bool tooWide = width > work.right - work.left;
+    const bool tooTall = height > work.bottom - work.top;
+    if (tooWide) width = std::max(work.right - work.left, minimum.cx);
+    if (tooTall) height = std::max(work.bottom - work.top, minimum.cy);
     LONG left = window.left, top = window.top;
-    if (!reachable || narrower)
+    if (!reachable || tooWide)
         left = std::clamp(left, work.left, std::max(work.left, work.right - width));
-    if (!reachable || lower)
+    if (!reachable || tooTall)
         top = std::clamp(top, work.top, std::max(work.top, work.bottom - height));
     return {left, top, left + width, top + height};
 }
@@ -891,7 +895,7 @@ void MainView::KeepOnScreen() {
     const int titleHeight = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) +
                             GetSystemMetrics(kPaddedBorderMetric);
     const RECT placed = PlaceOnScreen(window, workAreas, nearest.rcWork, titleHeight,
-                                      {SizeToPixelsX(6700), SizeToPixelsY(5000)});
+                                      {SizeToPixelsX(kMinWidthTwips), SizeToPixelsY(kMinHeightTwips)});
     if (EqualRect(&placed, &window)) return;
     // No echo: the model takes the new place as it takes the user's move.
     SetWindowPos(hwnd_, nullptr, placed.left, placed.top, placed.right - placed.left,
@@ -924,8 +928,8 @@ void MainView::OnSizeOrMove(UINT sizeType) {
 }
 
 void MainView::OnGetMinMaxInfo(MINMAXINFO& info) {
-    info.ptMinTrackSize.x = SizeToPixelsX(6700);
-    info.ptMinTrackSize.y = SizeToPixelsY(5000);
+    info.ptMinTrackSize.x = SizeToPixelsX(kMinWidthTwips);
+    info.ptMinTrackSize.y = SizeToPixelsY(kMinHeightTwips);
 }
 
 // ---- widgets -> model ---------------------------------------------------------------------
