@@ -64,8 +64,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     ui::win32::MainView view(model);
     if (!view.Create(instance)) return 1;
 
-    // The Load event runs on the hidden window; it is shown with the state start-up set.
+    // The Load event runs on the hidden window; it is shown with the state start-up set, on a
+    // screen.
     model.Form_Load();
+    view.KeepOnScreen();
     ShowWindow(view.Window(), show);
     UpdateWindow(view.Window());
 

@@ -114,7 +114,7 @@ void DirList::SetPath(const std::string& pathOrDrive) {
     if (target.empty()) throw Failure(pathOrDrive);
     // Read the folder first: a path that cannot be entered leaves the list where it was.
     std::vector<DirItem> items;
-    int current = BuildDirItems(fs_, target, items);
+    int current = BuildDirItems(fs_, collation_, target, items, sorted_);
     const bool changed = target != path_;
     path_ = target;
     items_ = std::move(items);

@@ -10,6 +10,7 @@
 
 #include "index/file_list.h"
 #include "platform/platform.h"
+#include "ui/paths.h"
 
 namespace corvane::ui {
 
@@ -234,8 +235,11 @@ struct DirItem {
 class DirList : public Control {
 public:
     DirList(ObserverSlot& s, std::string name, Control* container, platform::FileSystem& fs,
-            platform::WorkingLocation& location)
-        : Control(s, std::move(name), Kind::DirList, container), fs_(fs), location_(location) {}
+            platform::WorkingLocation& location, platform::Collation& collation)
+        : Control(s, std::move(name), Kind::DirList, container),
+          fs_(fs),
+          location_(location),
+          collation_(collation) {}
 
     const std::string& Path() const { return path_; }
     // A full path moves the list there; a drive text ("d:" or "d: [label]") moves it to that
@@ -249,6 +253,8 @@ public:
 private:
     platform::FileSystem& fs_;
     platform::WorkingLocation& location_;
+    platform::Collation& collation_;
+    SubfolderOrder sorted_;
     std::string path_;
     std::vector<DirItem> items_;
     int currentItem_ = -1;

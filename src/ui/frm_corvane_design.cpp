@@ -48,7 +48,8 @@ frmCorvane::frmCorvane(const platform::Services& services)
     : folders_(*services.fileSystem),
       dialogs_(*this, *services.dialogs),
       drvDisk(observer, "drvDisk", &form, *services.location),
-      dirDirectory(observer, "dirDirectory", &form, folders_, *services.location),
+      dirDirectory(observer, "dirDirectory", &form, folders_, *services.location,
+                   *services.collation),
       filFile(observer, "filFile", &form, folders_, *services.collation),
       diaCommon(observer, "diaCommon", &form, *services.help),
       services_(services) {

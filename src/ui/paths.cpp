@@ -35,7 +35,8 @@ bool LessNoCase(const std::string& a, const std::string& b) {
     return a.size() < b.size();
 }
 
-int BuildDirItems(platform::FileSystem& fs, const std::string& path, std::vector<DirItem>& items) {
+int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation,
+                  const std::string& path, std::vector<DirItem>& items, SubfolderOrder& sorted) {
     items.clear();
     if (path.size() < 3 || path[1] != ':' || path[2] != '\\') throw Failure(path);
     // The path's own folders, root first, each one level deeper.
@@ -51,14 +52,29 @@ int BuildDirItems(platform::FileSystem& fs, const std::string& path, std::vector
         start = end + 1;
     }
     const int current = static_cast<int>(items.size()) - 1;
-    // Then its subfolders, closed, sorted without regard to case.
-    std::vector<std::string> subfolders;
+    // Then its subfolders, closed, in the collation's order, each key made once. Names that
+    // sort as equal (possible on a case-sensitive host) keep a fixed order by their bytes.
     const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs.ReadFolder(path);
-    for (const platform::DirEntry& e : *entries)
-        if (e.IsDirectory() && !e.IsHiddenOrSystem()) subfolders.push_back(e.name);
-    std::sort(subfolders.begin(), subfolders.end(), LessNoCase);
-    for (const std::string& name : subfolders)
+    if (sorted.from.lock() != entries) {
+        std::vector<std::pair<std::string, uint32_t>> keyed;  // key, index into the listing
+        for (size_t i = 0; i < entries->size(); ++i) {
+            const platform::DirEntry& e = (*entries)[i];
+            if (!e.IsDirectory() || e.IsHiddenOrSystem()) continue;
+            keyed.emplace_back(std::string(), static_cast<uint32_t>(i));
+            collation.SortKey(e.name, keyed.back().first);
+        }
+        std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+            const int c = a.first.compare(b.first);
+            return c != 0 ? c < 0 : (*entries)[a.second].name < (*entries)[b.second].name;
+        });
+        sorted.order.clear();
+        for (const auto& k : keyed) sorted.order.push_back(k.second);
+        sorted.from = entries;
+    }
+    for (const uint32_t i : sorted.order) {
+        const std::string& name = (*entries)[i].name;
         items.push_back({name, JoinPath(path, name), level + 1, false});
+    }
     return current;
 }
 

@@ -1,6 +1,8 @@
 // Windows path helpers shared by the controls and the handlers.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,17 @@ std::string NormalizeDirectory(const std::string& path);
 std::string JoinPath(const std::string& directory, const std::string& name);
 // Case-insensitive (ASCII and UTF-8 bytes above it compared as they stand) ordering.
 bool LessNoCase(const std::string& a, const std::string& b);
+// The subfolders of one listing in sorted order, kept so that a listing shared by several
+// builds of one action is sorted once.
+struct SubfolderOrder {
+    std::weak_ptr<const std::vector<platform::DirEntry>> from;
+    std::vector<uint32_t> order;  // indexes into the listing
+};
+
 // Fills the directory list's lines for `path`; returns the index of the current folder's line.
-// Throws Failure naming the path when its subfolders cannot be read.
-int BuildDirItems(platform::FileSystem& fs, const std::string& path, std::vector<DirItem>& items);
+// The subfolders stand in `collation`'s order, as the file list's names do. Throws Failure
+// naming the path when its subfolders cannot be read.
+int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation,
+                  const std::string& path, std::vector<DirItem>& items, SubfolderOrder& sorted);
 
 }  // namespace corvane::ui

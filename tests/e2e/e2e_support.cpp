@@ -249,13 +249,13 @@ DWORD Corvane::CloseWindow() {
     return WaitExit();
 }
 
-DWORD Corvane::EndSession(bool ends, bool& agreed) {
+DWORD Corvane::EndSession(bool ends, bool& agreed, LPARAM reason) {
     DWORD_PTR answer = 0;
-    agreed = SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+    agreed = SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, reason, SMTO_NORMAL,
                                  15000, &answer) &&
              answer == TRUE;
     // Windows sends the end and then may end the process at once: no answer is awaited.
-    SendMessageTimeoutW(main_, WM_ENDSESSION, ends ? TRUE : FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+    SendMessageTimeoutW(main_, WM_ENDSESSION, ends ? TRUE : FALSE, reason, SMTO_NORMAL,
                         ends ? 2000 : 15000, nullptr);
     if (!ends) {
         Settle();

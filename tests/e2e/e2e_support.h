@@ -91,9 +91,10 @@ public:
     DWORD PressExit();
     DWORD MenuExit();
     // Windows ending the session: asks with WM_QUERYENDSESSION (giving its answer in
-    // `agreed`), then sends WM_ENDSESSION with `ends`. Waits for the process to end when the
-    // session ends, and gives its exit code; STILL_ACTIVE otherwise.
-    DWORD EndSession(bool ends, bool& agreed);
+    // `agreed`), then sends WM_ENDSESSION with `ends`, both with `reason` (ENDSESSION_LOGOFF,
+    // or 0 for a shutdown). Waits for the process to end when the session ends, and gives its
+    // exit code; STILL_ACTIVE otherwise.
+    DWORD EndSession(bool ends, bool& agreed, LPARAM reason = ENDSESSION_LOGOFF);
     bool Running() const;
 
     // A picture of the main window (or of `window`), saved as a BMP file.

@@ -446,8 +446,11 @@ TEST_F(EndToEnd, BadStoredSettingsFallBackAndLongTextsSurvive) {
 // Windows ending the session unloads the window like a close: the same writes, the minimized
 // rule included. A cancelled end writes nothing and the program goes on.
 TEST_F(EndToEnd, TheEndOfTheSessionSavesTheSettingsAndACancelledOneNothing) {
-    {
-        SCOPED_TRACE("session ends, normal window");
+    // Logging off and shutting down (no ENDSESSION_LOGOFF) alike.
+    for (const LPARAM reason : {static_cast<LPARAM>(ENDSESSION_LOGOFF), LPARAM{0}}) {
+        SCOPED_TRACE(reason ? "session ends by log-off, normal window"
+                            : "session ends by shutdown, normal window");
+        ClearSettings();
         Corvane app(L"E:\\pics");
         SetWindowPos(app.Main(), nullptr, 90, 70, 620, 460, SWP_NOZORDER | SWP_NOACTIVATE);
         app.Settle();
@@ -455,7 +458,7 @@ TEST_F(EndToEnd, TheEndOfTheSessionSavesTheSettingsAndACancelledOneNothing) {
         GetWindowRect(app.Main(), &placed);
         app.TypeText(kTxtWidth, L"77");
         bool agreed = false;
-        EXPECT_EQ(app.EndSession(true, agreed), 0u);
+        EXPECT_EQ(app.EndSession(true, agreed, reason), 0u);
         EXPECT_TRUE(agreed);
         EXPECT_EQ(ReadSetting(L"Settings", L"Left"), std::to_wstring(placed.left * 15));
         EXPECT_EQ(ReadSetting(L"Settings", L"Top"), std::to_wstring(placed.top * 15));

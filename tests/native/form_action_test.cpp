@@ -126,8 +126,9 @@ TEST_F(ActionTest, EachActionReadsEachFolderOnce) {
     Start("C:\\Photos");  // start-up is one action of its own
     EXPECT_EQ(counting.Most(), 1) << "start-up";
     EXPECT_EQ(counting.passes["C:\\PHOTOS"], 1);
-    // Whatever patterns start-up applies, the folder's two files are sorted once.
-    EXPECT_EQ(collation.keys, 2);
+    // Whatever patterns start-up applies, the folder's two files and its subfolder are sorted
+    // once.
+    EXPECT_EQ(collation.keys, 3);
     ExpectShowing("C:\\Photos");
     ui::frmCorvane& f = *form;
 
@@ -151,13 +152,13 @@ TEST_F(ActionTest, EachActionReadsEachFolderOnce) {
         SCOPED_TRACE(a.action);
         collation.keys = 0;
         const std::map<std::string, int> passes = AsOneAction(a.act);
-        // Each folder read is sorted once at most: a key per file of it.
-        const std::map<std::string, int> files = {
-            {"C:\\PHOTOS", 2}, {"C:\\PHOTOS\\SUB", 1}, {"D:\\PICTURES", 2}};
+        // Each folder read is sorted once at most: a key per file and subfolder of it.
+        const std::map<std::string, int> entries = {
+            {"C:\\PHOTOS", 3}, {"C:\\PHOTOS\\SUB", 1}, {"D:\\PICTURES", 2}};
         int keys = 0;
         for (const auto& [folder, n] : passes) {
             EXPECT_EQ(n, 1) << folder;
-            keys += files.at(folder);
+            keys += entries.at(folder);
         }
         EXPECT_LE(collation.keys, keys);
         ExpectShowing(a.shows);

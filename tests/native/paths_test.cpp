@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/posix_fixture.h"
+#include "ui/controls.h"
+
 using namespace corvane::ui;
 
 TEST(Paths, JoinPutsExactlyOneBackslash) {
@@ -30,4 +33,30 @@ TEST(Paths, CaseInsensitiveOrder) {
     EXPECT_TRUE(LessNoCase("a.GIF", "b.gif"));
     EXPECT_TRUE(LessNoCase("b.gif", "C.jpg"));
     EXPECT_FALSE(LessNoCase("B", "a"));
+}
+
+// The directory list's subfolders stand in the collation's order, as the file list's names do:
+// letters beyond A to Z fold too, names that sort as equal keep their byte order, and hidden
+// folders and files stay out.
+TEST(Paths, SubfoldersStandInTheCollationsOrder) {
+    corvane::testing::PosixFixture fx;
+    for (const char* name : {"zebra", "\xC3\x84rger", "\xC3\xA4pfel", "Apple", "banana", "kiwi",
+                             "Kiwi", "secret"})
+        fx.MakeDir(std::string("C:\\Photos\\") + name);
+    fx.MarkHidden("C:\\Photos\\secret");
+    fx.MakeFile("C:\\Photos\\aaa.gif");
+
+    std::vector<DirItem> items;
+    SubfolderOrder sorted;
+    const int current = BuildDirItems(fx.fileSystem, fx.collation, "C:\\Photos", items, sorted);
+    EXPECT_EQ(current, 1);
+    std::vector<std::string> names;
+    for (const DirItem& item : items) names.push_back(item.text);
+    // Ä folds to ä: "äpfel" comes before "Ärger", where the bytes alone put it after.
+    EXPECT_EQ(names, (std::vector<std::string>{"C:\\", "Photos", "Apple", "banana", "Kiwi", "kiwi",
+                                               "zebra", "\xC3\xA4pfel", "\xC3\x84rger"}));
+    ASSERT_EQ(items.size(), 9u);
+    EXPECT_EQ(items[8].fullPath, "C:\\Photos\\\xC3\x84rger");
+    EXPECT_EQ(items[8].level, 2);
+    EXPECT_FALSE(items[8].open);
 }

@@ -69,6 +69,19 @@ TEST_F(ViewCommands, DisplayFromTheButtonTheMenuAndCtrlB) {
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+// The button must say "Building" on screen while the page is written, not only once the click
+// is over: the heading's date is read while the page file is open.
+TEST_F(ViewCommands, TheDisplayButtonSaysBuildingWhileThePageIsWritten) {
+    HWND button = PeerOf(model->cmdDisplay);
+    std::vector<std::string> seen;
+    clock.onNow = [&] { seen.push_back(Text(button)); };
+    SendMessageW(button, BM_CLICK, 0, 0);
+    clock.onNow = nullptr;
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(seen, std::vector<std::string>{"Building"});
+    EXPECT_EQ(Text(button), "Display");
+}
+
 TEST_F(ViewCommands, AnEarlierPageHeldOpenByAnotherProgramSendsThePageToDriveC) {
     const std::string fallback = "c:\\Corvane.htm";
     DeleteFileA(fallback.c_str());
@@ -173,7 +186,10 @@ TEST_F(ViewCommands, ClosingTheWindowAndExitRunTheUnloadWork) {
     for (auto close : std::vector<std::function<void()>>{
              [&] { SendMessageW(Window(), WM_CLOSE, 0, 0); },
              [&] { SendMessageW(PeerOf(model->cmdExit), BM_CLICK, 0, 0); },
-             [&] { ChooseMenu(model->mnuFileExit); }}) {
+             [&] { ChooseMenu(model->mnuFileExit); },
+             // The end of the session, by logging off and by shutting down.
+             [&] { SendMessageW(Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); },
+             [&] { SendMessageW(Window(), WM_ENDSESSION, TRUE, 0); }}) {
         settings.writes.clear();
         close();
         std::exception_ptr ended = view->TakeException();

@@ -25,14 +25,21 @@ void ViewFixture::SetUp() {
     s.collation = &collation;
     s.process = &process;
     services = s;
-    model = std::make_unique<ui::frmCorvane>(s);
+    Restart();
+    ASSERT_EQ(model->filFile.Path(), folder.path());
+}
+
+void ViewFixture::Restart() {
+    view.reset();
+    model.reset();
+    model = std::make_unique<ui::frmCorvane>(services);
     view = std::make_unique<ui::win32::MainView>(*model);
     ASSERT_TRUE(view->Create(GetModuleHandleW(nullptr)));
     model->Form_Load();
+    view->KeepOnScreen();
     ShowWindow(view->Window(), SW_SHOW);
     UpdateWindow(view->Window());
     Pump();
-    ASSERT_EQ(model->filFile.Path(), folder.path());
 }
 
 void ViewFixture::TearDown() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +20,23 @@
 
 namespace corvane::testing {
 
+// The fixed clock, with a hook run whenever the time is read (the page's heading reads it).
+class WatchedClock : public FixedClock {
+public:
+    std::function<void()> onNow;
+    platform::LocalTime Now() override {
+        if (onNow) onNow();
+        return FixedClock::Now();
+    }
+};
+
 class ViewFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Closes the window without unloading it and starts the program again on the same
+    // services (and whatever `settings` holds now), as SetUp did.
+    void Restart();
 
     // Runs the messages already queued, through the view's keyboard handling as the program's
     // loop does.
@@ -56,7 +70,7 @@ protected:
     RecordingShell shell;
     RecordingHelp help;
     RecordingDialogs dialogs;
-    FixedClock clock;
+    WatchedClock clock;
     MemorySettings settings;
     FixedDocuments documents;
     FakeProcess process;

@@ -80,6 +80,51 @@ TEST_F(ViewLists, MouseDoubleClicksOpenAFileAndAFolder) {
     EXPECT_EQ(shell.calls.size(), 1u);
 }
 
+// A sorted list box of the system (LBS_SORT) holding the names.
+HWND SortedListBox(const std::vector<std::string>& names) {
+    HWND box = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS, 0, 0,
+                               100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(*it).c_str()));
+    return box;
+}
+
+TEST_F(ViewLists, SubfoldersStandInTheOrderOfASortedListBox) {
+    const std::vector<std::string> made = {
+        "Zebra",          "\xC3\x84pfel",  "apple",  "\xC3\xA9" "clair", "Eclair2",
+        "\xCE\xA9mega",   "\xCE\xB1lpha",  "beta",   "Beta2",           "10",
+        "9",              "_x",            "a b",    "ab",              "ABC",
+        "\xC3\x9F",       "ss",            "\xC4\x8D" "apek", "cz",  "\xC3\x86r\xC3\xB8",
+    };
+    for (const std::string& name : made) ASSERT_TRUE(MakeFolder(folder / ("sub\\" + name))) << name;
+    // A case-only twin, as a case-sensitive host folder can hold one.
+    ASSERT_EQ(RunShell("mkdir '" + UnixPath(folder / "sub") + "/abc'"), 0);
+    std::vector<std::string> names = made;
+    names.push_back("abc");
+    names.push_back("deeper");  // already there
+
+    // Opened with the mouse, as a user opens it.
+    HWND dirs = PeerOf(model->dirDirectory);
+    DoubleClickLine(dirs, IndexOf(ListItems(dirs), "sub"));
+    ASSERT_EQ(model->dirDirectory.Path(), folder / "sub");
+    const std::vector<std::string> lines = ListItems(dirs);
+    const size_t first = PathLines(folder / "sub").size();
+    ASSERT_EQ(lines.size(), first + names.size());
+    const std::vector<std::string> shown(lines.begin() + static_cast<long>(first), lines.end());
+
+    // Names the system holds equal (ABC and abc) may stand either way round in the box.
+    HWND sorted = SortedListBox(names);
+    const std::vector<std::string> box = ListItems(sorted);
+    DestroyWindow(sorted);
+    ASSERT_EQ(box.size(), names.size());
+    for (size_t i = 0; i < box.size(); ++i) {
+        const std::wstring a = Widen(shown[i]), b = Widen(box[i]);
+        EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1),
+                  CSTR_EQUAL)
+            << "line " << i << ": directory list " << shown[i] << ", sorted list box " << box[i];
+    }
+}
+
 TEST_F(ViewLists, PickingADriveMovesTheListing) {
     HWND combo = PeerOf(model->drvDisk);
     const std::vector<std::string> items = ComboItems(combo);

@@ -204,7 +204,9 @@ TEST_F(ViewWindow, TabKeyFollowsTheTabIndexAndOnlyTheChosenOptionTakesIt) {
                                                 "cmdExit", "chkPNG", "optHeightPixel", "txtHeight",
                                                 "optWidthFull"}));
 
-    // The Tab key itself moves the focus along that order.
+    // The Tab key itself moves the focus along that order. Another test's window, shown in
+    // the same X server meanwhile, may have taken the foreground.
+    SetForegroundWindow(Window());
     SetFocus(PeerOf(model->chkPNG));
     PressKey(PeerOf(model->chkPNG), VK_TAB);
     EXPECT_EQ(GetFocus(), PeerOf(model->optHeightPixel));
@@ -262,10 +264,81 @@ TEST_F(ViewWindow, MenuBarHoldsFileHelpAndTheStartTime) {
     EXPECT_EQ(text(helpMenu, 0), "Topics");
     EXPECT_EQ(text(helpMenu, 1), "How to Use\tF1");
     EXPECT_EQ(text(helpMenu, 2), "About");
+}
 
-    // A recent path is shown as it stands: its "&" marks an access key, as in the classic menu.
-    model->mnuDir(2).SetCaption("C:\\Tom & Jerry");
-    EXPECT_EQ(text(file, 4), "C:\\Tom & Jerry");
+// The text a menu shows for a menu string: "&&" is one "&", a lone "&" marks the access key.
+// False when the string holds a lone "&".
+bool ShownText(const std::string& menuString, std::string& shown) {
+    shown.clear();
+    for (size_t i = 0; i < menuString.size(); ++i) {
+        if (menuString[i] == '&') {
+            if (i + 1 >= menuString.size() || menuString[i + 1] != '&') return false;
+            ++i;
+        }
+        shown += menuString[i];
+    }
+    return true;
+}
+
+size_t Characters(const std::string& utf8) { return Widen(utf8).size(); }
+
+TEST_F(ViewWindow, RecentFoldersShowEveryAmpersandInAtMostSixtyCharacters) {
+    HMENU file = GetSubMenu(GetMenu(Window()), 0);
+    auto menuString = [&](int n) {
+        wchar_t buffer[512] = L"";
+        GetMenuStringW(file, view->CommandId(model->mnuDir(n)), buffer, 512, MF_BYCOMMAND);
+        return Narrow(buffer);
+    };
+    std::string deep = "C:\\Photos";
+    while (deep.size() < 280) deep += "\\folder " + std::to_string(deep.size());
+    std::string deeper = "C:\\Archive";
+    while (deeper.size() < 1980) deeper += "\\year " + std::to_string(deeper.size());
+    const std::string longLast = "C:\\" + std::string(500, 'n') + "\\" + std::string(1500, 'm');
+    const struct {
+        std::string path;
+        const char* shows;  // the whole text, or nullptr: shortened with "..."
+    } cases[] = {
+        {"C:\\Tom & Jerry", "C:\\Tom & Jerry"},
+        {"C:\\R&D\\&&\\\xC3\x84rger & co", "C:\\R&D\\&&\\\xC3\x84rger & co"},
+        {deep + "\\last", nullptr},
+        {deeper + "\\final", nullptr},
+        {longLast, nullptr},
+        // "&" on and around where the name is cut.
+        {"C:\\" + std::string(48, 'a') + "& & & & & & & & & &\\end", nullptr},
+        {"C:\\" + std::string(49, 'a') + "& & & & & & & & & &\\end", nullptr},
+        {"C:\\" + std::string(52, 'a') + "&&&&&&&&&&&&\\end", nullptr},
+        {"C:\\" + std::string(53, 'a') + "&&&&&&&&&&&&\\end", nullptr},
+        {"C:\\x\\" + std::string(60, 'b') + "&&&&&&&&&&&&&&&&", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 80));
+        model->mnuDir(2).SetCaption(c.path);
+        const std::string raw = menuString(2);
+        std::string shown;
+        EXPECT_TRUE(ShownText(raw, shown)) << raw;
+        EXPECT_LE(Characters(shown), 60u) << raw;
+        if (c.shows) {
+            EXPECT_EQ(shown, c.shows);
+        } else {
+            EXPECT_NE(shown.find("..."), std::string::npos) << raw;
+            // A short last part is kept whole, after the start of the path.
+            const std::string last = c.path.substr(c.path.rfind('\\'));
+            if (last.size() <= 20) {
+                EXPECT_EQ(shown.substr(0, 3), "C:\\") << raw;
+                ASSERT_GE(shown.size(), last.size());
+                EXPECT_EQ(shown.substr(shown.size() - last.size()), last) << raw;
+            }
+        }
+        // The model keeps the whole name.
+        EXPECT_EQ(model->mnuDir(2).Caption(), c.path);
+    }
+    EXPECT_EQ(menuString(3), menuString(1));  // the others as they were
+
+    // Exit stores the whole name.
+    model->mnuDir(2).SetCaption(deeper);
+    SendMessageW(Window(), WM_CLOSE, 0, 0);
+    view->TakeException();  // the end of the process
+    EXPECT_EQ((settings.values[{"Corvane", "RecentDir", "Dir2"}]), deeper);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/win32/main_view.h"
 
 #include <commctrl.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cctype>
@@ -81,13 +82,95 @@ std::wstring WindowText(HWND hwnd) {
     return text;
 }
 
+// A recent folder shows at most this many characters in the File menu.
+const UINT kRecentShownChars = 60;
+
+// `path` cut to at most `chars` characters by the system's path compaction ("C:\Photos\...\x").
+std::wstring CompactPath(const std::wstring& path, UINT chars) {
+    if (path.size() <= chars) return path;
+    // The compaction reads at most MAX_PATH characters, and its result depends only on the
+    // path's first `chars` characters and the start of its last part: a longer path is handed
+    // over as just those.
+    std::wstring source = path;
+    if (source.size() >= MAX_PATH) {
+        const size_t last = source.find_last_of(L'\\');
+        const size_t keep = chars + 8;
+        if (last == std::wstring::npos || last + 1 >= source.size())
+            source = source.substr(0, keep);
+        else
+            source = source.substr(0, std::min(last, keep)) + source.substr(last, keep + 1);
+    }
+    std::wstring out(chars + 1, L'\0');
+    if (!PathCompactPathExW(out.data(), source.c_str(), chars + 1, 0)) return path.substr(0, chars);
+    out.resize(wcslen(out.c_str()));
+    return out;
+}
+
+// Every "&" doubled, so that the menu shows it rather than taking it for an access key.
+std::wstring ShowAmpersands(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        out += c;
+        if (c == L'&') out += L'&';
+    }
+    return out;
+}
+
+bool IsRecentItem(const MenuItem& item) { return item.Name() == "mnuDir"; }
+
 std::wstring MenuText(const MenuItem& item) {
     std::wstring text = Widen(item.Caption());
+    // A recent folder is a name, not a caption: shortened first, so that a doubled "&" is
+    // never cut in two. The model keeps the full name.
+    if (IsRecentItem(item)) text = ShowAmpersands(CompactPath(text, kRecentShownChars));
     if (!item.shortcut.empty()) text += L"\t" + Widen(item.shortcut);
     return text;
 }
 
+// The window's minimum size.
+const float kMinWidthTwips = 6700;
+const float kMinHeightTwips = 5000;
+
+// The smallest piece of the title bar that must be on a screen for the user to reach it.
+const int kReachablePixels = 32;
+
+// GetSystemMetrics' index of the padding around a window's frame: Vista and later, 0 before.
+const int kPaddedBorderMetric = 92;
+
+BOOL CALLBACK CollectWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info))
+        reinterpret_cast<std::vector<RECT>*>(data)->push_back(info.rcWork);
+    return TRUE;
+}
+
 }  // namespace
+
+RECT PlaceOnScreen(const RECT& window, const std::vector<RECT>& workAreas,
+                   const RECT& nearestWork, int titleHeight, SIZE minimum) {
+    const RECT title{window.left, window.top, window.right, window.top + titleHeight};
+    bool reachable = false;
+    for (const RECT& work : workAreas) {
+        RECT piece;
+        if (IntersectRect(&piece, &title, &work) && piece.right - piece.left >= kReachablePixels &&
+            piece.bottom - piece.top >= std::min(kReachablePixels, titleHeight))
+            reachable = true;
+    }
+    const RECT& work = nearestWork;
+    LONG width = window.right - window.left, height = window.bottom - window.top;
+    const bool tooWide = width > work.right - work.left;
+    const bool tooTall = height > work.bottom - work.top;
+    if (tooWide) width = std::max(work.right - work.left, minimum.cx);
+    if (tooTall) height = std::max(work.bottom - work.top, minimum.cy);
+    LONG left = window.left, top = window.top;
+    if (!reachable || tooWide)
+        left = std::clamp(left, work.left, std::max(work.left, work.right - width));
+    if (!reachable || tooTall)
+        top = std::clamp(top, work.top, std::max(work.top, work.bottom - height));
+    return {left, top, left + width, top + height};
+}
 
 MainView::MainView(frmCorvane& model) : model_(model) {}
 
@@ -800,6 +883,25 @@ void MainView::ApplyFormBounds() {
                  SizeToPixelsY(b.height), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void MainView::KeepOnScreen() {
+    if (!hwnd_ || IsIconic(hwnd_) || IsZoomed(hwnd_)) return;
+    RECT window;
+    if (!GetWindowRect(hwnd_, &window)) return;
+    std::vector<RECT> workAreas;
+    EnumDisplayMonitors(nullptr, nullptr, CollectWorkArea, reinterpret_cast<LPARAM>(&workAreas));
+    MONITORINFO nearest{};
+    nearest.cbSize = sizeof nearest;
+    if (!GetMonitorInfoW(MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &nearest)) return;
+    const int titleHeight = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) +
+                            GetSystemMetrics(kPaddedBorderMetric);
+    const RECT placed = PlaceOnScreen(window, workAreas, nearest.rcWork, titleHeight,
+                                      {SizeToPixelsX(kMinWidthTwips), SizeToPixelsY(kMinHeightTwips)});
+    if (EqualRect(&placed, &window)) return;
+    // No echo: the model takes the new place as it takes the user's move.
+    SetWindowPos(hwnd_, nullptr, placed.left, placed.top, placed.right - placed.left,
+                 placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 ui::WindowState MainView::ActualState() const {
     if (IsIconic(hwnd_)) return WindowState::Minimized;
     if (IsZoomed(hwnd_)) return WindowState::Maximized;
@@ -826,8 +928,8 @@ void MainView::OnSizeOrMove(UINT sizeType) {
 }
 
 void MainView::OnGetMinMaxInfo(MINMAXINFO& info) {
-    info.ptMinTrackSize.x = SizeToPixelsX(6700);
-    info.ptMinTrackSize.y = SizeToPixelsY(5000);
+    info.ptMinTrackSize.x = SizeToPixelsX(kMinWidthTwips);
+    info.ptMinTrackSize.y = SizeToPixelsY(kMinHeightTwips);
 }
 
 // ---- widgets -> model ---------------------------------------------------------------------
@@ -844,7 +946,7 @@ void MainView::OnCommand(UINT id, UINT code, HWND from) {
         // Menu items and their accelerators; a disabled item does nothing, whatever sent it.
         if (from || !c.Enabled()) return;
         auto& item = static_cast<MenuItem&>(c);
-        if (&item == &model_.mnuFileDisplay || item.Name() == "mnuDir") {
+        if (&item == &model_.mnuFileDisplay || IsRecentItem(item)) {
             WaitCursor wait;
             item.Click();
         } else {

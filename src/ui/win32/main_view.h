@@ -16,6 +16,14 @@
 
 namespace corvane::ui::win32 {
 
+// Where a window belongs on the screens (all in screen pixels): `window` as it is while a piece
+// of its title bar (the top `titleHeight` pixels) of at least 32 pixels wide and
+// min(32, titleHeight) high lies inside one of `workAreas`; otherwise moved into `nearestWork`,
+// the work area of the monitor nearest to it. A window larger than `nearestWork` shrinks to fit
+// it, never below `minimum`, and moves into it along the axis it shrank in.
+RECT PlaceOnScreen(const RECT& window, const std::vector<RECT>& workAreas,
+                   const RECT& nearestWork, int titleHeight, SIZE minimum);
+
 class MainView final : public ControlObserver {
 public:
     explicit MainView(frmCorvane& model);
@@ -34,6 +42,12 @@ public:
     HWND Peer(const Control& control) const;
     // The WM_COMMAND identifier of a control or menu item (0 when it has none).
     UINT CommandId(const Control& control) const;
+
+    // After start-up has restored the window's place: a window whose title bar cannot be reached
+    // on any screen moves onto the nearest one, and a window larger than its screen's work area
+    // shrinks to fit it, never below the minimum size. Anything else stays exactly as restored.
+    // The model takes a change as it takes the user's move, so Exit stores the new place.
+    void KeepOnScreen();
 
     // For the message loop: accelerators, then dialog-style keyboard navigation (Tab, arrows,
     // Enter). True when the message was handled and must not be dispatched.
