@@ -23,8 +23,9 @@ std::string ShellFailureMessage(const platform::ShellResult& result, const std::
         case Outcome::kInvalidPath:
             return std::string();
         case Outcome::kTooLong:
-            return pageWritten ? "Corvane wrote " + path + " but cannot open it: the path is too long."
-                               : "Cannot open " + path + ": the path is too long.";
+            return pageWritten
+                       ? "Corvane wrote " + path + " but cannot open it: the path is too long."
+                       : "Cannot open " + path + ": the path is too long.";
         case Outcome::kNoAssociation:
             reason = "no program is set to open this type of file";
             break;
@@ -74,10 +75,10 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
     }
 
     view.SetDisplayCaption("Display");
-    const std::string failure = ShellFailureMessage(
-        services.shell->Open(request.ownerWindow, "Open", pagePath, "",
-                             services.process->ProgramDirectory(), kShowNormal),
-        pagePath, true);
+    const std::string failure =
+        ShellFailureMessage(services.shell->Open(request.ownerWindow, "Open", pagePath, "",
+                                                 services.process->ProgramDirectory(), kShowNormal),
+                            pagePath, true);
     if (!failure.empty())
         services.dialogs->MessageBox(request.ownerWindow, failure, kOkOnly, identity::kProductName);
 }

@@ -18,7 +18,9 @@ const std::wstring kGenerator =
     L"<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 http://www.corvane.example/\">"
     L"</HEAD><BODY>";
 
-std::wstring Long(const std::wstring& path) { return L"\\\\?\\" + path; }
+std::wstring Long(const std::wstring& path) {
+    return L"\\\\?\\" + path;
+}
 
 // The folder of `length` characters below `top` (nested names of up to `longestName`
 // characters), made with its two images.
@@ -39,7 +41,9 @@ std::wstring MakeTree(const std::wstring& top, size_t length, size_t longestName
     return path;
 }
 
-std::string Utf8(const std::wstring& s) { return Narrow(s); }
+std::string Utf8(const std::wstring& s) {
+    return Narrow(s);
+}
 
 // The page of a folder holding a.gif and c.jpg, all three types listed, full size: what the
 // window and the batch mode must write, line by line (the date and the files' own lines
@@ -54,9 +58,9 @@ void ExpectPage(const std::string& page, const std::wstring& folder) {
     EXPECT_EQ(page.size(), page.rfind("\r\n") + 2);
     EXPECT_EQ(lines[0], "<HTML><HEAD><TITLE> Corvane - Image Files from " + dir + "</TITLE>");
     EXPECT_EQ(lines[1], Utf8(kGenerator));
-    EXPECT_EQ(lines[2].rfind("<H4>" + dir + "\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on ",
-                             0),
-              0u);
+    EXPECT_EQ(
+        lines[2].rfind("<H4>" + dir + "\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on ", 0),
+        0u);
     EXPECT_EQ(lines[3], "<HR>");
     EXPECT_EQ(lines[4].rfind("a.gif&nbsp;&nbsp;&nbsp; ", 0), 0u) << lines[4];
     EXPECT_EQ(lines[5], "<IMG SRC= \"" + url + "\\a.gif\">");
@@ -95,7 +99,7 @@ void ExpectOpenedOrTold(Corvane& app, const std::wstring& path, size_t recorderC
 }
 
 class LongPaths : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ClearSettings();
         ClearRecorder();
@@ -117,8 +121,8 @@ TEST_F(LongPaths, TheWindowWorksInLongFoldersAndTheShellNeverGetsALongPath) {
         std::wstring folder;
         bool byDoubleClick;
     };
-    for (const Case& c : {Case{deep_, false}, Case{deep_, true}, Case{deeper_, false},
-                          Case{deeper_, true}}) {
+    for (const Case& c :
+         {Case{deep_, false}, Case{deep_, true}, Case{deeper_, false}, Case{deeper_, true}}) {
         SCOPED_TRACE(Utf8(c.folder.substr(0, 12)) + " " + std::to_string(c.folder.size()) +
                      (c.byDoubleClick ? " by double-click" : " from the command line"));
         ClearRecorder();
@@ -131,8 +135,8 @@ TEST_F(LongPaths, TheWindowWorksInLongFoldersAndTheShellNeverGetsALongPath) {
 
         const std::wstring page = c.folder + L"\\Corvane.htm";
         app.Click(kCmdDisplay);
-        ExpectOpenedOrTold(app, page, 1,
-                           L"Corvane wrote " + page + L" but cannot open it: the path is too long.");
+        ExpectOpenedOrTold(
+            app, page, 1, L"Corvane wrote " + page + L" but cannot open it: the path is too long.");
         ExpectPage(ReadFileBytes(Long(page)), c.folder);
 
         const size_t before = RecorderCalls().size();
@@ -160,8 +164,7 @@ TEST_F(LongPaths, TheBatchModeWritesThePagesOfLongFolders) {
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                                nullptr, nullptr, &si, &pi));
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, static_cast<DWORD>(Patient(120000))),
-              WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, static_cast<DWORD>(Patient(120000))), WAIT_OBJECT_0);
     DWORD code = 99;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
@@ -188,7 +191,7 @@ TEST_F(LongPaths, TheBatchModeWritesThePagesOfLongFolders) {
 // With no program for pages or images, the program says so after the system has had its say;
 // the page stays written.
 class WithoutAProgram : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ClearSettings();
         ClearRecorder();

@@ -21,7 +21,7 @@ struct ShellCall {
 class RecordingShell : public platform::Shell {
 public:
     std::vector<ShellCall> calls;
-    bool fail = false;  // the text is no path: nothing is tried or recorded
+    bool fail = false;             // the text is no path: nothing is tried or recorded
     platform::ShellResult result;  // what each recorded call gives
     platform::ShellResult Open(uintptr_t owner, const std::string& operation,
                                const std::string& file, const std::string& parameters,

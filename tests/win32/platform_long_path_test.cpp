@@ -110,12 +110,14 @@ bool InstallHooks() {
             auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imports->FirstThunk);
             for (; names->u1.AddressOfData; ++names, ++slots) {
                 if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-                auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                auto* byName =
+                    reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
                 const std::string name = reinterpret_cast<const char*>(byName->Name);
                 auto hook = Hooks().find(name);
                 if (hook == Hooks().end()) continue;
                 DWORD old = 0;
-                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                               &old);
                 g_original[name] = reinterpret_cast<void*>(slots->u1.Function);
                 slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook->second);
                 VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
@@ -126,11 +128,13 @@ bool InstallHooks() {
     return installed;
 }
 
-bool HasLongPrefix(const std::wstring& path) { return path.rfind(L"\\\\?\\", 0) == 0; }
+bool HasLongPrefix(const std::wstring& path) {
+    return path.rfind(L"\\\\?\\", 0) == 0;
+}
 
 // Records the calls made while it lives.
 class Recording {
-public:
+  public:
     Recording() {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_calls.clear();
@@ -145,7 +149,7 @@ public:
 };
 
 class LongPaths : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(InstallHooks()) << "every watched function is imported by this program";
         savedDirectory_.resize(32768);
@@ -229,8 +233,8 @@ TEST_F(LongPaths, NoServiceHandsTheSystemALongPathWithoutTheLongForm) {
         for (const Call& call : calls) {
             if (HasLongPrefix(call.path)) ++longForms[call.function];
             EXPECT_FALSE(call.path.size() >= MAX_PATH && !HasLongPrefix(call.path))
-                << call.function << " got " << call.path.size() << " characters: "
-                << Narrow(call.path);
+                << call.function << " got " << call.path.size()
+                << " characters: " << Narrow(call.path);
             // Not even the long form is entered from MAX_PATH - 1 on.
             if (call.function == "SetCurrentDirectoryW")
                 EXPECT_LT(call.path.size(), MAX_PATH - 1u) << Narrow(call.path);
@@ -241,7 +245,8 @@ TEST_F(LongPaths, NoServiceHandsTheSystemALongPathWithoutTheLongForm) {
         if (c.long_) {
             for (const char* f : {"FindFirstFileExW", "GetFileAttributesW", "GetFileAttributesExW",
                                   "CreateFileW", "MoveFileExW"})
-                EXPECT_GT(longForms[f], 0) << f << " never got the long form for " << c.folder.size();
+                EXPECT_GT(longForms[f], 0)
+                    << f << " never got the long form for " << c.folder.size();
         }
         if (c.folder == "K:\\") {
             DeleteFileW(L"K:\\a.gif");

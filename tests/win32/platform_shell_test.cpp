@@ -94,7 +94,7 @@ std::string SystemText(DWORD error) {
 // Closes the message boxes the system shows on this process's behalf while it lives (Wine's
 // shell has its own error box for a file it cannot open), keeping their texts.
 class SystemBoxes {
-public:
+  public:
     SystemBoxes() : watcher_([this] { Watch(); }) {}
     ~SystemBoxes() { Stop(); }
     std::vector<std::string> Stop() {
@@ -103,7 +103,7 @@ public:
         return texts_;
     }
 
-private:
+  private:
     void Watch() {
         while (!stop_) {
             EnumWindows(
@@ -137,7 +137,8 @@ TEST_F(Win32ShellTest, SaysWhyAPathWasNotOpened) {
     Win32Shell shell;
     // No program for the type: nobody handles this extension in the test prefix.
     ASSERT_TRUE(WriteBytes(dir_ / "notes.corvanetest", "x"));
-    platform::ShellResult result = shell.Open(0, "Open", dir_ / "notes.corvanetest", "", dir_.path(), 1);
+    platform::ShellResult result =
+        shell.Open(0, "Open", dir_ / "notes.corvanetest", "", dir_.path(), 1);
     EXPECT_EQ(result.outcome, Outcome::kNoAssociation);
 
     // No file at all: the system's own words.

@@ -23,20 +23,31 @@ std::wstring WithoutLongPrefix(const std::wstring& path) {
 // only sets the old SE_ERR_ number in hInstApp, which Windows sets too.
 DWORD ErrorOf(const SHELLEXECUTEINFOW& sei, DWORD lastError) {
     switch (static_cast<INT_PTR>(reinterpret_cast<intptr_t>(sei.hInstApp))) {
-        case 0: return ERROR_OUTOFMEMORY;
-        case SE_ERR_FNF: return ERROR_FILE_NOT_FOUND;
-        case SE_ERR_PNF: return ERROR_PATH_NOT_FOUND;
-        case SE_ERR_ACCESSDENIED: return ERROR_ACCESS_DENIED;
-        case SE_ERR_OOM: return ERROR_NOT_ENOUGH_MEMORY;
-        case ERROR_BAD_FORMAT: return ERROR_BAD_FORMAT;
-        case SE_ERR_SHARE: return ERROR_SHARING_VIOLATION;
+        case 0:
+            return ERROR_OUTOFMEMORY;
+        case SE_ERR_FNF:
+            return ERROR_FILE_NOT_FOUND;
+        case SE_ERR_PNF:
+            return ERROR_PATH_NOT_FOUND;
+        case SE_ERR_ACCESSDENIED:
+            return ERROR_ACCESS_DENIED;
+        case SE_ERR_OOM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case ERROR_BAD_FORMAT:
+            return ERROR_BAD_FORMAT;
+        case SE_ERR_SHARE:
+            return ERROR_SHARING_VIOLATION;
         case SE_ERR_ASSOCINCOMPLETE:
-        case SE_ERR_NOASSOC: return ERROR_NO_ASSOCIATION;
+        case SE_ERR_NOASSOC:
+            return ERROR_NO_ASSOCIATION;
         case SE_ERR_DDETIMEOUT:
         case SE_ERR_DDEFAIL:
-        case SE_ERR_DDEBUSY: return ERROR_DDE_FAIL;
-        case SE_ERR_DLLNOTFOUND: return ERROR_DLL_NOT_FOUND;
-        default: return lastError;
+        case SE_ERR_DDEBUSY:
+            return ERROR_DDE_FAIL;
+        case SE_ERR_DLLNOTFOUND:
+            return ERROR_DLL_NOT_FOUND;
+        default:
+            return lastError;
     }
 }
 
@@ -46,8 +57,8 @@ std::string SystemText(DWORD error) {
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              error, 0, buffer, 1024, nullptr);
     std::wstring text(buffer, n < 1024 ? n : 0);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' ||
-                             text.back() == L' ' || text.back() == L'.'))
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                             text.back() == L'.'))
         text.pop_back();
     if (text.empty()) return "error " + std::to_string(error);
     return Narrow(text);
@@ -73,8 +84,8 @@ ShellResult Win32Shell::Open(uintptr_t ownerWindow, const std::string& operation
                              const std::string& workingDirectory, int showCommand) {
     ShellResult result;
     std::wstring op, wfile, params, dir;
-    if (!Utf8ToWide(operation, op) || !Utf8ToWide(file, wfile) ||
-        !Utf8ToWide(parameters, params) || !Utf8ToWide(workingDirectory, dir)) {
+    if (!Utf8ToWide(operation, op) || !Utf8ToWide(file, wfile) || !Utf8ToWide(parameters, params) ||
+        !Utf8ToWide(workingDirectory, dir)) {
         result.outcome = ShellResult::Outcome::kInvalidPath;
         return result;
     }

@@ -86,7 +86,9 @@ std::string Narrow(std::wstring_view wide) {
 
 namespace {
 
-bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSlash(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 // "C:\..." or "\\server\...", with backslashes only and no "." or ".." part: the system would
 // not change it.

@@ -69,8 +69,8 @@ std::wstring ProcessDirectory() {
 
 std::wstring VolumeLabel(char letter) {
     wchar_t label[MAX_PATH + 1] = {};
-    if (!GetVolumeInformationW(SystemPath(RootOf(letter)).c_str(), label, MAX_PATH + 1, nullptr, nullptr,
-                               nullptr, nullptr, 0))
+    if (!GetVolumeInformationW(SystemPath(RootOf(letter)).c_str(), label, MAX_PATH + 1, nullptr,
+                               nullptr, nullptr, nullptr, 0))
         return std::wstring();
     return label;
 }
