@@ -236,11 +236,13 @@ TEST_F(LongPaths, NoServiceHandsTheSystemALongPathWithoutTheLongForm) {
                 << call.function << " got " << call.path.size()
                 << " characters: " << Narrow(call.path);
             // Not even the long form is entered from MAX_PATH - 1 on.
-            if (call.function == "SetCurrentDirectoryW")
+            if (call.function == "SetCurrentDirectoryW") {
                 EXPECT_LT(call.path.size(), MAX_PATH - 1u) << Narrow(call.path);
+            }
             // Shorter paths stay as they were.
-            if (HasLongPrefix(call.path))
+            if (HasLongPrefix(call.path)) {
                 EXPECT_GE(call.path.size(), 4 + kLongPathFrom) << Narrow(call.path);
+            }
         }
         if (c.long_) {
             for (const char* f : {"FindFirstFileExW", "GetFileAttributesW", "GetFileAttributesExW",
