@@ -5,6 +5,7 @@
 // Each holds a.gif and c.jpg. The recorder is the program registered for pages and images.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,29 +46,49 @@ std::string Utf8(const std::wstring& s) {
     return Narrow(s);
 }
 
-// The page of a folder holding a.gif and c.jpg, all three types listed, full size: what the
-// window and the batch mode must write, line by line (the date and the files' own lines
-// checked by their beginnings).
+// "03/01/2003" and "14:05:09", as the page writes dates and times with US settings.
+std::string Date(const SYSTEMTIME& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u/%02u/%04u", t.wMonth, t.wDay, t.wYear);
+    return text;
+}
+std::string Time(const SYSTEMTIME& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", t.wHour, t.wMinute, t.wSecond);
+    return text;
+}
+
+// "a.gif&nbsp;&nbsp;&nbsp; 1,234 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 14:05:09<BR>" from what
+// the system says of the file.
+std::string FileLine(const std::wstring& folder, const std::string& name) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    EXPECT_TRUE(GetFileAttributesExW(Long(folder + L"\\" + Widen(name)).c_str(),
+                                     GetFileExInfoStandard, &data));
+    std::string size = std::to_string(data.nFileSizeLow);
+    for (int at = static_cast<int>(size.size()) - 3; at > 0; at -= 3) size.insert(at, ",");
+    FILETIME local{};
+    SYSTEMTIME t{};
+    FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+    FileTimeToSystemTime(&local, &t);
+    return name + "&nbsp;&nbsp;&nbsp; " + size + " Bytes &nbsp;&nbsp;&nbsp; " + Date(t) + " " +
+           Time(t) + "<BR>";
+}
+
+// The page of a folder holding a.gif and c.jpg, all three types listed, full size, written
+// today: what the window and the batch mode must write.
 void ExpectPage(const std::string& page, const std::wstring& folder) {
     const std::string dir = Utf8(folder);
     const std::string url = "file:///L|" + dir.substr(2);
-    std::vector<std::string> lines;
-    for (size_t at = 0, end; (end = page.find("\r\n", at)) != std::string::npos; at = end + 2)
-        lines.push_back(page.substr(at, end - at));
-    ASSERT_EQ(lines.size(), 3u * 2 + 4) << page;
-    EXPECT_EQ(page.size(), page.rfind("\r\n") + 2);
-    EXPECT_EQ(lines[0], "<HTML><HEAD><TITLE> Corvane - Image Files from " + dir + "</TITLE>");
-    EXPECT_EQ(lines[1], Utf8(kGenerator));
-    EXPECT_EQ(
-        lines[2].rfind("<H4>" + dir + "\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on ", 0),
-        0u);
-    EXPECT_EQ(lines[3], "<HR>");
-    EXPECT_EQ(lines[4].rfind("a.gif&nbsp;&nbsp;&nbsp; ", 0), 0u) << lines[4];
-    EXPECT_EQ(lines[5], "<IMG SRC= \"" + url + "\\a.gif\">");
-    EXPECT_EQ(lines[6], "<HR>");
-    EXPECT_EQ(lines[7].rfind("c.jpg&nbsp;&nbsp;&nbsp; ", 0), 0u) << lines[7];
-    EXPECT_EQ(lines[8], "<IMG SRC= \"" + url + "\\c.jpg\">");
-    EXPECT_EQ(lines[9], "</P></BODY></HTML>");
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    const std::string expected =
+        "<HTML><HEAD><TITLE> Corvane - Image Files from " + dir + "</TITLE>\r\n" +
+        Utf8(kGenerator) + "\r\n" + "<H4>" + dir +
+        "\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on " + Date(today) + "</H4><P>\r\n" +
+        "<HR>\r\n" + FileLine(folder, "a.gif") + "\r\n" + "<IMG SRC= \"" + url + "\\a.gif\">\r\n" +
+        "<HR>\r\n" + FileLine(folder, "c.jpg") + "\r\n" + "<IMG SRC= \"" + url + "\\c.jpg\">\r\n" +
+        "</P></BODY></HTML>\r\n";
+    EXPECT_EQ(page, expected);
 }
 
 std::wstring LongName(const std::string& shortPath) {
