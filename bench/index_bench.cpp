@@ -35,9 +35,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct NullShell : platform::Shell {
-    bool Open(uintptr_t, const std::string&, const std::string&, const std::string&,
-              const std::string&, int) override {
-        return true;
+    platform::ShellResult Open(uintptr_t, const std::string&, const std::string&,
+                               const std::string&, const std::string&, int) override {
+        return platform::ShellResult();
     }
 };
 struct NullDialogs : platform::Dialogs {

@@ -48,10 +48,10 @@ const char kWithoutPng[] = "*.gif;*.jpg";
 
 struct NullShell : platform::Shell {
     int calls = 0;
-    bool Open(uintptr_t, const std::string&, const std::string&, const std::string&,
-              const std::string&, int) override {
+    platform::ShellResult Open(uintptr_t, const std::string&, const std::string&,
+                               const std::string&, const std::string&, int) override {
         ++calls;
-        return true;
+        return platform::ShellResult();
     }
 };
 

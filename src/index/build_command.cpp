@@ -13,6 +13,30 @@ const char* const kFallbackPagePath = "c:\\Corvane.htm";
 
 }  // namespace
 
+std::string ShellFailureMessage(const platform::ShellResult& result, const std::string& path,
+                                bool pageWritten) {
+    using Outcome = platform::ShellResult::Outcome;
+    std::string reason;
+    switch (result.outcome) {
+        case Outcome::kOpened:
+        case Outcome::kCancelled:
+        case Outcome::kInvalidPath:
+            return std::string();
+        case Outcome::kTooLong:
+            return pageWritten
+                       ? "Corvane wrote " + path + " but cannot open it: the path is too long."
+                       : "Cannot open " + path + ": the path is too long.";
+        case Outcome::kNoAssociation:
+            reason = "no program is set to open this type of file";
+            break;
+        case Outcome::kFailed:
+            reason = result.reason;
+            break;
+    }
+    return pageWritten ? "Corvane wrote " + path + " but Windows could not open it: " + reason + "."
+                       : "Windows could not open " + path + ": " + reason + ".";
+}
+
 void RunBuildCommand(const BuildRequest& request, BuildView& view,
                      const platform::Services& services) {
     const FileList& list = *request.list;
@@ -51,8 +75,12 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
     }
 
     view.SetDisplayCaption("Display");
-    services.shell->Open(request.ownerWindow, "Open", pagePath, "",
-                         services.process->ProgramDirectory(), kShowNormal);
+    const std::string failure =
+        ShellFailureMessage(services.shell->Open(request.ownerWindow, "Open", pagePath, "",
+                                                 services.process->ProgramDirectory(), kShowNormal),
+                            pagePath, true);
+    if (!failure.empty())
+        services.dialogs->MessageBox(request.ownerWindow, failure, kOkOnly, identity::kProductName);
 }
 
 }  // namespace corvane::index

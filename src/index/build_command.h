@@ -28,8 +28,15 @@ public:
     virtual void SetDisplayCaption(const std::string& caption) = 0;
 };
 
+// What the user is told when the shell did not open `path`: empty when there is nothing to tell
+// (it opened, the user cancelled, or the text was no path). `pageWritten` words it for the page
+// Display has just written, otherwise for a file of the list.
+std::string ShellFailureMessage(const platform::ShellResult& result, const std::string& path,
+                                bool pageWritten);
+
 // Runs the whole command: the empty-list message, the captions, the page (with the "c:\"
-// fallback), the "File error: " message when no page could be written, and the shell hand-off.
+// fallback), the "File error: " message when no page could be written, the shell hand-off and
+// what the user is told when the shell could not open the page (which stays written).
 void RunBuildCommand(const BuildRequest& request, BuildView& view,
                      const platform::Services& services);
 

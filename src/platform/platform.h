@@ -108,14 +108,28 @@ public:
     virtual bool IsDriveReady(char drive) = 0;
 };
 
-// Hands a path to its default program. Returns false only when the platform itself failed
-// (the shell's own result is not examined).
+// What came of handing a path to its program.
+struct ShellResult {
+    enum class Outcome {
+        kOpened,         // handed over; what the program then does is its own business
+        kCancelled,      // the user cancelled the system's own dialog
+        kNoAssociation,  // no program is set to open this type of file
+        kTooLong,        // the path has no form short enough for the shell
+        kFailed,         // the system refused; `reason` gives its words
+        kInvalidPath,    // the text is no path at all (not well-formed): nothing was tried
+    };
+    Outcome outcome = Outcome::kOpened;
+    std::string reason;  // kFailed: the system's own text, without a final period
+};
+
+// Hands a path to its default program. The system shows its own picker or error where it has
+// one; the result says what came of it.
 class Shell {
 public:
     virtual ~Shell() = default;
-    virtual bool Open(uintptr_t ownerWindow, const std::string& operation, const std::string& file,
-                      const std::string& parameters, const std::string& workingDirectory,
-                      int showCommand) = 0;
+    virtual ShellResult Open(uintptr_t ownerWindow, const std::string& operation,
+                             const std::string& file, const std::string& parameters,
+                             const std::string& workingDirectory, int showCommand) = 0;
 };
 
 // Per-user settings: texts by application, section and key.

@@ -180,9 +180,13 @@ void frmCorvane::filFile_DblClick() {
         const int position = filFile.ListIndex();
         if (position < 0) return;
         path = JoinPath(filFile.Path(), filFile.Name(position));
-        if (!services_.shell->Open(ownerWindow, "Open", path, "",
-                                   services_.process->ProgramDirectory(), 1))
-            throw Failure(path);
+        const platform::ShellResult opened = services_.shell->Open(
+            ownerWindow, "Open", path, "", services_.process->ProgramDirectory(), 1);
+        if (opened.outcome == platform::ShellResult::Outcome::kInvalidPath) throw Failure(path);
+        const std::string failure = index::ShellFailureMessage(opened, path, false);
+        if (!failure.empty())
+            services_.dialogs->MessageBox(ownerWindow, failure, kStyleOkOnly,
+                                          identity::kProductName);
     } catch (...) {
         ShowFileError(path);
     }

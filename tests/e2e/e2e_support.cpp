@@ -207,7 +207,14 @@ void Corvane::DoubleClickItem(int id, const std::wstring& name) {
     SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(found - items.begin()),
                  reinterpret_cast<LPARAM>(&item));
     GetClientRect(list, &client);
-    const POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    if (!PtInRect(&client, at)) {
+        // Scrolled to, as a user would before clicking.
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(found - items.begin()), 0);
+        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(found - items.begin()),
+                     reinterpret_cast<LPARAM>(&item));
+        at = POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    }
     if (!PtInRect(&client, at))
         throw std::runtime_error("line " + Narrow(name) + " is out of sight in list " +
                                  std::to_string(id));

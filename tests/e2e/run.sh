@@ -47,7 +47,8 @@ cleanup() {
     if mountpoint -q "$m" 2>/dev/null; then umount "$m" || true; fi
   done
   rm -f "$WINEPREFIX/dosdevices/e:" "$WINEPREFIX/dosdevices/d:" "$WINEPREFIX/dosdevices/f:" \
-        "$WINEPREFIX/dosdevices/n:" "$WINEPREFIX/dosdevices/r:" "$WINEPREFIX/dosdevices/w:"
+        "$WINEPREFIX/dosdevices/n:" "$WINEPREFIX/dosdevices/r:" "$WINEPREFIX/dosdevices/w:" \
+        "$WINEPREFIX/dosdevices/l:"
 }
 
 if [ "$mode" = prepare ]; then
@@ -121,6 +122,9 @@ ln -sfn "$fix/f" "$dos/f:"
 ln -sfn "$fix/no-medium" "$dos/n:"
 ln -sfn "$fix/r" "$dos/r:"
 ln -sfn "$fix/t" "$dos/w:"
+# L: starts empty; the long-path tests nest their folders there.
+mkdir -p "$fix/l"
+ln -sfn "$fix/l" "$dos/l:"
 exit 0
 fi
 

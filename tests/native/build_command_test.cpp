@@ -143,6 +143,73 @@ TEST_F(BuildCommandTest, WritesThePageInTheDirectoryAndOpensIt) {
     EXPECT_EQ(LeftOvers("D:\\Photos"), "");
 }
 
+// What came of the shell's call is told after the page is written, and the page stays.
+TEST_F(BuildCommandTest, WhenThePageCannotBeOpenedTheUserIsToldAndThePageStays) {
+    using Outcome = platform::ShellResult::Outcome;
+    const std::string wrote = "Corvane wrote D:\\Photos\\Corvane.htm but ";
+    const struct {
+        Outcome outcome;
+        const char* reason;
+        std::string message;  // empty: nothing to tell
+    } cases[] = {
+        {Outcome::kOpened, "", ""},
+        {Outcome::kCancelled, "", ""},
+        {Outcome::kNoAssociation, "",
+         wrote + "Windows could not open it: no program is set to open this type of file."},
+        {Outcome::kFailed, "Access is denied",
+         wrote + "Windows could not open it: Access is denied."},
+        {Outcome::kTooLong, "", wrote + "cannot open it: the path is too long."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        fx.Remove("D:\\Photos\\Corvane.htm");
+        fx.shell.calls.clear();
+        fx.dialogs.calls.clear();
+        view.events.clear();
+        fx.shell.result.outcome = c.outcome;
+        fx.shell.result.reason = c.reason;
+        Build("D:\\Photos");
+        ASSERT_EQ(fx.shell.calls.size(), 1u);
+        EXPECT_EQ(fx.shell.calls[0].file, "D:\\Photos\\Corvane.htm");
+        EXPECT_EQ(view.Captions(), (std::vector<std::string>{"Building", "Display"}));
+        EXPECT_NE(fx.ReadFile("D:\\Photos\\Corvane.htm").find("sky.gif"), std::string::npos);
+        if (c.message.empty()) {
+            EXPECT_TRUE(fx.dialogs.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(fx.dialogs.calls.size(), 1u);
+        EXPECT_EQ(fx.dialogs.calls[0].text, c.message);
+        EXPECT_EQ(fx.dialogs.calls[0].style, 0);
+        EXPECT_EQ(fx.dialogs.calls[0].title, "Corvane");
+    }
+}
+
+// The same outcomes for a file of the list, and a text that is no path at all.
+TEST(ShellFailureMessage, WordsEachOutcomeForAFileOfTheList) {
+    using Outcome = platform::ShellResult::Outcome;
+    const std::string file = "C:\\Photos\\a.gif";
+    const struct {
+        Outcome outcome;
+        const char* reason;
+        const char* message;
+    } cases[] = {
+        {Outcome::kOpened, "", ""},
+        {Outcome::kCancelled, "", ""},
+        {Outcome::kInvalidPath, "", ""},
+        {Outcome::kNoAssociation, "",
+         "Windows could not open C:\\Photos\\a.gif: no program is set to open this type of file."},
+        {Outcome::kFailed, "The system cannot find the file specified",
+         "Windows could not open C:\\Photos\\a.gif: The system cannot find the file specified."},
+        {Outcome::kTooLong, "", "Cannot open C:\\Photos\\a.gif: the path is too long."},
+    };
+    for (const auto& c : cases) {
+        platform::ShellResult result;
+        result.outcome = c.outcome;
+        result.reason = c.reason;
+        EXPECT_EQ(index::ShellFailureMessage(result, file, false), c.message);
+    }
+}
+
 TEST_F(BuildCommandTest, AtADrivesRootThePagePathHasOneBackslash) {
     fx.MakeFile("D:\\top.png", 1);
     Build("D:\\", "*.png");

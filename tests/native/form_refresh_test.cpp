@@ -251,9 +251,42 @@ TEST_F(RefreshTest, DoubleClickOfAVanishedFileShowsNothingAndKeepsTheList) {
     f.filFile.SetListIndex(0);
     fx.Remove("C:\\Photos\\a.gif");
     f.filFile.DblClick();
-    EXPECT_EQ(fx.shell.calls.size(), 1u);  // the shell's own result is not examined
+    EXPECT_EQ(fx.shell.calls.size(), 1u);  // what the shell then says is its own to tell
     EXPECT_TRUE(fx.dialogs.calls.empty());
     EXPECT_EQ(f.filFile.Count(), 3);
+}
+
+TEST_F(RefreshTest, AFileTheShellCannotOpenIsReported) {
+    using Outcome = platform::ShellResult::Outcome;
+    const struct {
+        Outcome outcome;
+        const char* reason;
+        const char* message;
+    } cases[] = {
+        {Outcome::kNoAssociation, "",
+         "Windows could not open C:\\Photos\\a.gif: no program is set to open this type of file."},
+        {Outcome::kFailed, "Access is denied",
+         "Windows could not open C:\\Photos\\a.gif: Access is denied."},
+        {Outcome::kTooLong, "", "Cannot open C:\\Photos\\a.gif: the path is too long."},
+        {Outcome::kCancelled, "", nullptr},
+    };
+    auto& f = *form;
+    for (const auto& c : cases) {
+        fx.dialogs.calls.clear();
+        fx.shell.result.outcome = c.outcome;
+        fx.shell.result.reason = c.reason;
+        f.filFile.SetListIndex(0);
+        f.filFile.DblClick();
+        if (!c.message) {
+            EXPECT_TRUE(fx.dialogs.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(fx.dialogs.calls.size(), 1u) << c.message;
+        EXPECT_EQ(fx.dialogs.calls[0].text, c.message);
+        EXPECT_EQ(fx.dialogs.calls[0].style, 0);
+        EXPECT_EQ(fx.dialogs.calls[0].title, "Corvane");
+    }
+    EXPECT_EQ(fx.shell.calls.size(), 4u);
 }
 
 TEST_F(RefreshTest, PlatformFailureOfTheShellIsReportedWithThePath) {

@@ -21,13 +21,18 @@ struct ShellCall {
 class RecordingShell : public platform::Shell {
 public:
     std::vector<ShellCall> calls;
-    bool fail = false;  // simulate a platform failure
-    bool Open(uintptr_t owner, const std::string& operation, const std::string& file,
-              const std::string& parameters, const std::string& workingDirectory,
-              int show) override {
-        if (fail) return false;
+    bool fail = false;             // the text is no path: nothing is tried or recorded
+    platform::ShellResult result;  // what each recorded call gives
+    platform::ShellResult Open(uintptr_t owner, const std::string& operation,
+                               const std::string& file, const std::string& parameters,
+                               const std::string& workingDirectory, int show) override {
+        if (fail) {
+            platform::ShellResult invalid;
+            invalid.outcome = platform::ShellResult::Outcome::kInvalidPath;
+            return invalid;
+        }
         calls.push_back({owner, operation, file, parameters, workingDirectory, show});
-        return true;
+        return result;
     }
 };
 

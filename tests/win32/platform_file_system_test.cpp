@@ -348,5 +348,22 @@ TEST(Win32FileSystem, FullDiskFailsTheWriteAndKeepsTheEarlierPage) {
     EXPECT_EQ(Names("T:\\"), std::vector<std::string>{"Corvane.htm"});
 }
 
+// The move's error decides between "the earlier page may not be replaced" (the window then
+// writes to c:\, the batch mode skips the folder) and a failed write. Windows reports a page
+// held open as 32 or 33, Wine as 5.
+TEST(Win32FileSystem, MoveErrorsThatRefuseTheReplace) {
+    const struct {
+        unsigned long error;
+        bool refused;
+    } cases[] = {
+        {ERROR_ACCESS_DENIED, true},     {ERROR_SHARING_VIOLATION, true},
+        {ERROR_LOCK_VIOLATION, true},    {ERROR_DISK_FULL, false},
+        {ERROR_PATH_NOT_FOUND, false},   {ERROR_FILE_NOT_FOUND, false},
+        {ERROR_HANDLE_DISK_FULL, false}, {0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::win32::MoveRefusedReplacing(c.error), c.refused) << c.error;
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -187,4 +187,34 @@ void UnmapDrive(char letter) {
     RunShell("rm -f " + Quote(dosdevices + "/" + static_cast<char>(letter | 0x20) + ":"));
 }
 
+std::string PathOfLength(const std::string& base, size_t length, size_t longestName) {
+    std::string path = base;
+    int part = 0;
+    while (path.size() < length) {
+        const size_t room = length - path.size() - 1;  // after the backslash
+        size_t size = room > longestName ? longestName : room;
+        if (room > longestName && room - longestName < 5) size = room - 6;  // room for one more
+        std::string name = "p" + std::to_string(++part);
+        if (size > name.size()) name += std::string(size - name.size(), 'x');
+        path += "\\" + name.substr(0, size);
+    }
+    return path;
+}
+
+bool MakeFolderWithFile(const std::string& folder, const std::string& name,
+                        const std::string& bytes) {
+    // Wine maps only paths whose parent exists: the rest is appended in Linux form.
+    std::string existing = folder, rest;
+    while (!Exists(existing)) {
+        const size_t slash = existing.rfind('\\');
+        if (slash == std::string::npos || slash < 3) return false;
+        rest = "/" + existing.substr(slash + 1) + rest;
+        existing.resize(slash);
+    }
+    const std::string mapped = UnixPath(existing);
+    const std::string unix = mapped.empty() ? mapped : mapped + rest;
+    return !unix.empty() && RunShell("mkdir -p '" + unix + "' && printf '%s' '" + bytes + "' > '" +
+                                     unix + "/" + name + "'") == 0;
+}
+
 }  // namespace corvane::testing

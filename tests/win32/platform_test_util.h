@@ -39,6 +39,14 @@ bool Exists(const std::string& path);
 std::string UnixPath(const std::string& windowsPath);
 std::string WindowsPathOfUnix(const std::string& unixPath);
 
+// A path under `base` of exactly `length` characters (at least base's + 2): nested folder
+// names of up to `longestName` characters.
+std::string PathOfLength(const std::string& base, size_t length, size_t longestName = 100);
+// Makes `folder` with its parents and a file `name` in it holding `bytes`, through Linux, where
+// no Windows limit applies.
+bool MakeFolderWithFile(const std::string& folder, const std::string& name,
+                        const std::string& bytes);
+
 // Runs `/bin/sh -c script` and returns its exit code (-1 when it could not start).
 int RunShell(const std::string& script);
 

@@ -86,10 +86,7 @@ private:
         h_ = INVALID_HANDLE_VALUE;
         if (!closed) return false;
         if (MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-        const DWORD error = GetLastError();
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-            error == ERROR_LOCK_VIOLATION)
-            RefuseReplace();
+        if (MoveRefusedReplacing(GetLastError())) RefuseReplace();
         return false;
     }
 
@@ -99,14 +96,22 @@ private:
 
 }  // namespace
 
+bool MoveRefusedReplacing(unsigned long error) {
+    // Windows says 32 or 33 for a page another program holds open, Wine says 5; 5 is also what
+    // a page that may not be replaced gives.
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
 namespace {
 
 // One pass over a folder; with `withTimes` false no time is converted.
 std::vector<DirEntry> List(const std::string& dir, bool withTimes) {
-    std::wstring pattern = PathToWide(dir);
-    if (pattern.empty()) throw Failure(dir);
+    const std::wstring folder = PathToWide(dir);
+    if (folder.empty()) throw Failure(dir);
+    std::wstring pattern = folder;
     if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-    pattern += L'*';
+    pattern = SystemPath(pattern + L'*');
 
     QuietDriveErrors quiet;
     WIN32_FIND_DATAW fd;
@@ -115,7 +120,7 @@ std::vector<DirEntry> List(const std::string& dir, bool withTimes) {
     if (!find.valid()) {
         // A drive's root has no "." entry, so an empty root finds nothing at all.
         if (GetLastError() == ERROR_FILE_NOT_FOUND) {
-            DWORD attributes = GetFileAttributesW(pattern.substr(0, pattern.size() - 1).c_str());
+            DWORD attributes = GetFileAttributesW(SystemPath(folder).c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
                 return entries;
         }
@@ -154,7 +159,7 @@ bool Win32FileSystem::FileInfo(const std::string& path, int64_t& size, LocalTime
     if (!Utf8ToWide(path, w) || w.empty()) return false;
     QuietDriveErrors quiet;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (!GetFileAttributesExW(SystemPath(w).c_str(), GetFileExInfoStandard, &data)) return false;
     size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
                                 data.nFileSizeLow);
     modified = FileTimeToLocal(data.ftLastWriteTime);
@@ -166,7 +171,7 @@ std::string Win32FileSystem::FindFirst(const std::string& path) {
     if (!Utf8ToWide(path, w) || w.empty()) return std::string();
     QuietDriveErrors quiet;
     WIN32_FIND_DATAW fd;
-    FindHandle find(FindFirstEntry(w, fd));
+    FindHandle find(FindFirstEntry(SystemPath(w), fd));
     if (!find.valid()) return std::string();
     do {
         if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
@@ -179,16 +184,17 @@ uint32_t Win32FileSystem::Attributes(const std::string& path) {
     std::wstring w = PathToWide(path);
     if (w.empty() || w.find_first_of(L"*?") != std::wstring::npos) throw Failure(path);
     QuietDriveErrors quiet;
-    DWORD attributes = GetFileAttributesW(w.c_str());
+    DWORD attributes = GetFileAttributesW(SystemPath(w).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) throw Failure(path);
     return attributes;
 }
 
 std::unique_ptr<OutputFile> Win32FileSystem::CreateReplacing(const std::string& path) {
-    std::wstring target;
-    if (!Utf8ToWide(path, target) || target.empty()) return nullptr;
-    size_t slash = target.find_last_of(L"\\/:");
-    if (slash == std::wstring::npos || slash + 1 == target.size()) return nullptr;
+    std::wstring given;
+    if (!Utf8ToWide(path, given) || given.empty()) return nullptr;
+    size_t slash = given.find_last_of(L"\\/:");
+    if (slash == std::wstring::npos || slash + 1 == given.size()) return nullptr;
+    const std::wstring target = SystemPath(given);
 
     QuietDriveErrors quiet;
     DWORD existing = GetFileAttributesW(target.c_str());
@@ -197,10 +203,11 @@ std::unique_ptr<OutputFile> Win32FileSystem::CreateReplacing(const std::string& 
         return nullptr;
 
     // The temporary file lives in the same directory so that the final move is a rename.
-    std::wstring base = target.substr(0, slash + 1) + L"~" + target.substr(slash + 1) + L".";
+    // The temporary name is longer than the page's and takes its own form.
+    std::wstring base = given.substr(0, slash + 1) + L"~" + given.substr(slash + 1) + L".";
     std::wstring pid = std::to_wstring(GetCurrentProcessId());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring temp = base + pid + L"-" + std::to_wstring(attempt) + L".tmp";
+        std::wstring temp = SystemPath(base + pid + L"-" + std::to_wstring(attempt) + L".tmp");
         HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (h != INVALID_HANDLE_VALUE)

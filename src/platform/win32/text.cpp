@@ -84,4 +84,53 @@ std::string Narrow(std::wstring_view wide) {
     return ToUtf8(fixed);
 }
 
+namespace {
+
+bool IsSlash(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+// "C:\..." or "\\server\...", with backslashes only and no "." or ".." part: the system would
+// not change it.
+bool IsPlainFull(const std::wstring& path) {
+    const bool drive = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
+    const bool share = path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+    if (!drive && !share) return false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == L'/') return false;
+        if (path[i] == L'.' && i > 0 && IsSlash(path[i - 1])) {
+            const size_t next = path[i + 1] == L'.' ? i + 2 : i + 1;
+            if (next >= path.size() || IsSlash(path[next])) return false;
+        }
+    }
+    return true;
+}
+
+std::wstring FullPathName(const std::wstring& path) {
+    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(path.c_str(), n, &full[0], nullptr);
+    if (n == 0 || n >= full.size()) return path;
+    full.resize(n);
+    return full;
+}
+
+}  // namespace
+
+std::wstring SystemPath(const std::wstring& path, PathUse use) {
+    // Already in the system's own form ("\\?\", "\\.\"): nothing to add.
+    if (path.size() >= 4 && path[0] == L'\\' && path[1] == L'\\' &&
+        (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\')
+        return path;
+    if (use == PathUse::kCurrentDirectory) return path;
+    if (path.size() < kLongPathFrom && IsPlainFull(path)) return path;
+    const std::wstring full = FullPathName(path);
+    if (full.size() < kLongPathFrom) return path;
+    if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\')
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+    return path;
+}
+
 }  // namespace corvane::platform::win32

@@ -31,6 +31,11 @@ public:
     std::unique_ptr<OutputFile> CreateReplacing(const std::string& path) override;
 };
 
+// Whether a move of the finished page onto the earlier one failed because the earlier page may
+// not be replaced (held open by another program, locked, or not to be replaced), given the
+// move's error code; other errors (a full disk, a folder gone) are failures of the write.
+bool MoveRefusedReplacing(unsigned long error);
+
 // Windows keeps a current directory per drive only for the command prompt (and Wine not at
 // all), so this service keeps its own table and sets the process's directory itself.
 class Win32WorkingLocation : public WorkingLocation {
@@ -50,13 +55,23 @@ private:
     std::map<char, std::string> perDrive_;  // upper-case letter -> full directory path
 };
 
-// ShellExecuteW: names outside the ANSI code page still reach the program.
+// ShellExecuteExW: names outside the ANSI code page still reach the program. A path too long
+// for the shell goes in its short form, or not at all.
 class Win32Shell : public Shell {
 public:
-    bool Open(uintptr_t ownerWindow, const std::string& operation, const std::string& file,
-              const std::string& parameters, const std::string& workingDirectory,
-              int showCommand) override;
+    ShellResult Open(uintptr_t ownerWindow, const std::string& operation, const std::string& file,
+                     const std::string& parameters, const std::string& workingDirectory,
+                     int showCommand) override;
 };
+
+// The longest path the shell is given. Its own buffers hold MAX_PATH characters with the
+// quotes it puts around a path; Wine's shell fails from 256 characters (and reads out of
+// bounds from about 1,000).
+constexpr size_t kShellPathMax = 255;
+
+// A path in a form of at most kShellPathMax characters: as it is, else its short form when that
+// fits; empty when neither does.
+std::wstring ShellPath(const std::wstring& path);
 
 // HKEY_CURRENT_USER\Software\<app>\<section>, one REG_SZ value per key.
 class RegistrySettingsStore : public SettingsStore {

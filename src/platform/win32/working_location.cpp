@@ -28,6 +28,19 @@ std::wstring RootOf(char letter) {
 
 std::string Root(char letter) { return std::string(1, letter) + ":\\"; }
 
+// From this length SetCurrentDirectoryW refuses a folder whatever its form (before Windows 10
+// 1607, or without the long-path setting): such a folder is only recorded in the table.
+constexpr size_t kLongFolderFrom = MAX_PATH - 1;
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool EnterFolder(const std::wstring& path) {
+    return SetCurrentDirectoryW(SystemPath(path, PathUse::kCurrentDirectory).c_str()) != FALSE;
+}
+
 // "C:\Photos\" -> "C:\Photos"; a root keeps its backslash.
 std::wstring TrimTrailingSlash(std::wstring path) {
     while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
@@ -56,8 +69,8 @@ std::wstring ProcessDirectory() {
 
 std::wstring VolumeLabel(char letter) {
     wchar_t label[MAX_PATH + 1] = {};
-    if (!GetVolumeInformationW(RootOf(letter).c_str(), label, MAX_PATH + 1, nullptr, nullptr,
-                               nullptr, nullptr, 0))
+    if (!GetVolumeInformationW(SystemPath(RootOf(letter)).c_str(), label, MAX_PATH + 1, nullptr,
+                               nullptr, nullptr, nullptr, 0))
         return std::wstring();
     return label;
 }
@@ -106,10 +119,11 @@ void Win32WorkingLocation::ChangeDrive(const std::string& text) {
     char letter = text.empty() ? 0 : UpperLetter(static_cast<unsigned char>(text[0]));
     QuietDriveErrors quiet;
     if (!DriveExists(letter)) throw Failure(text);
-    std::string dir = DriveDirectory(letter);
-    if (!SetCurrentDirectoryW(Widen(dir).c_str())) {
+    const std::wstring dir = Widen(DriveDirectory(letter));
+    const bool entered = dir.size() >= kLongFolderFrom ? IsFolder(dir) : EnterFolder(dir);
+    if (!entered) {
         // The remembered directory may have gone since; the drive's root will do.
-        if (!SetCurrentDirectoryW(RootOf(letter).c_str())) throw Failure(text);
+        if (!EnterFolder(RootOf(letter))) throw Failure(text);
         perDrive_[letter] = Root(letter);
     }
     current_ = letter;
@@ -143,12 +157,19 @@ void Win32WorkingLocation::ChangeDirectory(const std::string& path) {
     full[0] = static_cast<wchar_t>(letter);  // the letter is kept upper case, like the rest
 
     QuietDriveErrors quiet;
-    if (!SetCurrentDirectoryW(full.c_str())) throw Failure(path);
+    if (full.size() >= kLongFolderFrom) {
+        // Too long for the process's own directory: the folder is checked and recorded, and
+        // the process's directory stays where it is.
+        if (!IsFolder(full)) throw Failure(path);
+        perDrive_[letter] = Narrow(full);
+        return;
+    }
+    if (!EnterFolder(full)) throw Failure(path);
     if (letter != current_) {
         // Entering the directory proved it can be entered; the process goes back to the
-        // current drive's directory.
-        if (!SetCurrentDirectoryW(Widen(CurrentDirectory()).c_str()))
-            SetCurrentDirectoryW(RootOf(current_).c_str());
+        // current drive's directory, or its root when that directory is too long to enter.
+        const std::wstring back = Widen(CurrentDirectory());
+        if (back.size() >= kLongFolderFrom || !EnterFolder(back)) EnterFolder(RootOf(current_));
     }
     perDrive_[letter] = Narrow(full);
 }
@@ -161,7 +182,7 @@ std::vector<DriveInfo> Win32WorkingLocation::Drives() {
         if (!(mask & (1u << i))) continue;
         DriveInfo d;
         d.letter = static_cast<char>('A' + i);
-        UINT type = GetDriveTypeW(RootOf(d.letter).c_str());
+        UINT type = GetDriveTypeW(SystemPath(RootOf(d.letter)).c_str());
         d.type = ToType(type);
         d.displayText = std::string(1, static_cast<char>('a' + i)) + ":";
         std::wstring extra;
@@ -179,8 +200,7 @@ bool Win32WorkingLocation::IsDriveReady(char drive) {
     char letter = UpperLetter(static_cast<unsigned char>(drive));
     QuietDriveErrors quiet;
     if (!DriveExists(letter)) return false;
-    DWORD attributes = GetFileAttributesW(RootOf(letter).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return IsFolder(RootOf(letter));
 }
 
 }  // namespace corvane::platform::win32
