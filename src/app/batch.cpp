@@ -133,13 +133,33 @@ public:
     std::string FindFirst(const std::string& path) override { return real_.FindFirst(path); }
     uint32_t Attributes(const std::string& path) override { return real_.Attributes(path); }
     std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string& path) override {
-        return real_.CreateReplacing(path);
+        std::unique_ptr<platform::OutputFile> file = real_.CreateReplacing(path);
+        if (!file || !stop_) return file;
+        return std::make_unique<StoppableFile>(std::move(file), stop_);
     }
+
+    void StopWhen(const StopRequested& stop) { stop_ = stop; }
 
     // The entries of the last folder listed.
     const std::vector<platform::DirEntry>& LastPass() const { return *entries_; }
 
 private:
+    // A page being written that fails its next write, or its commit, once the run is to stop;
+    // the platform's writer, destroyed uncommitted, then removes its temporary file. A commit
+    // already under way is the platform's to complete.
+    class StoppableFile : public platform::OutputFile {
+    public:
+        StoppableFile(std::unique_ptr<platform::OutputFile> file, StopRequested stop)
+            : file_(std::move(file)), stop_(std::move(stop)) {}
+        bool Write(std::string_view bytes) override { return !stop_() && file_->Write(bytes); }
+        bool Commit() override { return !stop_() && file_->Commit(); }
+        bool ReplaceRefused() const override { return file_->ReplaceRefused(); }
+
+    private:
+        std::unique_ptr<platform::OutputFile> file_;
+        StopRequested stop_;
+    };
+
     void Pass(const std::string& dir) {
         byName_.clear();
         prefix_.clear();
@@ -154,20 +174,24 @@ private:
         std::make_shared<const std::vector<platform::DirEntry>>();
     std::unordered_map<std::string_view, size_t> byName_;  // views into *entries_
     std::string prefix_;
+    StopRequested stop_;
 };
 
 class Walk {
 public:
-    Walk(const BatchCommand& command, const platform::Services& services, BatchOutput& output)
+    Walk(const BatchCommand& command, const platform::Services& services, BatchOutput& output,
+         const StopRequested& stop)
         : command_(command), services_(services), output_(output),
           files_(*services.fileSystem),
-          pattern_(index::BuildTypePattern(command.gif, command.jpg, command.png)) {
+          pattern_(index::BuildTypePattern(command.gif, command.jpg, command.png)), stop_(stop) {
         services_.fileSystem = &files_;
+        files_.StopWhen(stop);
     }
 
     void Run() {
         for (const std::string& given : command_.folders) {
             const std::string folder = ResolveFolder(given, *services_.location);
+            if (Stopping(folder.empty() ? given : folder)) return;
             if (folder.empty()) {
                 Skip(given, "not a folder on a drive");
                 continue;
@@ -192,6 +216,7 @@ public:
     int pages = 0;
     long long images = 0;
     int skipped = 0;
+    bool interrupted = false;
 
 private:
     void Tree(const std::string& top) {
@@ -203,6 +228,7 @@ private:
             pending.pop_back();
             std::vector<std::string> below;
             Folder(folder, below);
+            if (interrupted) return;
             // Reversed onto the stack, so that they are done in the folder list's order.
             for (auto it = below.rbegin(); it != below.rend(); ++it) pending.push_back(*it);
         }
@@ -216,6 +242,7 @@ private:
         // A folder reached twice (named twice, or named and below another named one) gets
         // one page.
         if (!done_.insert(Lowered(folder)).second) return;
+        if (Stopping(folder)) return;
 
         index::FileList list(files_, *services_.collation);
         try {
@@ -225,18 +252,15 @@ private:
             Skip(folder, "cannot read the folder");
             return;
         }
-        if (command_.recurse) {
-            for (const platform::DirEntry& e : files_.LastPass())
-                if (e.IsDirectory() && !e.IsHiddenOrSystem() && !e.IsReparsePoint())
-                    below.push_back(e.name);
-            std::sort(below.begin(), below.end(), ui::LessNoCase);
-            for (std::string& name : below) name = ui::JoinPath(folder, name);
-        }
+        if (command_.recurse) Subfolders(folder, below);
 
         if (list.Count() == 0) return;
         const index::PageContent page = index::MakePageContent(list, folder, command_.pixels);
         const std::string pagePath = index::PagePath(folder);
-        switch (index::WritePageFile(pagePath, page, services_)) {
+        const index::PageFileResult result = index::WritePageFile(pagePath, page, services_);
+        // A page abandoned because the run is to stop is no failure of the folder.
+        if (result != index::PageFileResult::kWritten && Stopping(folder)) return;
+        switch (result) {
             case index::PageFileResult::kWritten:
                 ++pages;
                 images += list.Count();
@@ -257,6 +281,37 @@ private:
         }
     }
 
+    // The plain subfolders of the folder just listed, as full paths in the order the folder
+    // list shows them: the collation's, one key per name.
+    void Subfolders(const std::string& folder, std::vector<std::string>& below) {
+        struct Item {
+            std::string key;
+            const std::string* name;
+        };
+        std::vector<Item> items;
+        for (const platform::DirEntry& e : files_.LastPass())
+            if (e.IsDirectory() && !e.IsHiddenOrSystem() && !e.IsReparsePoint()) {
+                items.push_back({std::string(), &e.name});
+                services_.collation->SortKey(e.name, items.back().key);
+            }
+        // Names that sort as equal (possible on a case-sensitive host) keep a fixed order.
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            const int c = a.key.compare(b.key);
+            return c != 0 ? c < 0 : *a.name < *b.name;
+        });
+        below.reserve(items.size());
+        for (const Item& item : items) below.push_back(ui::JoinPath(folder, *item.name));
+    }
+
+    // True once the run is to stop; the first time, it says where.
+    bool Stopping(const std::string& folder) {
+        if (interrupted) return true;
+        if (!stop_ || !stop_()) return false;
+        interrupted = true;
+        output_.Line("Interrupted at " + folder + ": nothing more written");
+        return true;
+    }
+
     void Skip(const std::string& folder, const std::string& why) {
         ++skipped;
         output_.Line("Skipped " + folder + ": " + why);
@@ -267,6 +322,7 @@ private:
     BatchOutput& output_;
     OnePassFileSystem files_;
     const std::string pattern_;
+    const StopRequested stop_;
     std::set<std::string> done_;
 };
 
@@ -314,7 +370,9 @@ bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
     bool index = false, types = false, height = false, width = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (!IsSwitchWord(word)) {
+        // A lone "/" would name the current drive's root, and with /s the whole drive: taken
+        // for a mistyped switch instead.
+        if (!IsSwitchWord(word) && word != "/") {
             if (word.empty()) {
                 error = "An empty folder name was given";
                 return false;
@@ -326,6 +384,7 @@ bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
         const bool takesValue = s.name == "t" || s.name == "h" || s.name == "w";
         if (s.name != "index" && s.name != "s" && !takesValue) {
             error = "Unknown switch " + word;
+            if (word == "/") error += " (a drive's root is named C:\\)";
             return false;
         }
         if (!takesValue && s.hasValue) {
@@ -384,7 +443,9 @@ std::string BatchUsage() {
            "  /h, /w   show every image this many pixels high, wide (default: full size)\n"
            "\n"
            "One line per page written and per folder skipped, then a summary.\n"
-           "Exit code: 0 all pages written, 1 a folder was skipped, 2 bad command line.\n"
+           "Exit code: 0 all pages written, 1 a folder was skipped, 2 bad command line,\n"
+           "3 interrupted (Ctrl+C, the console closed, logging off): the page being written\n"
+           "is left out, and earlier pages stay as they were.\n"
            "From the command prompt, wait for it with: start \"\" /wait corvane /index ...";
 }
 
@@ -445,7 +506,7 @@ std::string ResolveFolder(const std::string& text, platform::WorkingLocation& lo
 }
 
 int RunBatch(const std::string& argumentText, const platform::Services& services,
-             BatchOutput& output) {
+             BatchOutput& output, const StopRequested& stopRequested) {
     BatchCommand command;
     std::string error;
     if (!ParseBatchCommand(argumentText, command, error)) {
@@ -460,15 +521,16 @@ int RunBatch(const std::string& argumentText, const platform::Services& services
     }
 
     const auto started = std::chrono::steady_clock::now();
-    Walk walk(command, services, output);
+    Walk walk(command, services, output, stopRequested);
     walk.Run();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", seconds);
-    output.Line("Done: " + Plural(walk.pages, "page", "pages") + ", " +
+    output.Line(std::string(walk.interrupted ? "Stopped: " : "Done: ") + Plural(walk.pages, "page", "pages") + ", " +
                 Plural(walk.images, "image", "images") + ", " +
                 Plural(walk.skipped, "folder skipped", "folders skipped") + ", " + time);
+    if (walk.interrupted) return kExitInterrupted;
     return walk.skipped > 0 ? kExitSkipped : kExitOk;
 }
 

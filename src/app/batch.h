@@ -5,6 +5,7 @@
 // lines go (a console, a redirected handle).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ enum BatchExit : int {
     kExitOk = 0,            // every page was written
     kExitSkipped = 1,       // at least one folder was skipped for a failure
     kExitBadArguments = 2,  // nothing was done
+    kExitInterrupted = 3,   // stopped early (Ctrl+C, the console closed, the session ended)
 };
 
 // The words of a command line. Blanks separate words outside double quotes; the quotes group a
@@ -38,8 +40,8 @@ struct BatchCommand {
 };
 
 // Reads a batch command line. False with a one-line message in `error` when it is not one that
-// can be carried out: an unknown switch, a switch without its value or given twice, a bad type
-// or pixel value, no /index, or no folder.
+// can be carried out: an unknown switch (a lone "/" among them), a switch without its value or
+// given twice, a bad type or pixel value, no /index, or no folder.
 bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
                        std::string& error);
 
@@ -60,9 +62,16 @@ public:
     virtual void ErrorLine(const std::string& text) = 0;  // a bad command line
 };
 
+// Whether the run has been asked to stop. It may turn true at any moment, from another thread.
+using StopRequested = std::function<bool()>;
+
 // Runs a whole batch command line and gives the exit code. Uses the services' file system,
-// working location (read only), clock, regional settings and code page, and nothing else.
+// working location (read only), clock, regional settings, code page and collation, and nothing
+// else. Once `stopRequested` says so, the page being written is abandoned (its writer removes
+// its temporary file; the earlier page stays), nothing more is written, and the run reports the
+// folder it stopped at and gives kExitInterrupted. A page whose commit had begun is complete
+// and counts as written.
 int RunBatch(const std::string& argumentText, const platform::Services& services,
-             BatchOutput& output);
+             BatchOutput& output, const StopRequested& stopRequested = {});
 
 }  // namespace corvane::app

@@ -10,6 +10,7 @@
 #include "app/batch.h"
 #include "identity.h"
 #include "platform/win32/console.h"
+#include "platform/win32/interruption.h"
 #include "platform/win32/win32_platform.h"
 #include "ui/frm_corvane.h"
 #include "ui/win32/help_viewer.h"
@@ -38,11 +39,16 @@ private:
     platform::win32::ConsoleLines lines_;
 };
 
-// "corvane /index ...": pages without the window, settings or browser.
+// "corvane /index ...": pages without the window, settings or browser. Ctrl+C, Ctrl+Break, the
+// console closing and the session ending stop it (exit code 3).
 int RunBatchMode(const std::string& argument) {
     platform::win32::Win32Platform platform;
     ConsoleOutput output;
-    return app::RunBatch(argument, platform.WithoutWindow(), output);
+    // Kept to the end of the process: a handler may still be waiting on it as the run returns.
+    auto* interruption = new platform::win32::Interruption;
+    interruption->Listen();
+    return app::RunBatch(argument, platform.WithoutWindow(), output,
+                         [interruption] { return interruption->Requested(); });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 // Every page it writes must be the page the window writes for the same folder and options.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -40,13 +41,10 @@ std::wstring TempFolder() {
     return std::wstring(buffer, n);
 }
 
-// Runs corvane.exe with `arguments`, its standard output and error redirected to files, and waits
-// for it to end.
-BatchRun RunCorvane(const std::wstring& arguments) {
-    const std::wstring outPath = TempFolder() + L"corvane-batch.out";
-    const std::wstring errPath = TempFolder() + L"corvane-batch.err";
-    HANDLE out = InheritableFile(outPath);
-    HANDLE err = InheritableFile(errPath);
+// Starts corvane.exe with `arguments`, its standard output and error redirected to files.
+PROCESS_INFORMATION StartCorvane(const std::wstring& arguments, DWORD flags = 0) {
+    HANDLE out = InheritableFile(TempFolder() + L"corvane-batch.out");
+    HANDLE err = InheritableFile(TempFolder() + L"corvane-batch.err");
     if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot create the output files");
     std::wstring cmd = L"\"" + Env(L"CORVANE_EXE") + L"\" " + arguments;
@@ -58,10 +56,15 @@ BatchRun RunCorvane(const std::wstring& arguments) {
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
     const BOOL started =
-        CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si, &pi);
     CloseHandle(out);
     CloseHandle(err);
     if (!started) throw std::runtime_error("corvane.exe did not start");
+    return pi;
+}
+
+// Waits for a run started by StartCorvane to end and collects what it wrote.
+BatchRun FinishCorvane(PROCESS_INFORMATION pi) {
     BatchRun run;
     if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
         TerminateProcess(pi.hProcess, 99);
@@ -71,10 +74,14 @@ BatchRun RunCorvane(const std::wstring& arguments) {
     // No window may have come up meanwhile.
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    run.out = ReadFileBytes(outPath);
-    run.err = ReadFileBytes(errPath);
+    run.out = ReadFileBytes(TempFolder() + L"corvane-batch.out");
+    run.err = ReadFileBytes(TempFolder() + L"corvane-batch.err");
     return run;
 }
+
+// Runs corvane.exe with `arguments`, its standard output and error redirected to files, and waits
+// for it to end.
+BatchRun RunCorvane(const std::wstring& arguments) { return FinishCorvane(StartCorvane(arguments)); }
 
 // Text as the program writes it without a console: the OEM code page, each line ending in CR LF.
 std::string Oem(const std::wstring& text) {
@@ -241,8 +248,10 @@ TEST_F(Batch, WithoutRedirectionTheLinesGoToTheParentsConsole) {
 
 TEST_F(Batch, BadCommandLinesPrintTheUsageAndWriteNothing) {
     DeleteFileW(L"W:\\arch\\Corvane.htm");
+    // A lone "/" (with /s it would stand for the whole current drive) among them.
     for (const wchar_t* arguments :
-         {L"/index /h big W:\\arch", L"/index /x W:\\arch", L"/index", L"/s W:\\arch"}) {
+         {L"/index /h big W:\\arch", L"/index /x W:\\arch", L"/index", L"/s W:\\arch",
+          L"/index /s /", L"/index / W:\\arch"}) {
         const BatchRun run = RunCorvane(arguments);
         EXPECT_EQ(run.exitCode, 2u) << Narrow(arguments);
         EXPECT_EQ(run.out, "") << Narrow(arguments);
@@ -258,10 +267,169 @@ TEST_F(Batch, BadCommandLinesPrintTheUsageAndWriteNothing) {
               0u)
         << bad.err;
 
+    const BatchRun lone = RunCorvane(L"/index /s /");
+    EXPECT_EQ(lone.err.rfind("Unknown switch / (a drive's root is named C:\\)\r\n", 0), 0u)
+        << lone.err;
+
     const BatchRun usage = RunCorvane(L"/?");
     EXPECT_EQ(usage.exitCode, 0u);
     EXPECT_EQ(usage.err, "");
     EXPECT_EQ(usage.out.rfind("Corvane 2.9.47: ", 0), 0u) << usage.out;
+}
+
+// A folder named in another letter case than the walk reaches it in is the same folder (the
+// file system ignores case): one page, one line, whichever way round.
+TEST_F(Batch, AFolderNamedInAnotherCaseIsDoneOnce) {
+    for (const wchar_t* arguments : {L"/index /s W:\\arch\\2003 W:\\ARCH\\2003\\E1",
+                                     L"/index W:\\ARCH\\2003\\E1 /s W:\\arch\\2003"}) {
+        DeleteFileW(L"W:\\arch\\2003\\e1\\Corvane.htm");
+        const BatchRun run = RunCorvane(arguments);
+        EXPECT_EQ(run.exitCode, 0u) << Narrow(arguments);
+        // Named first, the folder is done under the name given; the walk that then reaches it
+        // passes it by, and finds no other image below W:\arch\2003.
+        const bool namedFirst = std::wstring(arguments).find(L"/index W:") == 0;
+        EXPECT_EQ(WithoutTime(run.out),
+                  Oem(namedFirst ? L"Wrote W:\\ARCH\\2003\\E1\\Corvane.htm (2 images)\r\n"
+                                   L"No images in W:\\arch\\2003 or below it (*.gif;*.jpg;*.png)\r\n"
+                                 : L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n") +
+                      Oem(L"Done: 1 page, 2 images, 0 folders skipped\r\n"))
+            << Narrow(arguments);
+        EXPECT_TRUE(FileExists(L"W:\\arch\\2003\\e1\\Corvane.htm"));
+    }
+}
+
+// Many folders of a few thousand long names each (made by run.sh), so that a run takes a while
+// and each page is written in many pieces: W:\many\f000 ... f039.
+const int kManyFolders = 40;
+std::wstring ManyFolder(int i) {
+    wchar_t name[32];
+    swprintf(name, 32, L"W:\\many\\f%03d", i);
+    return name;
+}
+// Removes the pages of earlier runs.
+void ClearManyFolders() {
+    for (int i = 0; i < kManyFolders; ++i) DeleteFileW((ManyFolder(i) + L"\\Corvane.htm").c_str());
+}
+// The temporary page files left in the many folders.
+std::vector<std::wstring> TempPages() {
+    std::vector<std::wstring> found;
+    for (int i = 0; i < kManyFolders; ++i) {
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((ManyFolder(i) + L"\\~Corvane.htm.*.tmp").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        do found.push_back(ManyFolder(i) + L"\\" + fd.cFileName);
+        while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    return found;
+}
+
+// Starts a run over the many folders in a process group of its own, waits until it is writing a
+// page (its temporary file exists), interrupts it with `interrupt` and checks how it ended: exit
+// code 3, the line naming the folder it stopped at, no temporary file, the pages before that
+// folder whole, none after it.
+void InterruptWhileWriting(const std::function<void(const PROCESS_INFORMATION&)>& interrupt) {
+    ClearManyFolders();
+    ASSERT_TRUE(FileExists(ManyFolder(kManyFolders - 1) + L"\\2499" + std::wstring(120, L'x') + L".gif"));
+    std::wstring arguments = L"/index /s";
+    for (int i = 0; i < kManyFolders; ++i) arguments += L" " + ManyFolder(i);
+    PROCESS_INFORMATION pi = StartCorvane(arguments, CREATE_NEW_PROCESS_GROUP);
+    // The run goes through the folders in order: the one after the last page is the one being
+    // worked on.
+    bool writing = false, ended = false;
+    int at = 0;
+    while (!writing && !ended) {
+        while (at < kManyFolders && FileExists(ManyFolder(at) + L"\\Corvane.htm")) ++at;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((ManyFolder(at) + L"\\~Corvane.htm.*.tmp").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            FindClose(h);
+            writing = true;
+        } else {
+            ended = WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+        }
+    }
+    ASSERT_FALSE(ended) << "the run ended before it could be interrupted";
+    interrupt(pi);
+    const BatchRun run = FinishCorvane(pi);
+
+    EXPECT_EQ(run.exitCode, 3u) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(TempPages().empty()) << Narrow(TempPages().front());
+    static const std::regex stopped(
+        "\r\nInterrupted at W:\\\\many\\\\f([0-9]{3}): nothing more written\r\n"
+        "Stopped: [0-9]+ pages?, [0-9]+ images?, 0 folders skipped, [0-9.]+ s\r\n$");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, stopped)) << run.out;
+    const int stop = std::stoi(m[1].str());
+    EXPECT_GE(stop, at) << run.out;
+    for (int i = 0; i < kManyFolders; ++i) {
+        const std::string page = ReadFileBytes(ManyFolder(i) + L"\\Corvane.htm");
+        if (i < stop) {
+            EXPECT_EQ(page.size() > 20 ? page.substr(page.size() - 20) : page,
+                      "</P></BODY></HTML>\r\n")
+                << i;
+        } else {
+            EXPECT_EQ(page, "") << "a page after the stop, in folder " << i;
+        }
+    }
+}
+
+TEST_F(Batch, CtrlBreakStopsTheRunWithoutLeavingATemporaryFile) {
+    // The event goes through a console: the driver needs one of its own, and the run attaches
+    // to it.
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    InterruptWhileWriting([](const PROCESS_INFORMATION& pi) {
+        if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId)) return;
+        // Wine 8 refuses to send it from here (invalid handle, whatever console the driver has).
+        // The event is then delivered as the system delivers it: a new thread in the run's
+        // process at kernel32's CtrlRoutine, which calls the process's console handlers.
+        const DWORD refused = GetLastError();
+        auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine"));
+        ASSERT_NE(routine, nullptr) << "GenerateConsoleCtrlEvent failed with " << refused;
+        HANDLE thread = CreateRemoteThread(pi.hProcess, nullptr, 0, routine,
+                                           reinterpret_cast<void*>(CTRL_BREAK_EVENT), 0, nullptr);
+        ASSERT_NE(thread, nullptr) << GetLastError();
+        // It returns once a handler took the event: 1, or 0 when the process ignores it.
+        EXPECT_EQ(WaitForSingleObject(thread, Patient(30000)), WAIT_OBJECT_0);
+        DWORD taken = 0;
+        GetExitCodeThread(thread, &taken);
+        EXPECT_EQ(taken, 1u);
+        CloseHandle(thread);
+    });
+    FreeConsole();
+}
+
+TEST_F(Batch, TheSessionEndingStopsTheRunWithoutLeavingATemporaryFile) {
+    InterruptWhileWriting([](const PROCESS_INFORMATION& pi) {
+        // The run's hidden window: a top-level window of its process, of its own class.
+        struct Find {
+            DWORD pid;
+            HWND window;
+        } find{pi.dwProcessId, nullptr};
+        EnumWindows(
+            [](HWND w, LPARAM lp) -> BOOL {
+                auto* f = reinterpret_cast<Find*>(lp);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                wchar_t cls[64] = L"";
+                GetClassNameW(w, cls, 64);
+                if (pid != f->pid || wcscmp(cls, L"CorvaneBatchRun") != 0) return TRUE;
+                f->window = w;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&find));
+        ASSERT_NE(find.window, nullptr);
+        EXPECT_FALSE(IsWindowVisible(find.window));
+        DWORD_PTR agreed = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(find.window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 10000,
+                                        &agreed));
+        EXPECT_EQ(agreed, TRUE);
+        // The window holds on to this until the run has stopped: the process then ends.
+        PostMessageW(find.window, WM_ENDSESSION, TRUE, 0);
+    });
 }
 
 }  // namespace

@@ -110,6 +110,13 @@ image "$arch/.hidden/h.gif" white
 image "$arch/Café/k.jpg" pink
 image "$arch/ω/w.gif" gold
 ln -sfn ../arch "$arch/loop"
+# W:\many: forty folders of 2,500 long names each, for runs that are interrupted while they
+# write a page (the names make every page about a megabyte).
+tail=$(printf 'x%.0s' $(seq 120))
+for i in $(seq -f '%03g' 0 39); do
+  mkdir -p "$fix/t/many/f$i"
+  (cd "$fix/t/many/f$i" && seq -f "%g$tail.gif" 0 2499 | xargs touch)
+done
 if mount -t tmpfs -o size=256k tmpfs "$arch/cd" 2>/dev/null; then
   image "$arch/cd/r.gif" teal
   mount -o remount,ro "$arch/cd" 2>/dev/null || umount "$arch/cd"

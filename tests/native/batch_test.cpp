@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <regex>
 
 #include "app/batch.h"
@@ -21,12 +22,15 @@ struct RecordingOutput : app::BatchOutput {
 };
 
 // The real file system, except that chosen folders cannot be read and the writes of chosen
-// pages fail (a full disk).
+// pages fail (a full disk); and a stop of the run can be raised while a chosen page is written
+// (after its first piece) or while it is committed.
 class FaultyFileSystem : public platform::FileSystem {
 public:
     explicit FaultyFileSystem(platform::FileSystem& inner) : inner_(inner) {}
     std::string unreadable;  // a folder path
     std::string fullDisk;    // a page path
+    std::string stopInWrite, stopInCommit;  // page paths
+    std::atomic<bool> stop{false};
     std::vector<platform::DirEntry> ListDirectory(const std::string& d) override {
         if (d == unreadable) throw Failure(d);
         return inner_.ListDirectory(d);
@@ -39,6 +43,27 @@ public:
     uint32_t Attributes(const std::string& p) override { return inner_.Attributes(p); }
     std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string& p) override {
         auto out = inner_.CreateReplacing(p);
+        if (out && (p == stopInWrite || p == stopInCommit)) {
+            struct Stopping : platform::OutputFile {
+                std::unique_ptr<platform::OutputFile> inner;
+                std::atomic<bool>* stop = nullptr;
+                bool inWrite = false;
+                bool Write(std::string_view b) override {
+                    const bool ok = inner->Write(b);
+                    if (inWrite) *stop = true;
+                    return ok;
+                }
+                bool Commit() override {
+                    if (!inWrite) *stop = true;
+                    return inner->Commit();
+                }
+            };
+            auto stopping = std::make_unique<Stopping>();
+            stopping->inner = std::move(out);
+            stopping->stop = &stop;
+            stopping->inWrite = p == stopInWrite;
+            return stopping;
+        }
         if (!out || p != fullDisk) return out;
         struct Full : platform::OutputFile {
             std::unique_ptr<platform::OutputFile> inner;
@@ -81,6 +106,7 @@ TEST(BatchCommandLine, OnlyABatchSwitchFirstLeavesTheWindowOut) {
         {"/t:gif D:\\a", true},
         {"/H 10", true},
         {"/w", true},
+        {"/", false},  // not a batch switch: the window is given it, as any other path
     };
     for (const Case& c : cases) EXPECT_EQ(app::IsBatchCommand(c.text), c.batch) << c.text;
 }
@@ -105,6 +131,11 @@ TEST(BatchCommandLine, GoodCommandLines) {
     EXPECT_EQ(cmd.pixels.widthText, "0200");  // as typed, as the window's text box keeps it
     EXPECT_THAT(cmd.folders, ElementsAre("D:\\My Pics\\", "E:\\b"));
 
+    // Five digits are the most a pixel value may have.
+    ASSERT_TRUE(app::ParseBatchCommand("/index /h 99999 /w:99999 D:\\a", cmd, error)) << error;
+    EXPECT_EQ(cmd.pixels.heightText, "99999");
+    EXPECT_EQ(cmd.pixels.widthText, "99999");
+
     // Switches may follow the folders.
     ASSERT_TRUE(app::ParseBatchCommand("/index D:\\a /t:jpg /s E:\\b", cmd, error)) << error;
     EXPECT_TRUE(cmd.recurse);
@@ -124,6 +155,11 @@ TEST(BatchCommandLine, BadCommandLinesSayWhyAndWriteNothing) {
         const char* error;
     } cases[] = {
         {"/index", "No folder given"},
+        // A lone "/" is no folder: it would stand for the current drive's root.
+        {"/index / C:\\Top", "Unknown switch / (a drive's root is named C:\\)"},
+        {"/index /s /", "Unknown switch / (a drive's root is named C:\\)"},
+        {"/index /h 100000 C:\\Top",
+         "Bad pixel value \"100000\" for /h: give a whole number from 1 to 99999"},
         {"/index /s", "No folder given"},
         {"/s C:\\Top", "The switch /index is missing"},
         {"/index /x C:\\Top", "Unknown switch /x"},
@@ -230,7 +266,7 @@ protected:
 
     int Run(const std::string& commandLine) {
         out = RecordingOutput();
-        return app::RunBatch(commandLine, services, out);
+        return app::RunBatch(commandLine, services, out, [this] { return faulty.stop.load(); });
     }
     // The report without the time of the summary line.
     std::vector<std::string> Lines() const {
@@ -378,6 +414,112 @@ TEST_F(BatchWalk, PagesAreTheBytesTheWindowWrites) {
         const std::string expected = WindowPage(c.folder, c.pattern, c.pixels);
         EXPECT_EQ(Run(std::string("/index ") + c.switches + " " + c.folder), app::kExitOk);
         EXPECT_EQ(fx.ReadFile(index::PagePath(c.folder)), expected) << c.switches;
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(BatchWalk, AnInterruptedRunStopsAtItsFolderAndLeavesEveryPageWhole) {
+    fx.WriteFile("C:\\Top\\Unreadable\\Corvane.htm", "earlier page\r\n");
+    fx.WriteFile("C:\\Top\\Year\\e1\\Corvane.htm", "earlier page\r\n");
+    // Many names, so that the page is written in several pieces.
+    for (int i = 0; i < 40; ++i) fx.MakeFile("C:\\Top\\Unreadable\\m" + std::to_string(i) + ".gif");
+    struct Case {
+        const char* stopInWrite;
+        const char* stopInCommit;
+        bool stopAtOnce;
+        std::vector<std::string> lines;
+        bool unreadableWritten;
+    } cases[] = {
+        // Raised while C:\Top\Unreadable's page is being written: that page is dropped.
+        {"C:\\Top\\Unreadable\\Corvane.htm", "", false,
+         {"Wrote C:\\Top\\Corvane.htm (2 images)",
+          "Interrupted at C:\\Top\\Unreadable: nothing more written",
+          "Stopped: 1 page, 2 images, 0 folders skipped"},
+         false},
+        // Raised while it is committed: the commit completes and the page counts.
+        {"", "C:\\Top\\Unreadable\\Corvane.htm", false,
+         {"Wrote C:\\Top\\Corvane.htm (2 images)",
+          "Wrote C:\\Top\\Unreadable\\Corvane.htm (41 images)",
+          "Interrupted at C:\\Top\\Year: nothing more written",
+          "Stopped: 2 pages, 43 images, 0 folders skipped"},
+         true},
+        // Raised before the run began.
+        {"", "", true,
+         {"Interrupted at C:\\Top: nothing more written",
+          "Stopped: 0 pages, 0 images, 0 folders skipped"},
+         false},
+    };
+    for (const Case& c : cases) {
+        fx.Remove("C:\\Top\\Corvane.htm");
+        fx.WriteFile("C:\\Top\\Unreadable\\Corvane.htm", "earlier page\r\n");
+        faulty.stopInWrite = c.stopInWrite;
+        faulty.stopInCommit = c.stopInCommit;
+        faulty.stop = c.stopAtOnce;
+        EXPECT_EQ(Run("/index /s C:\\Top C:\\Other"), app::kExitInterrupted) << c.stopInWrite;
+        EXPECT_EQ(Lines(), c.lines) << c.stopInWrite;
+        // The page being written when the stop came is the earlier one, with nothing beside it.
+        const std::string unreadable = fx.ReadFile("C:\\Top\\Unreadable\\Corvane.htm");
+        if (c.unreadableWritten) {
+            EXPECT_NE(unreadable.find("m39.gif"), std::string::npos);
+        } else {
+            EXPECT_EQ(unreadable, "earlier page\r\n");
+        }
+        for (const char* folder : {"C:\\Top", "C:\\Top\\Unreadable", "C:\\Top\\Year\\e1"})
+            for (const std::string& name : fx.HostNames(folder))
+                EXPECT_EQ(name.find(".tmp"), std::string::npos) << folder << "\\" << name;
+        // Nothing after the stop: the folders still to come keep what they had.
+        EXPECT_EQ(fx.ReadFile("C:\\Top\\Year\\e1\\Corvane.htm"), "earlier page\r\n");
+        EXPECT_FALSE(HasPage("C:\\Other"));
+        // A page written before the stop stays whole.
+        EXPECT_EQ(HasPage("C:\\Top"), !c.stopAtOnce);
+        if (!c.stopAtOnce) {
+            EXPECT_NE(fx.ReadFile("C:\\Top\\Corvane.htm").find("b.jpg"), std::string::npos);
+        }
+    }
+}
+
+// Orders in which subfolders can sort only by the collation: with the host's case fold, and
+// with a collation of a language that sorts "Ä" as an "a".
+class AccentBlindCollation : public platform::Collation {
+public:
+    void SortKey(std::string_view name, std::string& key) override {
+        std::string plain(name);
+        for (const char* accented : {"\xC3\x84", "\xC3\xA4"})  // Ä, ä
+            for (size_t at; (at = plain.find(accented)) != std::string::npos;)
+                plain.replace(at, 2, "a");
+        fallback_.SortKey(plain, key);
+    }
+
+private:
+    platform::posix::CaseFoldCollation fallback_;
+};
+
+TEST_F(BatchWalk, SubfoldersAreWalkedInTheCollationsOrder) {
+    AccentBlindCollation accentBlind;
+    struct Case {
+        platform::Collation* collation;
+        std::vector<std::string> folders;  // in the order expected
+    } cases[] = {
+        // Letters folded as the host folds them: "É" is "é" (a byte order would put it first).
+        {&fx.collation, {"\xC3\xA9" "a", "\xC3\x89z"}},
+        {&accentBlind, {"\xC3\x84pfel", "apple", "Banana", "Zebra"}},
+    };
+    for (const Case& c : cases) {
+        fx.Remove("C:\\Sorted");
+        for (const std::string& name : c.folders) fx.MakeFile("C:\\Sorted\\" + name + "\\i.gif");
+        services.collation = c.collation;
+        EXPECT_EQ(Run("/index /s C:\\Sorted"), app::kExitOk);
+        std::vector<std::string> expected;
+        for (const std::string& name : c.folders)
+            expected.push_back("Wrote C:\\Sorted\\" + name + "\\Corvane.htm (1 image)");
+        expected.push_back("Done: " + std::to_string(c.folders.size()) + " pages, " +
+                           std::to_string(c.folders.size()) + " images, 0 folders skipped");
+        EXPECT_EQ(Lines(), expected) << c.folders[0];
     }
 }
 

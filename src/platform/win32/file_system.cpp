@@ -3,6 +3,7 @@
 // win32_platform.h first: it clears the MessageBox macro before the interfaces are declared.
 #include "platform/win32/win32_platform.h"
 #include "platform/buffered_output.h"
+#include "platform/win32/interruption.h"
 #include "platform/win32/win32_util.h"
 
 namespace corvane::platform::win32 {
@@ -71,6 +72,7 @@ public:
 
 private:
     bool WriteThrough(const char* data, size_t size) override {
+        if (live_.Interrupted()) return false;  // dropped: removed as it is destroyed uncommitted
         while (size > 0) {
             DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
             DWORD written = 0;
@@ -92,6 +94,7 @@ private:
 
     HANDLE h_;
     std::wstring temp_, target_;
+    LiveTempFile live_;  // let go after the destructor's body has removed an uncommitted file
 };
 
 }  // namespace
