@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "identity.h"
+#include "platform/case_fold.h"
 #include "index/file_list.h"
 #include "ui/paths.h"
 
@@ -220,7 +221,7 @@ public:
 
 private:
     void Tree(const std::string& top) {
-        if (done_.count(Lowered(top))) return;  // named twice, or below a folder done before
+        if (done_.count(platform::FoldText(top))) return;  // named twice, or below a folder done before
         const int pagesBefore = pages, skippedBefore = skipped;
         std::vector<std::string> pending{top};
         while (!pending.empty()) {
@@ -241,7 +242,7 @@ private:
     void Folder(const std::string& folder, std::vector<std::string>& below) {
         // A folder reached twice (named twice, or named and below another named one) gets
         // one page.
-        if (!done_.insert(Lowered(folder)).second) return;
+        if (!done_.insert(platform::FoldText(folder)).second) return;
         if (Stopping(folder)) return;
 
         index::FileList list(files_, *services_.collation);
@@ -323,7 +324,7 @@ private:
     OnePassFileSystem files_;
     const std::string pattern_;
     const StopRequested stop_;
-    std::set<std::string> done_;
+    std::set<std::string> done_;  // folded as the file system ignores letter case
 };
 
 }  // namespace

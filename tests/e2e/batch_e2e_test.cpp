@@ -298,6 +298,16 @@ TEST_F(Batch, AFolderNamedInAnotherCaseIsDoneOnce) {
     }
 }
 
+// Letters beyond ASCII too: "CAFÉ" and "Café" are one folder.
+TEST_F(Batch, AFolderNamedWithOtherAccentedCapitalsIsDoneOnce) {
+    DeleteFileW(L"W:\\arch\\Caf\u00e9\\Corvane.htm");
+    const BatchRun run = RunCorvane(L"/index /s W:\\ARCH\\CAF\u00c9 W:\\arch\\Caf\u00e9");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(WithoutTime(run.out), Oem(L"Wrote W:\\ARCH\\CAF\u00c9\\Corvane.htm (1 image)\r\n"
+                                        L"Done: 1 page, 1 image, 0 folders skipped\r\n"));
+    EXPECT_TRUE(FileExists(L"W:\\arch\\Caf\u00e9\\Corvane.htm"));
+}
+
 // Many folders of a few thousand long names each (made by run.sh), so that a run takes a while
 // and each page is written in many pieces: W:\many\f000 ... f039.
 const int kManyFolders = 40;
