@@ -1,0 +1,49 @@
+// Making a thumbnail: decoding a photo, scaling it, turning it the right way up and encoding the
+// result as a JPEG, in memory. Decoding is the platform's (Win32: libjpeg-turbo for JPEG, GDI+
+// loaded at run time for PNG and GIF; tests: a fake). Everything else about thumbnails (which to
+// make, their names, sizes and records, the files, the page) is the engine's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvane::platform {
+
+enum class ImageFormat { kUnknown, kJpeg, kPng, kGif };
+
+// What the engine asks for one thumbnail. The engine has read the photo's header already: its
+// format, stored size and EXIF orientation.
+struct ThumbnailSpec {
+    ImageFormat format = ImageFormat::kUnknown;
+    int sourceWidth = 0, sourceHeight = 0;  // as stored, before any turn
+    // EXIF orientation 1 to 8 (1: as stored). The codec applies it, so that the thumbnail stands
+    // the right way up.
+    int orientation = 1;
+    // The thumbnail's size in pixels, after the turn.
+    int width = 0, height = 0;
+    // Text for the JPEG's COM segment (the record of what the thumbnail was made from); at most
+    // 65,533 bytes.
+    std::string comment;
+    int quality = 85;
+};
+
+enum class CodecResult {
+    kMade,          // `jpeg` holds the whole thumbnail file
+    kUndecodable,   // damaged, not what its format says, or larger than the codec allows
+    kFailed,        // the system failed (out of memory, a DLL missing); the photo may be fine
+};
+
+class ImageCodec {
+public:
+    virtual ~ImageCodec() = default;
+    // Decodes the photo at `path` as `spec` describes it, and encodes the thumbnail into `jpeg`:
+    // transparent pixels on white, the first frame of an animated GIF. Never trusts the file:
+    // a header that disagrees with `spec`, or a size over 100 megapixels, gives kUndecodable
+    // before anything is allocated for the pixels. Called from several workers at once.
+    virtual CodecResult MakeThumbnail(const std::string& path, const ThumbnailSpec& spec,
+                                      std::string& jpeg) = 0;
+    // Bytes of memory the decode of a photo takes at most (for the workers' shared budget).
+    virtual uint64_t DecodeCost(const ThumbnailSpec& spec) const = 0;
+};
+
+}  // namespace corvane::platform
