@@ -47,7 +47,10 @@ while [ $# -gt 0 ]; do
     *) echo "bench-batch-wine: unknown option $1" >&2; exit 2 ;;
   esac
 done
-/usr/lib/wine/wine64 "$build/corvane_batch_bench.exe" "${reps[@]}" 'B:\tree100x1000' "$exe" | tr -d '\r'
+for tree in tree100x1000 archive tree5000x10; do
+  echo "== in process and by phase: $tree"
+  /usr/lib/wine/wine64 "$build/corvane_batch_bench.exe" "${reps[@]}" "B:\\$tree" "$exe" | tr -d '\r'
+done
 echo
 echo "== whole processes against the bare walk"
 /usr/lib/wine/wine64 "$build/corvane_process_bench.exe" "${pairs[@]}" 'B:\empty' \

@@ -20,21 +20,6 @@ std::string NormalizeDirectory(const std::string& path) {
     return p;
 }
 
-std::string JoinPath(const std::string& directory, const std::string& name) {
-    if (!directory.empty() && directory.back() == '\\') return directory + name;
-    return directory + "\\" + name;
-}
-
-bool LessNoCase(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb;
-    }
-    return a.size() < b.size();
-}
-
 int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation,
                   const std::string& path, std::vector<DirItem>& items, SubfolderOrder& sorted) {
     items.clear();

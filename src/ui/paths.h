@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "index/paths.h"
 #include "platform/platform.h"
 
 namespace corvane::ui {
@@ -16,10 +17,9 @@ struct DirItem;
 bool IsDriveText(const std::string& text);
 // Drops a trailing backslash except at a drive's root; "C:" alone becomes "C:\".
 std::string NormalizeDirectory(const std::string& path);
-// The directory and the name joined by exactly one backslash.
-std::string JoinPath(const std::string& directory, const std::string& name);
-// Case-insensitive (ASCII and UTF-8 bytes above it compared as they stand) ordering.
-bool LessNoCase(const std::string& a, const std::string& b);
+// The engine's, which the batch mode uses too.
+using index::JoinPath;
+
 // The subfolders of one listing in sorted order, kept so that a listing shared by several
 // builds of one action is sorted once.
 struct SubfolderOrder {

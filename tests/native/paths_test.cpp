@@ -29,12 +29,6 @@ TEST(Paths, DriveTextIsLetterColonAndOptionalLabel) {
     EXPECT_FALSE(IsDriveText(""));
 }
 
-TEST(Paths, CaseInsensitiveOrder) {
-    EXPECT_TRUE(LessNoCase("a.GIF", "b.gif"));
-    EXPECT_TRUE(LessNoCase("b.gif", "C.jpg"));
-    EXPECT_FALSE(LessNoCase("B", "a"));
-}
-
 // The directory list's subfolders stand in the collation's order, as the file list's names do:
 // letters beyond A to Z fold too, names that sort as equal keep their byte order, and hidden
 // folders and files stay out.

@@ -20,11 +20,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/batch.h"
 #include "index/file_list.h"
 #include "index/page_file.h"
+#include "platform/win32/console.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
 
@@ -257,27 +260,123 @@ int main(int argc, char** argv) {
 
     for (const auto& f : folders) DeleteFileW((f.first + L"\\baseline.out").c_str());
 
-    // Where the batch mode's time goes: the platform's pass over every folder; the file lists
-    // (the window's listing: a pass and the sort); and the pages of those lists written, with
-    // each file's size and time looked up as the window's Display does.
-    const double passes = Best(reps, [&] {
-        for (const auto& f : folders) win32.fileSystem.ListDirectory(Narrow(f.first));
+    // Where the batch mode's time goes, phase by phase, each on its own over every folder of the
+    // walk (folders without images included), in the order the batch mode meets them.
+    std::vector<std::string> walked;  // every folder the walk enters
+    {
+        std::vector<std::wstring> pending{wideTop};
+        while (!pending.empty()) {
+            const std::wstring dir = pending.back();
+            pending.pop_back();
+            walked.push_back(Narrow(dir));
+            for (const platform::DirEntry& e : win32.fileSystem.ListDirectory(Narrow(dir)))
+                if (e.IsDirectory() && !e.IsHiddenOrSystem() && !e.IsReparsePoint())
+                    pending.push_back(dir + L"\\" + Widen(e.name));
+        }
+    }
+    // The collation's preparation runs at the first key a process makes.
+    const double preparation = Best(1, [&] {
+        platform::win32::Win32Collation fresh;
+        std::string key;
+        fresh.SortKey("a.gif", key);
     });
-    std::vector<std::unique_ptr<index::FileList>> lists;
+    std::vector<std::vector<platform::DirEntry>> listings(walked.size());
+    const double walkPlain = Best(reps, [&] {
+        for (const std::string& dir : walked) win32.fileSystem.ReadFolder(dir);
+    });
+    const double walkTimes = Best(reps, [&] {
+        for (size_t i = 0; i < walked.size(); ++i) listings[i] = win32.fileSystem.ListDirectory(walked[i]);
+    });
+    // A file system that answers from the listings made above: what is left is the program's own.
+    struct Listed : platform::FileSystem {
+        std::shared_ptr<const std::vector<platform::DirEntry>> entries;
+        std::unordered_map<std::string_view, size_t> byName;
+        std::vector<platform::DirEntry> ListDirectory(const std::string&) override { return *entries; }
+        std::shared_ptr<const std::vector<platform::DirEntry>> ReadFolder(const std::string&) override {
+            return entries;
+        }
+        bool FileInfo(const std::string& path, int64_t& size, platform::LocalTime& t) override {
+            auto it = byName.find(std::string_view(path).substr(path.rfind('\\') + 1));
+            if (it == byName.end()) return false;
+            size = (*entries)[it->second].size;
+            t = (*entries)[it->second].modified;
+            return true;
+        }
+        std::string FindFirst(const std::string&) override { return {}; }
+        uint32_t Attributes(const std::string&) override { return 0; }
+        std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string&) override {
+            return nullptr;
+        }
+    } listed;
+    std::vector<std::shared_ptr<const std::vector<platform::DirEntry>>> shared;
+    for (auto& l : listings) shared.push_back(std::make_shared<const std::vector<platform::DirEntry>>(l));
+    std::vector<std::unique_ptr<index::FileList>> listsOf(walked.size());
     const double listing = Best(reps, [&] {
-        lists.clear();
-        for (const auto& f : folders) {
-            lists.push_back(std::make_unique<index::FileList>(win32.fileSystem, win32.collation));
-            lists.back()->SetPattern("*.gif;*.jpg;*.png");
-            lists.back()->SetPath(Narrow(f.first));
+        for (size_t i = 0; i < walked.size(); ++i) {
+            listed.entries = shared[i];
+            listsOf[i] = std::make_unique<index::FileList>(listed, win32.collation);
+            listsOf[i]->SetPattern("*.gif;*.jpg;*.png");
+            listsOf[i]->SetPath(walked[i]);
         }
     });
-    const double writing = Best(reps, [&] {
-        for (const auto& list : lists) {
-            const index::PageContent page = index::MakePageContent(*list, list->Path(), {});
-            index::WritePageFile(index::PagePath(list->Path()), page, services);
+    const double lookups = Best(reps, [&] {
+        for (size_t i = 0; i < walked.size(); ++i) {
+            std::unordered_map<std::string_view, size_t> byName;
+            byName.reserve(shared[i]->size());
+            for (size_t k = 0; k < shared[i]->size(); ++k) byName.emplace((*shared[i])[k].name, k);
+            for (const std::string& name : listsOf[i]->Names()) checksum += byName.count(name);
         }
     });
+    struct Memory : platform::OutputFile {
+        std::string bytes;
+        bool Write(std::string_view b) override {
+            bytes.append(b.data(), b.size());
+            return true;
+        }
+        bool Commit() override { return true; }
+    };
+    struct AsItStands : platform::CodePage {
+        std::string Encode(std::string_view utf8) override { return std::string(utf8); }
+    } asItStands;
+    std::vector<std::string> bodies(walked.size());
+    auto format = [&](platform::CodePage& codePage) {
+        platform::Services s = services;
+        s.fileSystem = &listed;
+        s.codePage = &codePage;
+        for (size_t i = 0; i < walked.size(); ++i) {
+            if (listsOf[i]->Count() == 0) continue;
+            listed.entries = shared[i];
+            listed.byName.clear();
+            for (size_t k = 0; k < shared[i]->size(); ++k) listed.byName.emplace((*shared[i])[k].name, k);
+            const index::PageContent page = index::MakePageContent(*listsOf[i], walked[i], {});
+            Memory out;
+            index::WritePage(out, page, s);
+            bodies[i] = std::move(out.bytes);
+        }
+    };
+    const double formatting = Best(reps, [&] { format(asItStands); });
+    const double encoded = Best(reps, [&] { format(win32.codePage); });
+    const double replacing = Best(reps, [&] {
+        for (size_t i = 0; i < walked.size(); ++i) {
+            if (bodies[i].empty()) continue;
+            auto out = win32.fileSystem.CreateReplacing(index::PagePath(walked[i]));
+            wrote = out && out->Write(bodies[i]) && out->Commit() && wrote;
+        }
+    });
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    const double reporting = Best(reps, [&] {
+        for (size_t i = 0; i < walked.size(); ++i) {
+            if (listsOf[i]->Count() == 0) continue;
+            const std::string bytes = platform::win32::ConsoleLines::Encode(
+                "Wrote " + index::PagePath(walked[i]) + " (" + std::to_string(listsOf[i]->Count()) +
+                    " images)",
+                GetOEMCP());
+            DWORD done = 0;
+            WriteFile(nul, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+        }
+    });
+    CloseHandle(nul);
 
     std::printf("\n%-52s %8s %10s %7s\n", "operation", "images", "ms", "ratio");
     auto row = [&](const char* what, double ms) {
@@ -292,9 +391,16 @@ int main(int argc, char** argv) {
         row("corvane.exe /index /s, process start included", program);
         row("  of which the process start: corvane.exe /?", start);
     }
-    row("  parts: Win32FileSystem::ListDirectory, every folder", passes);
-    row("  parts: FileList::SetPath, every folder", listing);
-    row("  parts: WritePageFile, FileInfo per file (the window)", writing);
+    std::printf("\nphases, each over the %zu folders walked:\n", walked.size());
+    row("  collation's preparation (first key of a process)", preparation);
+    row("  walk: one pass per folder, no times", walkPlain);
+    row("  walk: one pass per folder, every time converted", walkTimes);
+    row("  file list: pattern and sort, from the pass", listing);
+    row("  sizes and times: the name map and its look-ups", lookups);
+    row("  formatting the page lines (no code page)", formatting);
+    row("  the same with the code page", encoded);
+    row("  temporary file, written whole, and its replace", replacing);
+    row("  report lines to NUL", reporting);
     std::printf("\nbest of %d runs; %zu folders; ratio = ms / the baseline's\n%s\n", reps,
                 folders.size(), failed ? "SOME CHECKS FAILED" : "all checks passed");
     return failed ? 1 : 0;

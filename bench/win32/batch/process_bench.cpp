@@ -49,13 +49,20 @@ Run Start(const std::wstring& commandLine) {
     Run run;
     const double start = NowMs();
     if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        WaitForSingleObject(pi.hProcess, INFINITE);
+        // The peak is read while the child runs (an ended process may report none), every 20 ms
+        // and once more at its end.
+        SIZE_T peak = 0;
+        auto sample = [&] {
+            PROCESS_MEMORY_COUNTERS counters{};
+            counters.cb = sizeof counters;
+            if (GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters))
+                peak = std::max(peak, counters.PeakWorkingSetSize);
+        };
+        while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) sample();
         run.ms = NowMs() - start;
+        sample();
         GetExitCodeProcess(pi.hProcess, &run.code);
-        PROCESS_MEMORY_COUNTERS counters{};
-        counters.cb = sizeof counters;
-        if (GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters))
-            run.peakMiB = static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+        run.peakMiB = static_cast<double>(peak) / (1024.0 * 1024.0);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }

@@ -8,7 +8,7 @@
 // by LCMapStringW keys of the user's locale, their page lines formatted (name, grouped size,
 // local date and time, image URL), the text converted to the ANSI code page once, written to a
 // temporary file and renamed over "baseline.htm" of the folder. One line per folder written goes
-// to the standard output. Subfolders are walked in the same key order.
+// to the standard output, in one write. Subfolders are walked in the same key order.
 //
 // Frozen: the batch mode's goal is stated as a ratio to this program. Change it only together
 // with a note of the figures measured before and after.
@@ -130,6 +130,21 @@ bool WritePage(const std::wstring& dir, std::vector<Image>& images) {
 
 int pages = 0, failures = 0;
 
+// One write per line, as a program that reports to a console or a log does (the C runtime's
+// standard output is unbuffered on a device such as NUL: a system call per piece of a line).
+void Report(const std::wstring& line) {
+    const std::wstring text = line + L"\r\n";
+    const int n = WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string bytes(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
+                            n, nullptr, nullptr);
+    DWORD done = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+              &done, nullptr);
+}
+
 void Walk(const std::wstring& dir) {
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileExW((dir + L"\\*").c_str(), static_cast<FINDEX_INFO_LEVELS>(1), &fd,
@@ -162,7 +177,8 @@ void Walk(const std::wstring& dir) {
                   [](const Image& a, const Image& b) { return a.key < b.key; });
         if (WritePage(dir, images)) {
             ++pages;
-            std::printf("Wrote %ls\\baseline.htm (%zu images)\n", dir.c_str(), images.size());
+            Report(L"Wrote " + dir + L"\\baseline.htm (" + std::to_wstring(images.size()) +
+                   L" images)");
         } else {
             ++failures;
         }
@@ -181,6 +197,7 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring top = argv[1];
     while (top.size() > 3 && top.back() == L'\\') top.pop_back();
     Walk(top);
-    std::printf("Done: %d pages, %d failures\n", pages, failures);
+    Report(L"Done: " + std::to_wstring(pages) + L" pages, " + std::to_wstring(failures) +
+           L" failures");
     return failures ? 1 : 0;
 }
