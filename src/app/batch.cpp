@@ -52,6 +52,13 @@ public:
     bool FileInfo(const std::string& path, int64_t& size, platform::LocalTime& modified) override {
         if (!prefix_.empty() && path.size() > prefix_.size() &&
             path.compare(0, prefix_.size(), prefix_) == 0) {
+            // Made at the first look-up of a pass: a folder without images makes none.
+            if (!mapped_) {
+                byName_.reserve(entries_->size());
+                for (size_t i = 0; i < entries_->size(); ++i)
+                    byName_.emplace((*entries_)[i].name, i);
+                mapped_ = true;
+            }
             auto it = byName_.find(std::string_view(path).substr(prefix_.size()));
             if (it != byName_.end() && !(*entries_)[it->second].IsDirectory()) {
                 size = (*entries_)[it->second].size;
@@ -94,17 +101,17 @@ private:
 
     void Pass(const std::string& dir) {
         byName_.clear();
+        mapped_ = false;
         prefix_.clear();
         entries_ = std::make_shared<const std::vector<platform::DirEntry>>(real_.ListDirectory(dir));
         prefix_ = index::ImageDirectory(dir);
-        byName_.reserve(entries_->size());
-        for (size_t i = 0; i < entries_->size(); ++i) byName_.emplace((*entries_)[i].name, i);
     }
 
     platform::FileSystem& real_;
     std::shared_ptr<const std::vector<platform::DirEntry>> entries_ =
         std::make_shared<const std::vector<platform::DirEntry>>();
     std::unordered_map<std::string_view, size_t> byName_;  // views into *entries_
+    bool mapped_ = false;                                   // byName_ made for this pass
     std::string prefix_;
     StopRequested stop_;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/win32/win32_platform.h"
 #include "win32/platform_test_util.h"
@@ -166,6 +167,59 @@ TEST(Win32FileSystem, ModificationTimesAreLocal) {
         EXPECT_EQ(t.day, stamp.wDay);
         EXPECT_EQ(t.hour * 60 + t.minute, expectedMinutes);
         EXPECT_EQ(t.second, 56);
+    }
+}
+
+// A listing converts its times as FileTimeToLocalFileTime does, entry by entry: dates in winter
+// and summer, long ago and far ahead, and the same as FileInfo gives.
+TEST(Win32FileSystem, ListingTimesAreTheSystemsLocalTimes) {
+    ScratchFolder dir;
+    const struct {
+        const char* name;
+        WORD year, month, day, hour, minute, second;
+    } stamps[] = {{"a.gif", 1981, 1, 15, 0, 30, 1},   {"b.gif", 1999, 7, 1, 23, 59, 59},
+                  {"c.gif", 2003, 3, 30, 1, 0, 0},    {"d.gif", 2026, 10, 25, 0, 59, 59},
+                  {"e.gif", 2100, 12, 31, 23, 0, 0}};
+    for (const auto& s : stamps) {
+        const std::string path = dir / s.name;
+        ASSERT_TRUE(WriteBytes(path, "x"));
+        SYSTEMTIME st{};
+        st.wYear = s.year;
+        st.wMonth = s.month;
+        st.wDay = s.day;
+        st.wHour = s.hour;
+        st.wMinute = s.minute;
+        st.wSecond = s.second;
+        FILETIME ft;
+        ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
+        HANDLE h = CreateFileW(Widen(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
+        CloseHandle(h);
+    }
+    Win32FileSystem fs;
+    const std::vector<DirEntry> entries = fs.ListDirectory(dir.path());
+    ASSERT_EQ(entries.size(), std::size(stamps));
+    for (const DirEntry& e : entries) {
+        SCOPED_TRACE(e.name);
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        ASSERT_TRUE(GetFileAttributesExW(Widen(dir / e.name).c_str(), GetFileExInfoStandard, &data));
+        FILETIME local;
+        SYSTEMTIME st;
+        ASSERT_TRUE(FileTimeToLocalFileTime(&data.ftLastWriteTime, &local));
+        ASSERT_TRUE(FileTimeToSystemTime(&local, &st));
+        int64_t size = 0;
+        LocalTime info;
+        ASSERT_TRUE(fs.FileInfo(dir / e.name, size, info));
+        for (const LocalTime& t : {e.modified, info}) {
+            EXPECT_EQ(t.year, st.wYear);
+            EXPECT_EQ(t.month, st.wMonth);
+            EXPECT_EQ(t.day, st.wDay);
+            EXPECT_EQ(t.hour, st.wHour);
+            EXPECT_EQ(t.minute, st.wMinute);
+            EXPECT_EQ(t.second, st.wSecond);
+        }
     }
 }
 

@@ -10,13 +10,48 @@ namespace corvane::platform::win32 {
 
 namespace {
 
-DirEntry ToEntry(const WIN32_FIND_DATAW& fd, std::string name) {
+// FileTimeToLocalFileTime adds the bias in force now, the same to every time (whatever the
+// date's own daylight saving), and under Wine it asks the server for it each call. A listing
+// asks once and adds it to each of its entries: the same local times, one call per folder.
+class LocalBias {
+public:
+    // Asks the system only when `ask`; otherwise each time goes to the system itself.
+    explicit LocalBias(bool ask) {
+        if (!ask) return;
+        const FILETIME zero{0, 0x01000000};  // any time far from both ends of the range
+        FILETIME local;
+        ok_ = FileTimeToLocalFileTime(&zero, &local);
+        if (ok_) bias_ = static_cast<int64_t>(Ticks(local) - Ticks(zero));
+    }
+    LocalTime ToLocal(const FILETIME& utc) const {
+        if (!ok_) return FileTimeToLocal(utc);
+        const uint64_t ticks = Ticks(utc);
+        // Out of range, the system's own call decides (it fails there too).
+        if ((bias_ < 0 && ticks < static_cast<uint64_t>(-bias_)) ||
+            (bias_ > 0 && ticks > UINT64_MAX - static_cast<uint64_t>(bias_)))
+            return FileTimeToLocal(utc);
+        const uint64_t local = ticks + static_cast<uint64_t>(bias_);
+        FILETIME ft{static_cast<DWORD>(local), static_cast<DWORD>(local >> 32)};
+        SYSTEMTIME st;
+        if (!FileTimeToSystemTime(&ft, &st)) return LocalTime{};
+        return ToLocalTime(st);
+    }
+
+private:
+    static uint64_t Ticks(const FILETIME& t) {
+        return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    }
+    bool ok_ = false;
+    int64_t bias_ = 0;
+};
+
+DirEntry ToEntry(const WIN32_FIND_DATAW& fd, std::string name, const LocalBias& bias) {
     DirEntry e;
     e.name = std::move(name);
     e.attributes = fd.dwFileAttributes;
     e.size = static_cast<int64_t>((static_cast<uint64_t>(fd.nFileSizeHigh) << 32) |
                                   fd.nFileSizeLow);
-    e.modified = FileTimeToLocal(fd.ftLastWriteTime);
+    e.modified = bias.ToLocal(fd.ftLastWriteTime);
     return e;
 }
 
@@ -120,6 +155,7 @@ std::vector<DirEntry> List(const std::string& dir, bool withTimes) {
     WIN32_FIND_DATAW fd;
     FindHandle find(FindFirstOfFolder(pattern, fd));
     std::vector<DirEntry> entries;
+    const LocalBias bias(withTimes);
     if (!find.valid()) {
         // A drive's root has no "." entry, so an empty root finds nothing at all.
         if (GetLastError() == ERROR_FILE_NOT_FOUND) {
@@ -133,7 +169,7 @@ std::vector<DirEntry> List(const std::string& dir, bool withTimes) {
         if (IsDotEntry(fd.cFileName)) continue;
         std::string name = Narrow(fd.cFileName);
         if (withTimes) {
-            entries.push_back(ToEntry(fd, std::move(name)));
+            entries.push_back(ToEntry(fd, std::move(name), bias));
         } else {
             DirEntry e;
             e.name = std::move(name);
