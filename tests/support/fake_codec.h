@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -31,9 +32,12 @@ public:
     uint64_t fixedCost = 0;
     // When set, each call waits until Release() lets it go (to hold workers in a call).
     bool holdCalls = false;
+    // Called as each call begins, on the worker's thread.
+    std::function<void()> onCall;
 
     platform::CodecResult MakeThumbnail(const std::string& path, const platform::ThumbnailSpec& spec,
                                         std::string& jpeg) override {
+        if (onCall) onCall();
         {
             std::unique_lock<std::mutex> lock(mutex_);
             calls.push_back(path);
