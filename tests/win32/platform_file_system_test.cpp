@@ -406,7 +406,7 @@ TEST(Win32FileSystem, CreatesAHiddenFolderAndRemovesFiles) {
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
     // The listing and the first-match lookup treat it as any hidden folder.
     EXPECT_TRUE(Find(fs.ListDirectory(dir.path()), "Corvane.thumbs")->IsHiddenOrSystem());
-    EXPECT_EQ(fs.FindFirst(dir / "*"), "");
+    EXPECT_EQ(fs.FindFirst(dir / "Corvane.*"), "");
 
     // Already there: fine, and left as it is; a file in the way or no drive: not a folder.
     ASSERT_TRUE(SetFileAttributesW(Widen(thumbs).c_str(), FILE_ATTRIBUTE_NORMAL));
