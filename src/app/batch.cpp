@@ -13,6 +13,7 @@
 #include "platform/case_fold.h"
 #include "index/file_list.h"
 #include "index/paths.h"
+#include "index/thumbnails.h"
 
 namespace corvane::app {
 
@@ -33,6 +34,11 @@ std::string Plural(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string ThumbnailCounts(long long made, long long kept, long long notDecoded) {
+    return Plural(made, "thumbnail made", "thumbnails made") + ", " + std::to_string(kept) +
+           " kept, " + std::to_string(notDecoded) + " not decoded";
+}
+
 // One pass over a folder serves the whole build of its page: the file list, the folders to
 // descend into, and each listed file's size and time. Everything else goes to the platform.
 class OnePassFileSystem : public platform::FileSystem {
@@ -42,7 +48,8 @@ public:
     // The file list's read: the whole listing, times included, kept for the page.
     std::shared_ptr<const std::vector<platform::DirEntry>> ReadFolder(
         const std::string& dir) override {
-        Pass(dir);
+        // The thumbnails ask again for the folder just listed.
+        if (prefix_.empty() || index::ImageDirectory(dir) != prefix_) Pass(dir);
         return entries_;
     }
     std::vector<platform::DirEntry> ListDirectory(const std::string& dir) override {
@@ -76,6 +83,14 @@ public:
         if (!file || !stop_) return file;
         return std::make_unique<StoppableFile>(std::move(file), stop_);
     }
+
+    bool ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) override {
+        return real_.ReadHead(path, maxBytes, bytes);
+    }
+    bool CreateHiddenFolder(const std::string& path) override {
+        return real_.CreateHiddenFolder(path);
+    }
+    bool RemoveFile(const std::string& path) override { return real_.RemoveFile(path); }
 
     void StopWhen(const StopRequested& stop) { stop_ = stop; }
 
@@ -152,8 +167,12 @@ public:
         }
     }
 
+    // Thumbnail pages are asked for and can be made.
+    bool Thumbnails() const { return command_.thumbnails && services_.imageCodec; }
+
     int pages = 0;
     long long images = 0;
+    long long made = 0, kept = 0, notDecoded = 0;  // thumbnails
     int skipped = 0;
     bool interrupted = false;
 
@@ -194,7 +213,24 @@ private:
         if (command_.recurse) Subfolders(folder, below);
 
         if (list.Count() == 0) return;
-        const index::PageContent page = index::MakePageContent(list, folder, command_.pixels);
+        index::PageContent page = index::MakePageContent(list, folder, command_.pixels);
+        index::ThumbnailRun thumbnails;
+        if (Thumbnails()) {
+            index::ThumbnailOptions options;
+            options.box = index::BoxFromOptions(command_.pixels);
+            options.cancelled = stop_;
+            thumbnails = index::MakeThumbnails(list, options, services_);
+            if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {
+                Stopping(folder);
+                return;
+            }
+            if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) {
+                page.thumbnails = &thumbnails.lines;
+                made += thumbnails.made;
+                kept += thumbnails.kept;
+                notDecoded += thumbnails.notDecoded;
+            }
+        }
         const std::string pagePath = index::PagePath(folder);
         const index::PageFileResult result = index::WritePageFile(pagePath, page, services_);
         // A page abandoned because the run is to stop is no failure of the folder.
@@ -204,6 +240,9 @@ private:
                 ++pages;
                 images += list.Count();
                 output_.Line("Wrote " + pagePath + " (" + Plural(list.Count(), "image", "images") +
+                             (Thumbnails() ? ", " + ThumbnailCounts(thumbnails.made, thumbnails.kept,
+                                                                    thumbnails.notDecoded)
+                                           : std::string()) +
                              ")");
                 break;
             case index::PageFileResult::kNotCreated:
@@ -283,6 +322,8 @@ int RunBatch(const std::string& argumentText, const platform::Services& services
     }
 
     const auto started = std::chrono::steady_clock::now();
+    if (command.thumbnails && !services.imageCodec)
+        output.Line("This build cannot make thumbnails: writing the pages without them");
     Walk walk(command, services, output, stopRequested);
     walk.Run();
     const double seconds =
@@ -291,6 +332,8 @@ int RunBatch(const std::string& argumentText, const platform::Services& services
     std::snprintf(time, sizeof time, "%.1f s", seconds);
     output.Line(std::string(walk.interrupted ? "Stopped: " : "Done: ") + Plural(walk.pages, "page", "pages") + ", " +
                 Plural(walk.images, "image", "images") + ", " +
+                (walk.Thumbnails() ? ThumbnailCounts(walk.made, walk.kept, walk.notDecoded) + ", "
+                                   : std::string()) +
                 Plural(walk.skipped, "folder skipped", "folders skipped") + ", " + time);
     if (walk.interrupted) return kExitInterrupted;
     return walk.skipped > 0 ? kExitSkipped : kExitOk;

@@ -106,7 +106,7 @@ bool IsBatchCommand(const std::string& argumentText) {
     if (words.empty() || !IsSwitchWord(words[0])) return false;
     const std::string name = ReadSwitch(words[0]).name;
     return name == "index" || name == "?" || name == "s" || name == "t" || name == "h" ||
-           name == "w";
+           name == "w" || name == "thumbs";
 }
 
 bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
@@ -134,7 +134,7 @@ bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
         }
         Switch s = ReadSwitch(word);
         const bool takesValue = s.name == "t" || s.name == "h" || s.name == "w";
-        if (s.name != "index" && s.name != "s" && !takesValue) {
+        if (s.name != "index" && s.name != "s" && s.name != "thumbs" && !takesValue) {
             error = "Unknown switch " + word;
             if (word == "/") error += " (a drive's root is named C:\\)";
             return false;
@@ -143,8 +143,9 @@ bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
             error = "The switch /" + s.name + " takes no value: " + word;
             return false;
         }
-        bool& seen = s.name == "index" ? index
-                     : s.name == "s"   ? command.recurse
+        bool& seen = s.name == "index"    ? index
+                     : s.name == "s"      ? command.recurse
+                     : s.name == "thumbs" ? command.thumbnails
                      : s.name == "t"   ? types
                      : s.name == "h"   ? height
                                        : width;
@@ -187,10 +188,13 @@ std::string BatchUsage() {
            ": writes the index page " + identity::kPageFileName +
            " into folders, without the window.\n"
            "\n"
-           "  corvane /index [/s] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] FOLDER...\n"
+           "  corvane /index [/s] [/thumbs] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] FOLDER...\n"
            "\n"
            "  /s       also every folder below FOLDER that holds images (hidden and system\n"
            "           folders, junctions, symbolic links and mounted drives are not entered)\n"
+           "  /thumbs  show large images as thumbnails that link to them, kept in the\n"
+           "           folder's hidden Corvane.thumbs and made again only when an image\n"
+           "           changed (box: /h and /w, default 200 pixels high)\n"
            "  /t       the image types to list (default: gif,jpg,png)\n"
            "  /h, /w   show every image this many pixels high, wide (default: full size)\n"
            "\n"

@@ -1,5 +1,5 @@
-// The batch mode's command line: "corvane /index [/s] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS]
-// FOLDER...", read into a BatchCommand, and the folders it names resolved to full paths.
+// The batch mode's command line: "corvane /index [/s] [/thumbs] [/t gif,jpg,png] [/h PIXELS]
+// [/w PIXELS] FOLDER...", read into a BatchCommand, and the folders it names resolved to full paths.
 #pragma once
 
 #include <string>
@@ -16,13 +16,14 @@ namespace corvane::app {
 std::vector<std::string> SplitCommandLine(const std::string& text);
 
 // Whether the text after the program's name asks for the batch mode instead of the window: its
-// first word is one of the batch switches (/index, /?, /s, /t, /h, /w, in any case). Anything
+// first word is one of the batch switches (/index, /?, /s, /t, /h, /w, /thumbs, in any case). Anything
 // else, a folder path starting with "/" included, keeps opening the window.
 bool IsBatchCommand(const std::string& argumentText);
 
 struct BatchCommand {
     bool usage = false;    // "/?": show the usage and do nothing else
     bool recurse = false;  // /s
+    bool thumbnails = false;  // /thumbs: thumbnail pages, in the box /h and /w give
     bool gif = true, jpg = true, png = true;  // /t; all three unless given
     index::PageOptions pixels;                // /h and /w; Full unless given
     std::vector<std::string> folders;         // as given

@@ -2,6 +2,7 @@
 
 #include "identity.h"
 #include "index/page_file.h"
+#include "index/thumbnails.h"
 
 namespace corvane::index {
 
@@ -55,8 +56,17 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
     options.widthChosen = request.widthChosen;
     options.heightText = request.heightText;
     options.widthText = request.widthText;
-    const PageContent page = MakePageContent(list, request.directoryPath, options);
+    PageContent page = MakePageContent(list, request.directoryPath, options);
     std::string pagePath = PagePath(list.Path());
+
+    // Without a place for thumbnails (or anything to make them with) the page is today's.
+    ThumbnailRun thumbnails;
+    if (request.thumbnails) {
+        ThumbnailOptions thumbnailOptions;
+        thumbnailOptions.box = BoxFromOptions(options);
+        thumbnails = MakeThumbnails(list, thumbnailOptions, services);
+        if (thumbnails.outcome == ThumbnailRun::Outcome::kDone) page.thumbnails = &thumbnails.lines;
+    }
 
     // A page that cannot go into the folder (nothing can be created there, or the earlier page
     // is held open by another program and cannot be replaced) goes to the fallback place

@@ -17,6 +17,9 @@ struct BuildRequest {
     bool widthChosen = false;
     std::string heightText;
     std::string widthText;
+    // The thumbnail page: thumbnails made (or brought up to date) first, in the box the pixel
+    // options give, and each image line links the image around its thumbnail.
+    bool thumbnails = false;
     uintptr_t ownerWindow = 0;
 };
 

@@ -22,6 +22,16 @@ void AppendAttributeText(std::string& out, std::string_view text);
 // "Corvane Ver 2.9.47 " and the web address.
 std::string GeneratorText();
 
+// The page's picture of one listed file: its thumbnail's size, or 0 x 0 for the image itself.
+struct ThumbnailLine {
+    int width = 0, height = 0;
+    bool Shown() const { return width > 0 && height > 0; }
+    bool operator==(const ThumbnailLine& o) const { return width == o.width && height == o.height; }
+};
+
+// The folder of the thumbnails, below the image directory.
+constexpr const char* kThumbnailFolderName = "Corvane.thumbs";
+
 struct PageContent {
     std::string directoryPath;   // title line, as the directory list gives it
     std::string imageDirectory;  // heading and file paths, see ImageDirectory
@@ -34,6 +44,9 @@ struct PageContent {
     bool widthChosen = false;
     std::string heightText;
     std::string widthText;
+    // With thumbnails: one entry per name. A shown one makes the image line a link to the
+    // image around its thumbnail.
+    const std::vector<ThumbnailLine>* thumbnails = nullptr;
 };
 
 // Writes the whole page to `out`, each line with CR LF and in the system code page. Size and time

@@ -29,11 +29,25 @@ std::shared_ptr<const std::vector<DirEntry>> FolderCache::ReadFolder(const std::
     return entries;
 }
 
-std::unique_ptr<OutputFile> FolderCache::CreateReplacing(const std::string& path) {
-    // A page written within an action is a new entry of its folder.
+void FolderCache::Forget(const std::string& path) {
     const size_t slash = path.find_last_of('\\');
     if (slash != std::string::npos) kept_.erase(Key(path.substr(0, slash == 2 ? 3 : slash)));
+}
+
+std::unique_ptr<OutputFile> FolderCache::CreateReplacing(const std::string& path) {
+    // A page written within an action is a new entry of its folder.
+    Forget(path);
     return inner_.CreateReplacing(path);
+}
+
+bool FolderCache::CreateHiddenFolder(const std::string& path) {
+    Forget(path);
+    return inner_.CreateHiddenFolder(path);
+}
+
+bool FolderCache::RemoveFile(const std::string& path) {
+    Forget(path);
+    return inner_.RemoveFile(path);
 }
 
 }  // namespace corvane::platform

@@ -35,8 +35,16 @@ public:
     std::string FindFirst(const std::string& path) override { return inner_.FindFirst(path); }
     uint32_t Attributes(const std::string& path) override { return inner_.Attributes(path); }
     std::unique_ptr<OutputFile> CreateReplacing(const std::string& path) override;
+    bool ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) override {
+        return inner_.ReadHead(path, maxBytes, bytes);
+    }
+    bool CreateHiddenFolder(const std::string& path) override;
+    bool RemoveFile(const std::string& path) override;
 
 private:
+    // A change in a folder drops what is kept of it.
+    void Forget(const std::string& path);
+
     FileSystem& inner_;
     int holds_ = 0;
     // By folded path: Windows paths name the same folder whatever the letter case.

@@ -81,6 +81,22 @@ public:
     virtual uint32_t Attributes(const std::string& path) = 0;
     // Starts writing a file that replaces `path` on Commit; null when it cannot be created.
     virtual std::unique_ptr<OutputFile> CreateReplacing(const std::string& path) = 0;
+    // Up to `maxBytes` from the start of a file into `bytes`; false when it cannot be read.
+    virtual bool ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) {
+        (void)path, (void)maxBytes, (void)bytes;
+        return false;
+    }
+    // Makes sure a folder exists: true when it is there afterwards. A folder this creates is
+    // hidden; one that was there already keeps its attributes.
+    virtual bool CreateHiddenFolder(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    // Removes one file; false when it is still there (or never was).
+    virtual bool RemoveFile(const std::string& path) {
+        (void)path;
+        return false;
+    }
 };
 
 struct DriveInfo {
@@ -203,6 +219,8 @@ public:
     virtual std::string Encode(std::string_view utf8) = 0;
 };
 
+class ImageCodec;
+
 class Process {
 public:
     virtual ~Process() = default;
@@ -230,6 +248,7 @@ struct Services {
     CodePage* codePage = nullptr;
     Process* process = nullptr;
     Collation* collation = nullptr;
+    ImageCodec* imageCodec = nullptr;  // thumbnails; none: pages as without them
 };
 
 }  // namespace platform

@@ -256,8 +256,8 @@ TEST_F(Batch, BadCommandLinesPrintTheUsageAndWriteNothing) {
         EXPECT_EQ(run.exitCode, 2u) << Narrow(arguments);
         EXPECT_EQ(run.out, "") << Narrow(arguments);
         EXPECT_NE(run.err.find("\r\n\r\nCorvane 2.9.47: "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("corvane /index [/s] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] "
-                               "FOLDER...\r\n"),
+        EXPECT_NE(run.err.find("corvane /index [/s] [/thumbs] [/t gif,jpg,png] [/h PIXELS] "
+                               "[/w PIXELS] FOLDER...\r\n"),
                   std::string::npos)
             << run.err;
         EXPECT_FALSE(FileExists(L"W:\\arch\\Corvane.htm")) << Narrow(arguments);

@@ -7,6 +7,8 @@
 
 #include "app/batch.h"
 #include "index/build_command.h"
+#include "support/fake_codec.h"
+#include "support/image_bytes.h"
 #include "support/posix_fixture.h"
 
 namespace corvane::testing {
@@ -41,6 +43,11 @@ public:
     }
     std::string FindFirst(const std::string& p) override { return inner_.FindFirst(p); }
     uint32_t Attributes(const std::string& p) override { return inner_.Attributes(p); }
+    bool ReadHead(const std::string& p, size_t n, std::string& bytes) override {
+        return inner_.ReadHead(p, n, bytes);
+    }
+    bool CreateHiddenFolder(const std::string& p) override { return inner_.CreateHiddenFolder(p); }
+    bool RemoveFile(const std::string& p) override { return inner_.RemoveFile(p); }
     std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string& p) override {
         auto out = inner_.CreateReplacing(p);
         if (out && (p == stopInWrite || p == stopInCommit)) {
@@ -106,6 +113,7 @@ TEST(BatchCommandLine, OnlyABatchSwitchFirstLeavesTheWindowOut) {
         {"/t:gif D:\\a", true},
         {"/H 10", true},
         {"/w", true},
+        {"/Thumbs /index D:\\a", true},
         {"/", false},  // not a batch switch: the window is given it, as any other path
     };
     for (const Case& c : cases) EXPECT_EQ(app::IsBatchCommand(c.text), c.batch) << c.text;
@@ -203,7 +211,8 @@ TEST(BatchCommandLine, UsageGoesToTheReportAndSucceeds) {
     EXPECT_TRUE(out.errors.empty());
     ASSERT_GT(out.lines.size(), 5u);
     EXPECT_EQ(out.lines[0].rfind("Corvane 2.9.47: ", 0), 0u);
-    EXPECT_EQ(out.lines[2], "  corvane /index [/s] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] FOLDER...");
+    EXPECT_EQ(out.lines[2],
+              "  corvane /index [/s] [/thumbs] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] FOLDER...");
 }
 
 TEST(BatchFolders, ResolveAsTheWindowWouldName) {
@@ -281,7 +290,7 @@ protected:
     bool HasPage(const std::string& folder) { return fx.Exists(folder + "\\Corvane.htm"); }
     // The page the window's Display writes for a folder, read and removed again.
     std::string WindowPage(const std::string& folder, const std::string& pattern,
-                           const index::PageOptions& pixels) {
+                           const index::PageOptions& pixels, bool thumbnails = false) {
         index::FileList list(fx.fileSystem, fx.collation);
         list.SetPattern(pattern);
         list.SetPath(folder);
@@ -292,6 +301,7 @@ protected:
         request.widthChosen = pixels.widthChosen;
         request.heightText = pixels.heightText;
         request.widthText = pixels.widthText;
+        request.thumbnails = thumbnails;
         struct NoView : index::BuildView {
             void SetDisplayCaption(const std::string&) override {}
         } view;
@@ -521,6 +531,105 @@ TEST_F(BatchWalk, SubfoldersAreWalkedInTheCollationsOrder) {
                            std::to_string(c.folders.size()) + " images, 0 folders skipped");
         EXPECT_EQ(Lines(), expected) << c.folders[0];
     }
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST(BatchCommandLine, TheThumbnailSwitch) {
+    BatchCommand cmd;
+    std::string error;
+    ASSERT_TRUE(app::ParseBatchCommand("/index D:\\a", cmd, error)) << error;
+    EXPECT_FALSE(cmd.thumbnails);
+    ASSERT_TRUE(app::ParseBatchCommand("/THUMBS /index /h 150 D:\\a", cmd, error)) << error;
+    EXPECT_TRUE(cmd.thumbnails);
+    EXPECT_EQ(cmd.pixels.heightText, "150");
+    EXPECT_FALSE(app::ParseBatchCommand("/index /thumbs /thumbs D:\\a", cmd, error));
+    EXPECT_EQ(error, "The switch /thumbs is given twice");
+    EXPECT_FALSE(app::ParseBatchCommand("/index /thumbs:yes D:\\a", cmd, error));
+    EXPECT_EQ(error, "The switch /thumbs takes no value: /thumbs:yes");
+    EXPECT_FALSE(app::ParseBatchCommand("/index /thumb D:\\a", cmd, error));
+}
+
+class BatchThumbnails : public BatchWalk {
+protected:
+    BatchThumbnails() {
+        services.imageCodec = &codec;
+        fx.services.imageCodec = &codec;
+        fx.WriteFile("C:\\Pics\\a.jpg", Jpeg(4000, 3000));
+        fx.WriteFile("C:\\Pics\\b.jpg", Jpeg(4000, 3000, 6));
+        fx.WriteFile("C:\\Pics\\small.gif", Gif(100, 100));
+        fx.WriteFile("C:\\Pics\\bad.png", "not a png");
+        fx.WriteFile("C:\\Pics\\Sub\\c.png", Png(800, 600));
+    }
+    FakeCodec codec{fx.fileSystem};
+};
+
+TEST_F(BatchThumbnails, EachFolderTellsItsCountsAndTheSummaryAddsThem) {
+    EXPECT_EQ(Run("/index /s /thumbs C:\\Pics"), app::kExitOk);
+    EXPECT_THAT(Lines(),
+                ElementsAre("Wrote C:\\Pics\\Corvane.htm (4 images, 2 thumbnails made, 0 kept, "
+                            "1 not decoded)",
+                            "Wrote C:\\Pics\\Sub\\Corvane.htm (1 image, 1 thumbnail made, 0 kept, "
+                            "0 not decoded)",
+                            "Done: 2 pages, 5 images, 3 thumbnails made, 0 kept, 1 not decoded, "
+                            "0 folders skipped"));
+    // Corvane.thumbs is hidden: /s does not enter it.
+    EXPECT_FALSE(HasPage("C:\\Pics\\Corvane.thumbs"));
+    // The window's thumbnail page, byte for byte.
+    const std::string page = fx.ReadFile("C:\\Pics\\Corvane.htm");
+    EXPECT_NE(page.find("Corvane.thumbs\\b.jpg.jpg\" HEIGHT=\"200\" WIDTH=\"150\""),
+              std::string::npos);
+    EXPECT_EQ(page, WindowPage("C:\\Pics", "*.gif;*.jpg;*.png", {}, true));
+
+    // Again, nothing changed: nothing is decoded, and the listing serves every size and time.
+    const size_t calls = codec.CallCount();
+    faulty.fileInfos = 0;
+    EXPECT_EQ(Run("/thumbs /index C:\\Pics"), app::kExitOk);
+    EXPECT_THAT(Lines(),
+                ElementsAre("Wrote C:\\Pics\\Corvane.htm (4 images, 0 thumbnails made, 2 kept, "
+                            "1 not decoded)",
+                            "Done: 1 page, 4 images, 0 thumbnails made, 2 kept, 1 not decoded, "
+                            "0 folders skipped"));
+    EXPECT_EQ(codec.CallCount(), calls);
+    EXPECT_EQ(faulty.fileInfos, 0);
+    EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.htm"), page);
+
+    // Another box from /h and /w makes them again.
+    EXPECT_EQ(Run("/index /thumbs /w 100 C:\\Pics"), app::kExitOk);
+    EXPECT_EQ(Lines()[0],
+              "Wrote C:\\Pics\\Corvane.htm (4 images, 2 thumbnails made, 0 kept, 1 not decoded)");
+}
+
+TEST_F(BatchThumbnails, WithoutACodecThePagesAreTodays) {
+    const std::string today = WindowPage("C:\\Pics", "*.gif;*.jpg;*.png", {});
+    services.imageCodec = nullptr;
+    EXPECT_EQ(Run("/index /thumbs C:\\Pics"), app::kExitOk);
+    EXPECT_THAT(Lines(),
+                ElementsAre("This build cannot make thumbnails: writing the pages without them",
+                            "Wrote C:\\Pics\\Corvane.htm (4 images)",
+                            "Done: 1 page, 4 images, 0 folders skipped"));
+    EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.htm"), today);
+    EXPECT_FALSE(fx.Exists("C:\\Pics\\Corvane.thumbs"));
+}
+
+TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPage) {
+    fx.WriteFile("C:\\Pics\\Corvane.htm", "earlier page");
+    codec.onCall = [this] { faulty.stop = true; };
+    EXPECT_EQ(Run("/index /s /thumbs C:\\Pics"), app::kExitInterrupted);
+    EXPECT_THAT(Lines(), ElementsAre("Interrupted at C:\\Pics: nothing more written",
+                                     "Stopped: 0 pages, 0 images, 0 thumbnails made, 0 kept, "
+                                     "0 not decoded, 0 folders skipped"));
+    EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.htm"), "earlier page");
+    EXPECT_FALSE(HasPage("C:\\Pics\\Sub"));
+    // No temporary file anywhere; the thumbnail begun was finished or dropped whole.
+    for (const std::string& name : fx.HostNames("C:\\Pics\\Corvane.thumbs"))
+        EXPECT_TRUE(name == "a.jpg.jpg" || name == "failed.txt") << name;
+    for (const std::string& name : fx.HostNames("C:\\Pics"))
+        EXPECT_NE(name[0], '.') << name;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "index/build_command.h"
 #include "support/ascii_code_page.h"
+#include "support/fake_codec.h"
+#include "support/image_bytes.h"
 #include "support/posix_fixture.h"
 
 namespace corvane::testing {
@@ -103,6 +105,7 @@ protected:
         request.heightChosen = true;
         request.heightText = "120";
         request.ownerWindow = 77;
+        request.thumbnails = thumbnails;
         index::RunBuildCommand(request, view, fx.services);
     }
     std::string LeftOvers(const std::string& dir) {
@@ -115,6 +118,7 @@ protected:
     PosixFixture fx;
     FileList list{fx.fileSystem, fx.collation};
     RecordingView view{fx.shell};
+    bool thumbnails = false;
 };
 
 TEST_F(BuildCommandTest, WritesThePageInTheDirectoryAndOpensIt) {
@@ -352,6 +356,63 @@ TEST_F(BuildCommandTest, UnrepresentableNamesAreReferencesInThePageOnly) {
               std::string::npos);
     ASSERT_EQ(fx.shell.calls.size(), 1u);
     EXPECT_EQ(fx.shell.calls[0].file, "D:\\Fotos\\Corvane.htm");
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(BuildCommandTest, TheThumbnailPageLinksEachLargePhotoAroundItsThumbnail) {
+    FakeCodec codec(fx.fileSystem);
+    fx.services.imageCodec = &codec;
+    fx.WriteFile("D:\\Photos\\big.jpg", Jpeg(4000, 3000));
+    Build("D:\\Photos");
+    const std::string today = fx.ReadFile("D:\\Photos\\Corvane.htm");
+
+    thumbnails = true;
+    RunBuild("D:\\Photos");
+    const std::string page = fx.ReadFile("D:\\Photos\\Corvane.htm");
+    // Only the large photo's line changes: 120 high, as the pixel options ask.
+    const std::string todaysLine = "<IMG SRC= \"file:///D|\\Photos\\big.jpg\" HEIGHT=\"120\">";
+    const std::string thumbnailLine =
+        "<A HREF=\"file:///D|\\Photos\\big.jpg\"><IMG SRC= "
+        "\"file:///D|\\Photos\\Corvane.thumbs\\big.jpg.jpg\" HEIGHT=\"120\" WIDTH=\"160\" "
+        "LOADING=\"lazy\"></A>";
+    std::string expected = today;
+    ASSERT_NE(expected.find(todaysLine), std::string::npos);
+    expected.replace(expected.find(todaysLine), todaysLine.size(), thumbnailLine);
+    EXPECT_EQ(page, expected);
+    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\big.jpg.jpg"));
+    EXPECT_EQ(view.Captions().back(), "Display");
+    EXPECT_EQ(fx.shell.calls.back().file, "D:\\Photos\\Corvane.htm");
+
+    // The page cannot replace its predecessor: thumbnails are still made beside the photos,
+    // and the page goes to c:\\ with the same absolute lines.
+    fx.Remove("D:\\Photos\\Corvane.thumbs");
+    fx.MakeReadOnly("D:\\Photos\\Corvane.htm");
+    RunBuild("D:\\Photos");
+    EXPECT_EQ(fx.ReadFile("C:\\Corvane.htm"), expected);
+    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\big.jpg.jpg"));
+    EXPECT_EQ(fx.shell.calls.back().file, "c:\\Corvane.htm");
+    EXPECT_TRUE(fx.dialogs.calls.empty());
+}
+
+TEST_F(BuildCommandTest, WithoutRoomForThumbnailsThePageIsTodays) {
+    FakeCodec codec(fx.fileSystem);
+    fx.WriteFile("D:\\Photos\\big.jpg", Jpeg(4000, 3000));
+    Build("D:\\Photos");
+    const std::string today = fx.ReadFile("D:\\Photos\\Corvane.htm");
+
+    thumbnails = true;
+    RunBuild("D:\\Photos");  // no codec
+    EXPECT_EQ(fx.ReadFile("D:\\Photos\\Corvane.htm"), today);
+    fx.services.imageCodec = &codec;
+    fx.WriteFile("D:\\Photos\\Corvane.thumbs", "a file where the folder would go");
+    RunBuild("D:\\Photos");
+    EXPECT_EQ(fx.ReadFile("D:\\Photos\\Corvane.htm"), today);
+    EXPECT_EQ(codec.CallCount(), 0u);
 }
 
 }  // namespace

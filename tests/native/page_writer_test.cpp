@@ -48,6 +48,47 @@ TEST(PageWriter, WritesTheExampleOfOneFileExactly) {
               kSkyPage);
 }
 
+TEST(PageWriter, ThumbnailLinesLinkTheImageAroundItsThumbnail) {
+    PosixFixture fx;
+    fx.AddDrive('P');
+    fx.MakeFile("P:\\photos\\IMG_0001.jpg", 12345, {2003, 3, 1, 14, 5, 9});
+    fx.MakeFile("P:\\photos\\50% #1.png", 7, {2003, 3, 1, 14, 5, 9});
+    fx.MakeFile("P:\\photos\\small.gif", 8, {2003, 3, 1, 14, 5, 9});
+    fx.clock.now = {2003, 3, 3, 9, 30, 0};
+    const std::vector<std::string> names{"IMG_0001.jpg", "50% #1.png", "small.gif"};
+    const std::vector<index::ThumbnailLine> thumbnails{{267, 200}, {1, 200}, {0, 0}};
+    PageContent page = Content("P:\\photos", "*.gif;*.jpg;*.png", names);
+    // The pixel options only shape the box: a thumbnail line carries its own size.
+    page.heightChosen = true;
+    page.heightText = "200";
+    page.thumbnails = &thumbnails;
+
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    EXPECT_EQ(out.bytes,
+              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from P:\\photos</TITLE>",
+                     kGenerator,
+                     "<H4>P:\\photos\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
+                     "03/03/2003</H4><P>",
+                     "<HR>",
+                     "IMG_0001.jpg&nbsp;&nbsp;&nbsp; 12,345 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 "
+                     "14:05:09<BR>",
+                     "<A HREF=\"file:///P|\\photos\\IMG_0001.jpg\"><IMG SRC= "
+                     "\"file:///P|\\photos\\Corvane.thumbs\\IMG_0001.jpg.jpg\" HEIGHT=\"200\" "
+                     "WIDTH=\"267\" LOADING=\"lazy\"></A>",
+                     "<HR>",
+                     "50% #1.png&nbsp;&nbsp;&nbsp; 7 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 "
+                     "14:05:09<BR>",
+                     "<A HREF=\"file:///P|\\photos\\50%25 %231.png\"><IMG SRC= "
+                     "\"file:///P|\\photos\\Corvane.thumbs\\50%25 %231.png.jpg\" HEIGHT=\"200\" "
+                     "WIDTH=\"1\" LOADING=\"lazy\"></A>",
+                     "<HR>",
+                     "small.gif&nbsp;&nbsp;&nbsp; 8 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 "
+                     "14:05:09<BR>",
+                     "<IMG SRC= \"file:///P|\\photos\\small.gif\" HEIGHT=\"200\">",
+                     "</P></BODY></HTML>"}));
+}
+
 TEST(PageWriter, RootOfADriveOddNamesHugeSizesAndOtherSeparators) {
     PosixFixture fx;
     fx.AddDrive('D');

@@ -421,3 +421,68 @@ TEST(Win32FileSystem, MoveErrorsThatRefuseTheReplace) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST(Win32FileSystem, ReadsTheFirstBytesOfAFile) {
+    ScratchFolder dir;
+    std::string whole;
+    for (int i = 0; i < 300000; ++i) whole += static_cast<char>(i * 7);
+    ASSERT_TRUE(WriteBytes(dir / "big.jpg", whole));
+    ASSERT_TRUE(WriteBytes(dir / "empty.gif", ""));
+    // Far below, beyond the old path limit, as a photo folder may be.
+    const std::string deep = PathOfLength(dir.path(), 300);
+    ASSERT_TRUE(MakeFolderWithFile(deep, "\xCE\xA9.png", "deep bytes"));
+
+    Win32FileSystem fs;
+    std::string bytes;
+    ASSERT_TRUE(fs.ReadHead(dir / "big.jpg", 262144, bytes));
+    EXPECT_EQ(bytes, whole.substr(0, 262144));
+    ASSERT_TRUE(fs.ReadHead(dir / "big.jpg", 1000000, bytes));
+    EXPECT_EQ(bytes, whole);
+    ASSERT_TRUE(fs.ReadHead(dir / "empty.gif", 100, bytes));
+    EXPECT_EQ(bytes, "");
+    ASSERT_TRUE(fs.ReadHead(deep + "\\\xCE\xA9.png", 100, bytes));
+    EXPECT_EQ(bytes, "deep bytes");
+    EXPECT_FALSE(fs.ReadHead(dir / "missing.jpg", 100, bytes));
+    EXPECT_FALSE(fs.ReadHead(dir.path(), 100, bytes));  // a folder
+}
+
+TEST(Win32FileSystem, CreatesAHiddenFolderAndRemovesFiles) {
+    ScratchFolder dir;
+    Win32FileSystem fs;
+    const std::string thumbs = dir / "Corvane.thumbs";
+    ASSERT_TRUE(fs.CreateHiddenFolder(thumbs));
+    const DWORD attributes = GetFileAttributesW(Widen(thumbs).c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+    // The listing and the first-match lookup treat it as any hidden folder.
+    EXPECT_TRUE(Find(fs.ListDirectory(dir.path()), "Corvane.thumbs")->IsHiddenOrSystem());
+    EXPECT_EQ(fs.FindFirst(dir / "Corvane.*"), "");
+
+    // Already there: fine, and left as it is; a file in the way or no drive: not a folder.
+    ASSERT_TRUE(SetFileAttributesW(Widen(thumbs).c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(fs.CreateHiddenFolder(thumbs));
+    EXPECT_FALSE(GetFileAttributesW(Widen(thumbs).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(WriteBytes(dir / "file", "x"));
+    EXPECT_FALSE(fs.CreateHiddenFolder(dir / "file"));
+    EXPECT_FALSE(fs.CreateHiddenFolder(dir / "missing\\Corvane.thumbs"));
+
+    ASSERT_TRUE(WriteBytes(thumbs + "\\a.jpg.jpg", "x"));
+    EXPECT_TRUE(fs.RemoveFile(thumbs + "\\a.jpg.jpg"));
+    EXPECT_FALSE(Exists(thumbs + "\\a.jpg.jpg"));
+    EXPECT_FALSE(fs.RemoveFile(thumbs + "\\a.jpg.jpg"));
+    EXPECT_FALSE(fs.RemoveFile(thumbs));  // a folder is no file
+    EXPECT_TRUE(Exists(thumbs));
+
+    // Beyond the old path limit.
+    const std::string deep = PathOfLength(dir.path(), 300);
+    ASSERT_TRUE(MakeFolderWithFile(deep, "x.gif", "x"));
+    EXPECT_TRUE(fs.CreateHiddenFolder(deep + "\\Corvane.thumbs"));
+    EXPECT_TRUE(fs.RemoveFile(deep + "\\x.gif"));
+}
+
+}  // namespace
+}  // namespace corvane::testing

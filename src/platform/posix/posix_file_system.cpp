@@ -261,4 +261,60 @@ std::unique_ptr<OutputFile> PosixFileSystem::CreateReplacing(const std::string& 
     return nullptr;
 }
 
+bool PosixFileSystem::ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    std::string host;
+    try {
+        host = drives_.ToHost(path);
+    } catch (const Failure&) {
+        return false;
+    }
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        bytes.resize(std::min<uint64_t>(maxBytes, static_cast<uint64_t>(st.st_size)));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, &bytes[got], bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+bool PosixFileSystem::CreateHiddenFolder(const std::string& path) {
+    std::string host;
+    try {
+        host = drives_.ToHost(path);
+    } catch (const Failure&) {
+        return false;
+    }
+    if (::mkdir(host.c_str(), 0777) == 0) {
+        ::setxattr(host.c_str(), kDosAttribute, "0x2", 3, 0);
+        return true;
+    }
+    struct stat st;
+    return errno == EEXIST && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PosixFileSystem::RemoveFile(const std::string& path) {
+    std::string host;
+    try {
+        host = drives_.ToHost(path);
+    } catch (const Failure&) {
+        return false;
+    }
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(host.c_str()) == 0;
+}
+
 }  // namespace corvane::platform::posix

@@ -33,6 +33,10 @@ public:
     std::string FindFirst(const std::string& path) override;
     uint32_t Attributes(const std::string& path) override;
     std::unique_ptr<OutputFile> CreateReplacing(const std::string& path) override;
+    bool ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) override;
+    // Hidden the way Wine keeps it: the DOS attribute in an extended attribute.
+    bool CreateHiddenFolder(const std::string& path) override;
+    bool RemoveFile(const std::string& path) override;
 
 private:
     const DriveMap& drives_;

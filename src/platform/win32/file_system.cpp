@@ -257,4 +257,55 @@ std::unique_ptr<OutputFile> Win32FileSystem::CreateReplacing(const std::string& 
     return nullptr;
 }
 
+bool Win32FileSystem::ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    std::wstring w;
+    if (!Utf8ToWide(path, w) || w.empty()) return false;
+    QuietDriveErrors quiet;
+    // Others may keep reading and writing it meanwhile: only its first bytes are wanted.
+    HANDLE h = CreateFileW(SystemPath(w).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(h, &size) != 0;
+    if (ok) {
+        const uint64_t want = static_cast<uint64_t>(size.QuadPart);
+        bytes.resize(static_cast<size_t>(want < maxBytes ? want : maxBytes));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const DWORD chunk =
+                bytes.size() - got > 0x100000 ? 0x100000 : static_cast<DWORD>(bytes.size() - got);
+            DWORD read = 0;
+            if (!ReadFile(h, &bytes[got], chunk, &read, nullptr)) ok = false;
+            if (!ok || read == 0) break;
+            got += read;
+        }
+        bytes.resize(got);
+    }
+    CloseHandle(h);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+bool Win32FileSystem::CreateHiddenFolder(const std::string& path) {
+    std::wstring w;
+    if (!Utf8ToWide(path, w) || w.empty()) return false;
+    const std::wstring system = SystemPath(w);
+    QuietDriveErrors quiet;
+    if (CreateDirectoryW(system.c_str(), nullptr)) {
+        SetFileAttributesW(system.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        return true;
+    }
+    const DWORD attributes = GetFileAttributesW(system.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Win32FileSystem::RemoveFile(const std::string& path) {
+    std::wstring w;
+    if (!Utf8ToWide(path, w) || w.empty()) return false;
+    QuietDriveErrors quiet;
+    return DeleteFileW(SystemPath(w).c_str()) != 0;
+}
+
 }  // namespace corvane::platform::win32

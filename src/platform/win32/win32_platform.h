@@ -29,6 +29,9 @@ public:
     // Writes to a temporary file beside `path` and moves it over `path` on Commit. Null when
     // the directory cannot be written, or `path` is a directory or a read-only file.
     std::unique_ptr<OutputFile> CreateReplacing(const std::string& path) override;
+    bool ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) override;
+    bool CreateHiddenFolder(const std::string& path) override;
+    bool RemoveFile(const std::string& path) override;
 };
 
 // Whether a move of the finished page onto the earlier one failed because the earlier page may

@@ -1,0 +1,421 @@
+#include "index/thumbnails.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "index/image_header.h"
+#include "index/paths.h"
+#include "platform/case_fold.h"
+
+namespace corvane::index {
+
+namespace {
+
+using platform::CodecResult;
+using platform::ImageFormat;
+
+// Enough for the comment and frame header of any thumbnail the codec writes (they come first).
+constexpr size_t kThumbnailHeadBytes = 16 * 1024;
+// The failed list is small; a larger file is not ours to read whole.
+constexpr size_t kFailedListMaxBytes = 16 * 1024 * 1024;
+const char kFailedListTitle[] = "Corvane: photos that could not be decoded (size, time, name)";
+
+int64_t RoundedRatio(int64_t a, int64_t b, int64_t c) {  // a * b / c to nearest, c > 0
+    return (2 * a * b + c) / (2 * c);
+}
+
+int AtLeastOne(int64_t v) { return v < 1 ? 1 : v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(v); }
+
+std::string TimeText(const platform::LocalTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+    const size_t n = std::char_traits<char>::length(suffix);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (LowerAscii(s[s.size() - n + i]) != suffix[i]) return false;
+    return true;
+}
+
+// The format a name promises; kUnknown when its extension says none of ours.
+ImageFormat FormatOfName(const std::string& name) {
+    if (EndsWithNoCase(name, ".jpg")) return ImageFormat::kJpeg;
+    if (EndsWithNoCase(name, ".png")) return ImageFormat::kPng;
+    if (EndsWithNoCase(name, ".gif")) return ImageFormat::kGif;
+    return ImageFormat::kUnknown;
+}
+
+// The failed list: one line per photo, "size<TAB>time<TAB>name" (no file name holds a tab or a
+// line break), by folded name.
+struct FailedEntry {
+    std::string name;
+    int64_t size = 0;
+    std::string time;
+};
+using FailedList = std::map<std::string, FailedEntry>;
+
+FailedList ParseFailedList(const std::string& text) {
+    FailedList list;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos || tab1 == 0) continue;  // the title, or not ours
+        const std::string sizeText = line.substr(0, tab1);
+        if (sizeText.find_first_not_of("0123456789") != std::string::npos || sizeText.size() > 18)
+            continue;
+        FailedEntry e;
+        e.size = std::stoll(sizeText);
+        e.time = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        e.name = line.substr(tab2 + 1);
+        if (!e.name.empty()) list[platform::FoldText(e.name)] = std::move(e);
+    }
+    return list;
+}
+
+std::string FailedListText(const FailedList& list) {
+    if (list.empty()) return std::string();
+    std::string text = std::string(kFailedListTitle) + "\r\n";
+    for (const auto& [key, e] : list)
+        text += std::to_string(e.size) + "\t" + e.time + "\t" + e.name + "\r\n";
+    return text;
+}
+
+// Complete or nothing, as the page is written.
+bool WriteWhole(platform::FileSystem& fs, const std::string& path, const std::string& bytes) {
+    std::unique_ptr<platform::OutputFile> out = fs.CreateReplacing(path);
+    return out && out->Write(bytes) && out->Commit();
+}
+
+struct Job {
+    size_t line = 0;  // index into the list's names
+    std::string photoPath, thumbnailPath, name;
+    int64_t size = 0;
+    std::string time;
+    platform::ThumbnailSpec spec;
+    uint64_t cost = 0;
+    // Filled in by the worker.
+    bool finished = false;
+    CodecResult result = CodecResult::kFailed;
+    std::string jpeg;
+};
+
+// The workers and what they share. Jobs start in their listed order, each once its decode fits
+// into the budget beside those running; one larger than the budget waits to run alone.
+class Workers {
+public:
+    Workers(std::vector<Job>& jobs, platform::ImageCodec& codec, uint64_t budget)
+        : jobs_(jobs), codec_(codec), budget_(budget) {}
+    ~Workers() { StopAndJoin(); }
+
+    void Start(int count) {
+        for (int i = 0; i < count; ++i) {
+            try {
+                threads_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer workers; with none the caller's thread does the work
+            }
+        }
+        if (threads_.empty()) Work();
+    }
+
+    // Waits up to a moment for job `j`; true when it is finished.
+    bool WaitFor(size_t j) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(100),
+                                 [&] { return jobs_[j].finished; });
+    }
+
+    void StopAndJoin() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+private:
+    bool Fits(uint64_t cost) const {
+        return inUse_ == 0 || (cost <= budget_ && inUse_ + cost <= budget_);
+    }
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stop_ && next_ < jobs_.size()) {
+            const size_t j = next_++;
+            Job& job = jobs_[j];
+            changed_.wait(lock, [&] { return stop_ || (started_ == j && Fits(job.cost)); });
+            if (stop_) break;
+            ++started_;
+            inUse_ += job.cost;
+            changed_.notify_all();
+            lock.unlock();
+            std::string jpeg;
+            CodecResult result;
+            try {
+                result = codec_.MakeThumbnail(job.photoPath, job.spec, jpeg);
+            } catch (...) {
+                result = CodecResult::kFailed;  // out of memory, say: the photo may be fine
+            }
+            lock.lock();
+            inUse_ -= job.cost;
+            job.result = result;
+            job.jpeg = std::move(jpeg);
+            job.finished = true;
+            changed_.notify_all();
+        }
+        changed_.notify_all();
+    }
+
+    std::vector<Job>& jobs_;
+    platform::ImageCodec& codec_;
+    const uint64_t budget_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;     // the next job a worker takes
+    size_t started_ = 0;  // jobs started so far, in order
+    uint64_t inUse_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+int CountingPixels(bool chosen, const std::string& text) {
+    if (!chosen) return 0;
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return 0;
+    const size_t last = text.find_last_not_of(" \t");
+    const std::string digits = text.substr(first, last - first + 1);
+    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const int value = std::stoi(digits);
+    return value >= 1 && value <= 99999 ? value : 0;
+}
+
+ThumbnailBox BoxFromOptions(const PageOptions& options) {
+    ThumbnailBox box;
+    box.width = CountingPixels(options.widthChosen, options.widthText);
+    box.height = CountingPixels(options.heightChosen, options.heightText);
+    if (box.width == 0 && box.height == 0) box.height = 200;
+    return box;
+}
+
+void FitInBox(const ThumbnailBox& box, int width, int height, int& thumbWidth, int& thumbHeight) {
+    const int64_t w = std::max(width, 1), h = std::max(height, 1);
+    bool byHeight;
+    if (box.width > 0 && box.height > 0)
+        byHeight = int64_t{box.height} * w <= int64_t{box.width} * h;  // height binds first
+    else
+        byHeight = box.height > 0;
+    if (byHeight) {
+        thumbHeight = box.height;
+        thumbWidth = AtLeastOne(RoundedRatio(w, box.height, h));
+    } else {
+        thumbWidth = box.width;
+        thumbHeight = AtLeastOne(RoundedRatio(h, box.width, w));
+    }
+}
+
+bool TurnSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+std::string ThumbnailFolder(const std::string& directoryPath) {
+    return JoinPath(directoryPath, kThumbnailFolderName);
+}
+
+std::string ThumbnailPath(const std::string& directoryPath, const std::string& name) {
+    return JoinPath(ThumbnailFolder(directoryPath), name + ".jpg");
+}
+
+std::string ThumbnailRecord(int64_t size, const platform::LocalTime& modified,
+                            const ThumbnailBox& box) {
+    // The box as width x height, 0 for a free side.
+    return "Corvane thumbnail v1; size=" + std::to_string(size) + "; time=" + TimeText(modified) +
+           "; box=" + std::to_string(box.width) + "x" + std::to_string(box.height);
+}
+
+ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& options,
+                            const platform::Services& services) {
+    ThumbnailRun run;
+    platform::FileSystem& fs = *services.fileSystem;
+    platform::ImageCodec* codec = services.imageCodec;
+    const std::string& dir = list.Path();
+    const std::string folder = ThumbnailFolder(dir);
+    if (!codec || !fs.CreateHiddenFolder(folder)) return run;
+
+    const std::vector<std::string>& names = list.Names();
+    run.lines.assign(names.size(), ThumbnailLine());
+
+    // Thumbnails whose photo is gone from the folder (whatever the types listed) go; nothing
+    // else in Corvane.thumbs is touched.
+    std::set<std::string> present;
+    try {
+        const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs.ReadFolder(dir);
+        for (const platform::DirEntry& e : *entries) present.insert(platform::FoldText(e.name));
+        for (const platform::DirEntry& e : fs.ListDirectory(folder)) {
+            if (e.IsDirectory() || e.name.size() <= 4 || !EndsWithNoCase(e.name, ".jpg")) continue;
+            const std::string photo = e.name.substr(0, e.name.size() - 4);
+            if (!present.count(platform::FoldText(photo)) && fs.RemoveFile(JoinPath(folder, e.name)))
+                ++run.removed;
+        }
+    } catch (const Failure&) {
+        // Not listed now: nothing is removed this time.
+    }
+
+    const std::string failedPath = JoinPath(folder, kFailedListName);
+    std::string failedText;
+    if (!fs.ReadHead(failedPath, kFailedListMaxBytes, failedText)) failedText.clear();
+    FailedList failed = ParseFailedList(failedText);
+
+    // The plan: keep what is current, skip what failed before and has not changed, and make the
+    // rest, unless the photo needs no shrinking or cannot be decoded.
+    std::vector<Job> jobs;
+    std::string head;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        Job job;
+        job.line = i;
+        job.name = name;
+        job.photoPath = JoinPath(dir, name);
+        platform::LocalTime modified;
+        if (!fs.FileInfo(job.photoPath, job.size, modified)) continue;  // gone: the page skips it
+        job.time = TimeText(modified);
+        job.thumbnailPath = ThumbnailPath(dir, name);
+        job.spec.comment = ThumbnailRecord(job.size, modified, options.box);
+
+        std::string comment;
+        int w = 0, h = 0;
+        if (fs.ReadHead(job.thumbnailPath, kThumbnailHeadBytes, head) &&
+            ReadJpegComment(head, comment, w, h) && comment == job.spec.comment && w > 0 && h > 0) {
+            run.lines[i] = {w, h};
+            ++run.kept;
+            continue;
+        }
+        const std::string key = platform::FoldText(name);
+        auto before = failed.find(key);
+        if (before != failed.end() && before->second.size == job.size &&
+            before->second.time == job.time) {
+            ++run.notDecoded;
+            continue;
+        }
+        if (before != failed.end()) failed.erase(before);  // changed since: tried again
+
+        if (!fs.ReadHead(job.photoPath, kImageHeadBytes, head)) continue;  // unreadable now
+        const ImageHeader header = ReadImageHeader(head);
+        const ImageFormat promised = FormatOfName(name);
+        const bool decodable =
+            header.format != ImageFormat::kUnknown &&
+            (promised == ImageFormat::kUnknown || promised == header.format) && header.width > 0 &&
+            header.height > 0 &&
+            uint64_t(header.width) * uint64_t(header.height) <= kMaxPhotoPixels;
+        if (!decodable) {
+            failed[key] = {name, job.size, job.time};
+            ++run.notDecoded;
+            continue;
+        }
+        const bool swap = TurnSwapsSides(header.orientation);
+        const int turnedWidth = swap ? header.height : header.width;
+        const int turnedHeight = swap ? header.width : header.height;
+        FitInBox(options.box, turnedWidth, turnedHeight, job.spec.width, job.spec.height);
+        if (turnedWidth <= job.spec.width && turnedHeight <= job.spec.height) continue;  // small
+
+        job.spec.format = header.format;
+        job.spec.sourceWidth = header.width;
+        job.spec.sourceHeight = header.height;
+        job.spec.orientation = header.orientation;
+        job.cost = codec->DecodeCost(job.spec);
+        jobs.push_back(std::move(job));
+    }
+
+    ThumbnailProgress progress;
+    progress.toMake = static_cast<int>(jobs.size());
+    auto tell = [&] {
+        if (options.progress) options.progress(progress);
+    };
+    auto cancelled = [&] { return options.cancelled && options.cancelled(); };
+    auto writeFailedList = [&] {
+        const std::string text = FailedListText(failed);
+        if (text != failedText && !(text.empty() && failedText.empty()))
+            WriteWhole(fs, failedPath, text);
+    };
+
+    tell();
+    if (!jobs.empty()) {
+        if (cancelled()) {
+            writeFailedList();
+            run.outcome = ThumbnailRun::Outcome::kCancelled;
+            return run;
+        }
+        int count = options.workers > 0 ? options.workers
+                                        : static_cast<int>(std::thread::hardware_concurrency());
+        count = std::max(1, std::min(count, static_cast<int>(jobs.size())));
+        Workers workers(jobs, *codec, options.pixelBudget);
+        workers.Start(count);
+        for (Job& job : jobs) {
+            bool finished = false;
+            while (!(finished = workers.WaitFor(static_cast<size_t>(&job - jobs.data()))) &&
+                   !cancelled()) {
+            }
+            if (!finished) {
+                workers.StopAndJoin();  // each finishes the photo it has begun
+                writeFailedList();
+                run.outcome = ThumbnailRun::Outcome::kCancelled;
+                return run;
+            }
+            switch (job.result) {
+                case CodecResult::kMade: {
+                    // The page shows the thumbnail at the size it really has.
+                    std::string comment;
+                    int w = job.spec.width, h = job.spec.height;
+                    ReadJpegComment(job.jpeg, comment, w, h);
+                    if (w > 0 && h > 0 && WriteWhole(fs, job.thumbnailPath, job.jpeg)) {
+                        run.lines[job.line] = {w, h};
+                        ++run.made;
+                    }
+                    break;
+                }
+                case CodecResult::kUndecodable:
+                    failed[platform::FoldText(job.name)] = {job.name, job.size, job.time};
+                    ++run.notDecoded;
+                    break;
+                case CodecResult::kFailed:  // not listed: tried again next time
+                    ++run.notDecoded;
+                    break;
+            }
+            job.jpeg = std::string();
+            ++progress.done;
+            tell();
+            if (progress.done < progress.toMake && cancelled()) {
+                workers.StopAndJoin();
+                writeFailedList();
+                run.outcome = ThumbnailRun::Outcome::kCancelled;
+                return run;
+            }
+        }
+    }
+    writeFailedList();
+    run.outcome = ThumbnailRun::Outcome::kDone;
+    return run;
+}
+
+}  // namespace corvane::index

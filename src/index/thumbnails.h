@@ -1,0 +1,91 @@
+// Thumbnail pages: which photos of a listed folder get a small JPEG in the folder's hidden
+// "Corvane.thumbs", making the missing and outdated ones on workers, and the sizes the page
+// shows them at. Decoding is the platform's ImageCodec; everything else is here.
+//
+// Each thumbnail keeps the record of what it was made from (the photo's size and time, and the
+// box) in its JPEG comment, so a later run reads only its first bytes to know it is current.
+// Photos that could not be decoded are listed in "failed.txt" beside the thumbnails and are not
+// tried again until they change.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "index/file_list.h"
+#include "index/page_file.h"
+#include "platform/image_codec.h"
+#include "platform/platform.h"
+
+namespace corvane::index {
+
+constexpr const char* kFailedListName = "failed.txt";
+// Photos above this many pixels are not decoded.
+constexpr uint64_t kMaxPhotoPixels = 100000000;
+// What the workers' decodes may take together (a photo larger than this alone runs alone).
+constexpr uint64_t kPixelBudgetBytes = 256ull * 1024 * 1024;
+
+// The box a thumbnail fits in; 0 for a free side.
+struct ThumbnailBox {
+    int width = 0;
+    int height = 0;
+    bool operator==(const ThumbnailBox& o) const { return width == o.width && height == o.height; }
+};
+
+// The value of a Pixels text when it counts: chosen, and after trimming blanks 1 to 5 digits
+// with a value from 1 to 99999. 0 otherwise.
+int CountingPixels(bool chosen, const std::string& text);
+// The box from the pixel options; with neither counting, 200 pixels high and the width free.
+ThumbnailBox BoxFromOptions(const PageOptions& options);
+// The size of the thumbnail of an image of `width` x `height` (already turned): a fixed side as
+// given and the other by the aspect, or fitted inside both; rounded to nearest, never below 1.
+void FitInBox(const ThumbnailBox& box, int width, int height, int& thumbWidth, int& thumbHeight);
+// EXIF orientations 5 to 8 turn the picture by a quarter: width and height swap.
+bool TurnSwapsSides(int orientation);
+
+// "<folder>\Corvane.thumbs" and "<folder>\Corvane.thumbs\<name>.jpg".
+std::string ThumbnailFolder(const std::string& directoryPath);
+std::string ThumbnailPath(const std::string& directoryPath, const std::string& name);
+// The record kept in a thumbnail's comment.
+std::string ThumbnailRecord(int64_t size, const platform::LocalTime& modified,
+                            const ThumbnailBox& box);
+
+struct ThumbnailProgress {
+    int done = 0;    // photos the workers have finished this run
+    int toMake = 0;  // photos this run makes a thumbnail of
+};
+
+struct ThumbnailOptions {
+    ThumbnailBox box;
+    int workers = 0;  // 0: one per processor
+    uint64_t pixelBudget = kPixelBudgetBytes;
+    // Asked on the caller's thread, before and between photos; once true the run ends without
+    // making more (thumbnails already written stay).
+    std::function<bool()> cancelled;
+    // Told on the caller's thread, never from a worker: once before the first photo and after
+    // each one.
+    std::function<void(const ThumbnailProgress&)> progress;
+};
+
+struct ThumbnailRun {
+    enum class Outcome {
+        kDone,       // `lines` holds one entry per listed name
+        kNoFolder,   // no codec, or Corvane.thumbs cannot be created: write today's page
+        kCancelled,  // stopped on request: write no page
+    };
+    Outcome outcome = Outcome::kNoFolder;
+    std::vector<ThumbnailLine> lines;
+    int made = 0;        // thumbnails written this run
+    int kept = 0;        // current thumbnails left as they were
+    int notDecoded = 0;  // photos that could not be decoded (now or in an earlier run)
+    int removed = 0;     // thumbnails of photos no longer in the folder
+};
+
+// Brings the thumbnails of the listed files up to date and says how the page shows each file.
+// Runs the codec on workers and blocks until they are done; the file system is used from the
+// caller's thread only.
+ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& options,
+                            const platform::Services& services);
+
+}  // namespace corvane::index

@@ -1,0 +1,357 @@
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "index/file_list.h"
+#include "index/image_header.h"
+#include "index/thumbnails.h"
+#include "support/fake_codec.h"
+#include "support/image_bytes.h"
+#include "support/posix_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+using index::ThumbnailBox;
+using index::ThumbnailRun;
+
+TEST(ThumbnailBox, PixelValuesThatCount) {
+    struct Case {
+        bool chosen;
+        const char* text;
+        int value;
+    } cases[] = {
+        {true, "120", 120},  {true, "  120\t", 120}, {true, "1", 1},     {true, "99999", 99999},
+        {true, "00200", 200}, {true, "0", 0},        {true, "00000", 0}, {true, "100000", 0},
+        {true, "012345", 0}, {true, "12 3", 0},      {true, "-5", 0},    {true, "+5", 0},
+        {true, "1e3", 0},    {true, "", 0},          {true, "   ", 0},   {false, "120", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(index::CountingPixels(c.chosen, c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(ThumbnailBox, FromOptionsAndFitted) {
+    index::PageOptions none, height, width, both, badHeight;
+    height.heightChosen = true, height.heightText = "150";
+    width.widthChosen = true, width.widthText = " 300 ";
+    both.heightChosen = both.widthChosen = true, both.heightText = "100", both.widthText = "100";
+    badHeight.heightChosen = true, badHeight.heightText = "abc";
+    badHeight.widthChosen = true, badHeight.widthText = "90";
+    EXPECT_EQ(index::BoxFromOptions(none), (ThumbnailBox{0, 200}));
+    EXPECT_EQ(index::BoxFromOptions(height), (ThumbnailBox{0, 150}));
+    EXPECT_EQ(index::BoxFromOptions(width), (ThumbnailBox{300, 0}));
+    EXPECT_EQ(index::BoxFromOptions(both), (ThumbnailBox{100, 100}));
+    EXPECT_EQ(index::BoxFromOptions(badHeight), (ThumbnailBox{90, 0}));
+
+    struct Case {
+        ThumbnailBox box;
+        int w, h, tw, th;
+    } cases[] = {
+        {{0, 200}, 4000, 3000, 267, 200},  // 266.67 rounds up
+        {{0, 200}, 3000, 4000, 150, 200},
+        {{0, 200}, 1001, 3000, 67, 200},    // 66.73
+        {{0, 200}, 999, 600, 333, 200},     // 333.0
+        {{0, 200}, 1003, 400, 502, 200},    // 501.5 rounds up
+        {{0, 200}, 1, 100000, 1, 200},      // 0.002: never below 1
+        {{300, 0}, 4000, 3000, 300, 225},
+        {{300, 0}, 100000, 1, 300, 1},
+        {{100, 100}, 4000, 3000, 100, 75},  // width binds
+        {{100, 100}, 3000, 4000, 75, 100},  // height binds
+        {{100, 100}, 500, 500, 100, 100},
+        {{160, 90}, 1920, 1080, 160, 90},   // both bind
+        {{99999, 99999}, 65535, 65535, 99999, 99999},
+    };
+    for (const Case& c : cases) {
+        int tw = 0, th = 0;
+        index::FitInBox(c.box, c.w, c.h, tw, th);
+        EXPECT_EQ(tw, c.tw) << c.box.width << "x" << c.box.height << " " << c.w << "x" << c.h;
+        EXPECT_EQ(th, c.th) << c.box.width << "x" << c.box.height << " " << c.w << "x" << c.h;
+    }
+    for (int o = 1; o <= 8; ++o) EXPECT_EQ(index::TurnSwapsSides(o), o >= 5) << o;
+}
+
+TEST(ThumbnailNames, FolderPathAndRecord) {
+    EXPECT_EQ(index::ThumbnailFolder("P:\\photos"), "P:\\photos\\Corvane.thumbs");
+    EXPECT_EQ(index::ThumbnailPath("P:\\", "IMG_0001.jpg"), "P:\\Corvane.thumbs\\IMG_0001.jpg.jpg");
+    EXPECT_EQ(index::ThumbnailRecord(123456, {2003, 1, 2, 3, 4, 5}, {0, 200}),
+              "Corvane thumbnail v1; size=123456; time=2003-01-02T03:04:05; box=0x200");
+}
+
+// A file's identity and change time on the host: equal before and after means untouched.
+struct Stamp {
+    ino_t inode = 0;
+    long long seconds = 0, nanoseconds = 0;
+    bool operator==(const Stamp& o) const {
+        return inode == o.inode && seconds == o.seconds && nanoseconds == o.nanoseconds;
+    }
+};
+Stamp StampOf(const std::string& host) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return {};
+    return {st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+class Thumbnails : public ::testing::Test {
+protected:
+    Thumbnails() {
+        fx.services.imageCodec = &codec;
+        options.box = {0, 200};
+        options.workers = 2;
+    }
+
+    ThumbnailRun Run(const std::string& pattern = "*.gif;*.jpg;*.png") {
+        index::FileList list(fx.fileSystem, fx.collation);
+        list.SetPattern(pattern);
+        list.SetPath("C:\\Photos");
+        names = list.Names();
+        return index::MakeThumbnails(list, options, fx.services);
+    }
+    int Line(const ThumbnailRun&, const std::string& name) const {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return static_cast<int>(i);
+        ADD_FAILURE() << name << " not listed";
+        return 0;
+    }
+    std::string Thumb(const std::string& name) const {
+        return "C:\\Photos\\Corvane.thumbs\\" + name + ".jpg";
+    }
+
+    PosixFixture fx;
+    FakeCodec codec{fx.fileSystem};
+    index::ThumbnailOptions options;
+    std::vector<std::string> names;
+};
+
+TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
+    fx.WriteFile("C:\\Photos\\big.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\turned.jpg", Jpeg(4000, 3000, 6));
+    fx.WriteFile("C:\\Photos\\small.jpg", Jpeg(266, 200));      // no shrinking needed
+    fx.WriteFile("C:\\Photos\\exact.png", Png(267, 200));       // the box's own size
+    fx.WriteFile("C:\\Photos\\wide.gif", Gif(1000, 100));
+    fx.WriteFile("C:\\Photos\\tall.png", Png(300, 3000));
+    fx.WriteFile("C:\\Photos\\garbage.jpg", "not an image at all");
+    fx.WriteFile("C:\\Photos\\empty.gif", "");
+    fx.WriteFile("C:\\Photos\\cut.jpg", Jpeg(4000, 3000).substr(0, 30));
+    fx.WriteFile("C:\\Photos\\liar.png", Jpeg(4000, 3000));     // not what its name says
+    fx.WriteFile("C:\\Photos\\huge.png", Png(20000, 5001));     // over 100 megapixels
+    fx.WriteFile("C:\\Photos\\damaged.jpg", Jpeg(800, 600));    // the codec finds it damaged
+    codec.undecodable.insert("C:\\Photos\\damaged.jpg");
+
+    const ThumbnailRun run = Run();
+    ASSERT_EQ(run.outcome, ThumbnailRun::Outcome::kDone);
+    ASSERT_EQ(run.lines.size(), 12u);
+    struct Expect {
+        const char* name;
+        int width, height;  // 0: today's line
+    } expected[] = {
+        // 1000x100 at 200 high would be larger than it is: no thumbnail.
+        {"big.jpg", 267, 200},  {"turned.jpg", 150, 200}, {"wide.gif", 0, 0},
+        {"tall.png", 20, 200},  {"small.jpg", 0, 0},      {"exact.png", 0, 0},
+        {"garbage.jpg", 0, 0},  {"empty.gif", 0, 0},      {"cut.jpg", 0, 0},
+        {"liar.png", 0, 0},     {"huge.png", 0, 0},       {"damaged.jpg", 0, 0},
+    };
+    for (const Expect& e : expected) {
+        const index::ThumbnailLine& line = run.lines[Line(run, e.name)];
+        EXPECT_EQ(line.width, e.width) << e.name;
+        EXPECT_EQ(line.height, e.height) << e.name;
+        EXPECT_EQ(fx.Exists(Thumb(e.name)), e.width > 0) << e.name;
+    }
+    EXPECT_EQ(run.made, 3);
+    EXPECT_EQ(run.kept, 0);
+    EXPECT_EQ(run.notDecoded, 6);
+
+    // The codec saw only the photos to shrink, each with its stored size, turn and target.
+    ASSERT_EQ(codec.specs.size(), 4u);
+    for (const platform::ThumbnailSpec& s : codec.specs) {
+        EXPECT_EQ(s.quality, 85);
+        if (s.orientation == 6) {
+            EXPECT_EQ(s.sourceWidth, 4000);
+            EXPECT_EQ(s.sourceHeight, 3000);
+            EXPECT_EQ(s.width, 150);
+            EXPECT_EQ(s.height, 200);
+            EXPECT_EQ(s.format, platform::ImageFormat::kJpeg);
+        }
+    }
+    // The thumbnail carries its record.
+    std::string comment;
+    int w = 0, h = 0;
+    ASSERT_TRUE(index::ReadJpegComment(fx.ReadFile(Thumb("big.jpg")), comment, w, h));
+    int64_t size = 0;
+    platform::LocalTime modified;
+    ASSERT_TRUE(fx.fileSystem.FileInfo("C:\\Photos\\big.jpg", size, modified));
+    EXPECT_EQ(comment, index::ThumbnailRecord(size, modified, {0, 200}));
+
+    // The folder is hidden; the failed list names the photos that could not be decoded.
+    EXPECT_TRUE(fx.fileSystem.Attributes("C:\\Photos\\Corvane.thumbs") & platform::kAttrHidden);
+    const std::string failed = fx.ReadFile("C:\\Photos\\Corvane.thumbs\\failed.txt");
+    for (const char* name : {"garbage.jpg", "empty.gif", "cut.jpg", "liar.png", "huge.png",
+                             "damaged.jpg"})
+        EXPECT_NE(failed.find(std::string("\t") + name + "\r\n"), std::string::npos) << name;
+    EXPECT_EQ(failed.find("big.jpg"), std::string::npos);
+    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
+              (std::vector<std::string>{"big.jpg.jpg", "failed.txt", "tall.png.jpg",
+                                        "turned.jpg.jpg"}));
+}
+
+TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(3000, 4000, 8));
+    fx.WriteFile("C:\\Photos\\bad.jpg", "garbage");
+    fx.WriteFile("C:\\Photos\\c.png", Png(1000, 1000));
+    codec.undecodable.insert("C:\\Photos\\c.png");
+    const ThumbnailRun first = Run();
+    ASSERT_EQ(first.made, 2);
+    ASSERT_EQ(first.notDecoded, 2);
+    const std::vector<std::string> files{Thumb("a.jpg"), Thumb("b.jpg"),
+                                         "C:\\Photos\\Corvane.thumbs\\failed.txt"};
+    std::vector<Stamp> before;
+    for (const std::string& f : files) before.push_back(StampOf(fx.Host(f)));
+    const size_t calls = codec.CallCount();
+
+    const ThumbnailRun second = Run();
+    EXPECT_EQ(codec.CallCount(), calls);
+    EXPECT_EQ(second.made, 0);
+    EXPECT_EQ(second.kept, 2);
+    EXPECT_EQ(second.notDecoded, 2);
+    EXPECT_EQ(second.lines, first.lines);
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_TRUE(StampOf(fx.Host(files[i])) == before[i]) << files[i];
+    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs").size(), 3u);  // no temporary file
+}
+
+TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\c.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\d.jpg", "garbage");
+    Run();
+    ASSERT_EQ(codec.CallCount(), 3u);
+
+    // a: a new time; b: a new size; c: unchanged; d: repaired.
+    fx.SetModified("C:\\Photos\\a.jpg", {2011, 5, 6, 7, 8, 9});
+    fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(4000, 3000) + "more");
+    fx.SetModified("C:\\Photos\\b.jpg", {2003, 3, 1, 14, 5, 9});
+    fx.WriteFile("C:\\Photos\\d.jpg", Jpeg(3000, 3000));
+    codec.calls.clear();
+    ThumbnailRun run = Run();
+    EXPECT_EQ(codec.calls, (std::vector<std::string>{"C:\\Photos\\a.jpg", "C:\\Photos\\b.jpg",
+                                                      "C:\\Photos\\d.jpg"}));
+    EXPECT_EQ(run.made, 3);
+    EXPECT_EQ(run.kept, 1);
+    EXPECT_EQ(run.notDecoded, 0);
+    EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.thumbs\\failed.txt"), "");
+
+    // Another box remakes all; the same box again keeps all.
+    options.box = {100, 100};
+    codec.calls.clear();
+    run = Run();
+    EXPECT_EQ(codec.calls.size(), 4u);
+    EXPECT_EQ(run.lines[Line(run, "a.jpg")].width, 100);
+    EXPECT_EQ(run.lines[Line(run, "a.jpg")].height, 75);
+    codec.calls.clear();
+    run = Run();
+    EXPECT_TRUE(codec.calls.empty());
+    EXPECT_EQ(run.kept, 4);
+}
+
+TEST_F(Thumbnails, RemovesOnlyThumbnailsOfPhotosNoLongerThere) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\unlisted.gif", Gif(4000, 3000));
+    fx.MakeFile("C:\\Photos\\notes.txt");
+    for (const char* name : {"a.jpg.jpg", "unlisted.gif.jpg", "gone.jpg.jpg", "GONE2.PNG.JPG",
+                             "notes.txt.jpg", "readme.txt", "failed.txt", "gone.jpg",
+                             "~gone.jpg.jpg.12-0.tmp"})
+        fx.WriteFile(std::string("C:\\Photos\\Corvane.thumbs\\") + name, "x");
+    fx.MakeDir("C:\\Photos\\Corvane.thumbs\\sub.jpg");
+
+    const ThumbnailRun run = Run("*.jpg");  // whatever the types listed
+    EXPECT_EQ(run.removed, 3);
+    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
+              (std::vector<std::string>{"a.jpg.jpg", "failed.txt", "notes.txt.jpg", "readme.txt",
+                                        "sub.jpg", "unlisted.gif.jpg", "~gone.jpg.jpg.12-0.tmp"}));
+    // The unreadable "thumbnail" of a.jpg was no record of it: made anew.
+    EXPECT_EQ(run.made, 1);
+}
+
+TEST_F(Thumbnails, WithoutAFolderOrCodecTodaysPageAndAnUnwritableThumbnailKeepsItsLine) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\Corvane.thumbs", "a file in the way");
+    EXPECT_EQ(Run().outcome, ThumbnailRun::Outcome::kNoFolder);
+    EXPECT_EQ(codec.CallCount(), 0u);
+
+    fx.Remove("C:\\Photos\\Corvane.thumbs");
+    fx.MakeDir("C:\\Photos\\Corvane.thumbs\\a.jpg.jpg");  // cannot be replaced
+    ThumbnailRun run = Run();
+    ASSERT_EQ(run.outcome, ThumbnailRun::Outcome::kDone);
+    EXPECT_FALSE(run.lines[Line(run, "a.jpg")].Shown());
+    EXPECT_TRUE(run.lines[Line(run, "b.jpg")].Shown());
+    EXPECT_EQ(run.made, 1);
+
+    fx.services.imageCodec = nullptr;
+    EXPECT_EQ(Run().outcome, ThumbnailRun::Outcome::kNoFolder);
+}
+
+TEST_F(Thumbnails, WorkersShareThePixelBudget) {
+    for (int i = 0; i < 8; ++i)
+        fx.WriteFile("C:\\Photos\\p" + std::to_string(i) + ".jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\p9.jpg", Jpeg(4000, 3000));
+    options.workers = 4;
+    options.pixelBudget = 250;
+    codec.fixedCost = 100;  // two fit at once, never three
+    codec.holdCalls = true;
+
+    ThumbnailRun run;
+    std::thread engine([&] { run = Run(); });
+    codec.WaitForCalls(2);  // two run at once: the budget allows it
+    codec.Release(100);
+    engine.join();
+    EXPECT_EQ(run.made, 9);
+    EXPECT_EQ(codec.maxRunning, 2);
+    EXPECT_EQ(codec.maxInUse, 200u);
+
+    // One alone above the budget runs alone.
+    codec.maxRunning = 0;
+    codec.holdCalls = false;
+    codec.fixedCost = 1000;
+    options.box = {50, 0};
+    run = Run();
+    EXPECT_EQ(run.made, 9);
+    EXPECT_EQ(codec.maxRunning, 1);
+}
+
+TEST_F(Thumbnails, ProgressOnTheCallersThreadAndCancelBetweenPhotos) {
+    for (int i = 0; i < 6; ++i)
+        fx.WriteFile("C:\\Photos\\p" + std::to_string(i) + ".jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\small.jpg", Jpeg(10, 10));
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::pair<int, int>> events;
+    options.progress = [&](const index::ThumbnailProgress& p) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        events.push_back({p.done, p.toMake});
+    };
+    options.cancelled = [&] { return events.size() >= 3; };  // after two photos
+    const ThumbnailRun run = Run();
+    EXPECT_EQ(run.outcome, ThumbnailRun::Outcome::kCancelled);
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}}));
+    // The two made are kept, in the listed order; no temporary file is left.
+    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
+              (std::vector<std::string>{"p0.jpg.jpg", "p1.jpg.jpg"}));
+
+    // The next run keeps them and makes the rest, telling every step.
+    events.clear();
+    options.cancelled = nullptr;
+    const ThumbnailRun next = Run();
+    EXPECT_EQ(next.outcome, ThumbnailRun::Outcome::kDone);
+    EXPECT_EQ(next.kept, 2);
+    EXPECT_EQ(next.made, 4);
+    EXPECT_EQ(events.back(), std::make_pair(4, 4));
+    EXPECT_EQ(events.size(), 5u);
+}
+
+}  // namespace
+}  // namespace corvane::testing

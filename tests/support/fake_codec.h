@@ -1,0 +1,104 @@
+// A stand-in for the platform's image codec: it "decodes" by reading the photo's header through
+// the file system, and "encodes" a small JPEG carrying the frame size and comment asked for. It
+// records every call, how many ran at once and the decode memory in use at once.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "index/image_header.h"
+#include "platform/image_codec.h"
+#include "platform/platform.h"
+#include "support/image_bytes.h"
+
+namespace corvane::testing {
+
+class FakeCodec : public platform::ImageCodec {
+public:
+    explicit FakeCodec(platform::FileSystem& fs) : fs_(fs) {}
+
+    // Photos (by path) the codec finds damaged, and ones where the system fails.
+    std::set<std::string> undecodable, systemFails;
+    // Cost of every decode: 4 bytes a pixel unless set.
+    uint64_t fixedCost = 0;
+    // When set, each call waits until Release() lets it go (to hold workers in a call).
+    bool holdCalls = false;
+    // Called as each call begins, on the worker's thread.
+    std::function<void()> onCall;
+
+    platform::CodecResult MakeThumbnail(const std::string& path, const platform::ThumbnailSpec& spec,
+                                        std::string& jpeg) override {
+        if (onCall) onCall();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            calls.push_back(path);
+            specs.push_back(spec);
+            ++running_;
+            inUse_ += DecodeCost(spec);
+            maxRunning = std::max(maxRunning, running_);
+            maxInUse = std::max(maxInUse, inUse_);
+            changed_.notify_all();
+            released_.wait(lock, [&] { return !holdCalls || releases_ > 0; });
+            if (holdCalls) --releases_;
+        }
+        // Long enough for others to start beside it when the budget allows.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        platform::CodecResult result = platform::CodecResult::kMade;
+        std::string head;
+        if (undecodable.count(path) || !fs_.ReadHead(path, 1 << 16, head) ||
+            index::ReadImageHeader(head).width != spec.sourceWidth)
+            result = platform::CodecResult::kUndecodable;
+        else if (systemFails.count(path))
+            result = platform::CodecResult::kFailed;
+        else
+            jpeg = Jpeg(spec.width, spec.height, 0, spec.comment);
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        inUse_ -= DecodeCost(spec);
+        return result;
+    }
+
+    uint64_t DecodeCost(const platform::ThumbnailSpec& spec) const override {
+        return fixedCost ? fixedCost : uint64_t(spec.sourceWidth) * spec.sourceHeight * 4;
+    }
+
+    // Lets `n` held calls go on.
+    void Release(int n = 1) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        releases_ += n;
+        released_.notify_all();
+    }
+    // Waits until `n` calls have begun.
+    void WaitForCalls(size_t n) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return calls.size() >= n; });
+    }
+    size_t CallCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls.size();
+    }
+
+    std::vector<std::string> calls;
+    std::vector<platform::ThumbnailSpec> specs;
+    int maxRunning = 0;
+    uint64_t maxInUse = 0;
+
+private:
+    platform::FileSystem& fs_;
+    std::mutex mutex_;
+    std::condition_variable changed_, released_;
+    int running_ = 0;
+    uint64_t inUse_ = 0;
+    int releases_ = 0;
+};
+
+}  // namespace corvane::testing
