@@ -536,7 +536,8 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     Win32ImageCodec codec;
     const ThumbnailSpec photo = Spec(ImageFormat::kJpeg, 4000, 3000, 267, 200);
     const uint64_t photoCost = codec.DecodeCost(photo);
-    // Scaled by 1/8 while decoding: 500x375 RGB, far below the whole picture's 36 MB...
+    // Scaled by 1/8 while decoding: the 500x375 picture counts, never the whole one (beyond
+    // the library's allowance for a progressive file's coefficients, 3 bytes a pixel)...
     EXPECT_GE(photoCost, uint64_t(500) * 375 * 3);
     EXPECT_LT(photoCost, uint64_t(4000) * 3000 * 3 + (8u << 20));
     // ...and a PNG or GIF is decoded whole, four bytes a pixel.

@@ -186,7 +186,6 @@ void EmitMessage(j_common_ptr cinfo, int level) {
         case JWRN_NOT_SEQUENTIAL:
         case JWRN_BOGUS_PROGRESSION:
         case JWRN_ARITH_BAD_CODE:
-        case JWRN_BOGUS_ICC:
             errors->fatalWarning = true;
             ErrorExit(cinfo);
         default:
