@@ -13,7 +13,9 @@
 #include "platform/win32/image_codec.h"
 #include "win32/platform_test_util.h"
 
+// After windows.h (from the helpers): its basetsd.h and jconfig.h then agree on INT32.
 #include <jpeglib.h>
+// jerror.h's list of messages depends on jpeglib.h's configuration.
 #include <jerror.h>
 
 namespace corvane::testing {
@@ -169,10 +171,12 @@ const std::map<std::string, std::string>& Recipes() {
         {"green.gif", "ppmmake rgb:00/ff/00 300 200 | ppmtogif > green.gif 2>/dev/null"},
         // Frames for the animations, on one shared palette.
         {"red.gif",
-         "ppmmake rgb:ff/00/00 1 1 > p1 && ppmmake rgb:00/00/ff 1 1 > p2 && pnmcat -lr p1 p2 > p && "
+         "ppmmake rgb:ff/00/00 1 1 > p1 && ppmmake rgb:00/00/ff 1 1 > p2 && pnmcat -lr p1 p2 > p "
+         "&& "
          "ppmmake rgb:ff/00/00 300 200 | ppmtogif -map=p > red.gif 2>/dev/null && rm p1 p2 p"},
         {"blue.gif",
-         "ppmmake rgb:ff/00/00 1 1 > p1 && ppmmake rgb:00/00/ff 1 1 > p2 && pnmcat -lr p1 p2 > p && "
+         "ppmmake rgb:ff/00/00 1 1 > p1 && ppmmake rgb:00/00/ff 1 1 > p2 && pnmcat -lr p1 p2 > p "
+         "&& "
          "ppmmake rgb:00/00/ff 300 200 | ppmtogif -map=p > blue.gif 2>/dev/null && rm p1 p2 p"},
     };
     return recipes;
@@ -190,14 +194,14 @@ std::string Animation(const std::string& first, const std::string& second) {
     const size_t a = imageStart(first), b = imageStart(second);
     std::string out = "GIF89a" + first.substr(6, a - 6);
     out += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
-    out += first.substr(a, first.size() - a - 1);    // without its trailer
+    out += first.substr(a, first.size() - a - 1);  // without its trailer
     out += second.substr(b, second.size() - b - 1);
     out += '\x3B';
     return out;
 }
 
 class Fixtures {
-public:
+  public:
     static Fixtures& Get() {
         static Fixtures fixtures;
         return fixtures;
@@ -242,7 +246,7 @@ public:
 
     const ScratchFolder& folder() const { return folder_; }
 
-private:
+  private:
     ScratchFolder folder_;
     std::set<std::string> made_;
 };
@@ -263,8 +267,7 @@ ThumbnailSpec Spec(ImageFormat format, int sourceWidth, int sourceHeight, int wi
 void ExpectColour(const Decoded& image, int x, int y, std::vector<int> rgb, const char* what) {
     std::vector<int> actual = image.At(x, y);
     for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(actual[k], rgb[k], 24)
-            << what << " at (" << x << "," << y << ") channel " << k;
+        EXPECT_NEAR(actual[k], rgb[k], 24) << what << " at (" << x << "," << y << ") channel " << k;
 }
 
 // A thumbnail made, and read back as a clean JPEG of the asked size.
@@ -311,9 +314,9 @@ TEST(ImageCodec, TheCommentIsStoredWholeAndTheQualityIsHonoured) {
     Win32ImageCodec codec;
     spec.comment = "q";
     spec.quality = 95;
-    ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(Fixtures::Get().Path("noise.jpg"),
-                                                      Spec(ImageFormat::kJpeg, 800, 600, 400, 300),
-                                                      high));
+    ASSERT_EQ(CodecResult::kMade,
+              codec.MakeThumbnail(Fixtures::Get().Path("noise.jpg"),
+                                  Spec(ImageFormat::kJpeg, 800, 600, 400, 300), high));
     ThumbnailSpec lowSpec = Spec(ImageFormat::kJpeg, 800, 600, 400, 300);
     lowSpec.quality = 30;
     ASSERT_EQ(CodecResult::kMade,
@@ -343,7 +346,8 @@ TEST(ImageCodec, EveryOrientationPutsTheStoredTopLeftCornerWhereItBelongs) {
 }
 
 TEST(ImageCodec, GreyStaysGreyAndCmykBecomesRgb) {
-    Decoded grey = Make(Fixtures::Get().Path("grey.jpg"), Spec(ImageFormat::kJpeg, 320, 240, 160, 120));
+    Decoded grey =
+        Make(Fixtures::Get().Path("grey.jpg"), Spec(ImageFormat::kJpeg, 320, 240, 160, 120));
     EXPECT_EQ(1, grey.components);
     ExpectColour(grey, 80, 60, {64, 64, 64}, "grey");
 
@@ -368,8 +372,8 @@ TEST(ImageCodec, AGifAndTheFirstFrameOfAnAnimatedGif) {
     struct Case {
         const char* name;
         std::vector<int> rgb;
-    } cases[] = {{"green.gif", {0, 255, 0}}, {"red-blue.gif", {255, 0, 0}},
-                 {"blue-red.gif", {0, 0, 255}}};
+    } cases[] = {
+        {"green.gif", {0, 255, 0}}, {"red-blue.gif", {255, 0, 0}}, {"blue-red.gif", {0, 0, 255}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Decoded thumb = Make(f.Path(c.name), Spec(ImageFormat::kGif, 300, 200, 150, 100));
@@ -388,9 +392,10 @@ TEST(ImageCodec, PathsBeyondTheOldLimitAndOutsideTheCodePage) {
     // Made through Linux, where no Windows limit applies.
     std::string unix = UnixPath(f.folder().path()) + "/" + below;
     std::replace(unix.begin(), unix.end(), '\\', '/');
-    ASSERT_EQ(0, RunShell("mkdir -p '" + unix + "' && cp '" + UnixPath(f.Path("marker.jpg")) +
-                          "' '" + unix + "/\xC3\xA9t\xC3\xA9.jpg' && cp '" +
-                          UnixPath(f.Path("alpha.png")) + "' '" + unix + "/\xC3\xA9t\xC3\xA9.png'"));
+    ASSERT_EQ(0,
+              RunShell("mkdir -p '" + unix + "' && cp '" + UnixPath(f.Path("marker.jpg")) + "' '" +
+                       unix + "/\xC3\xA9t\xC3\xA9.jpg' && cp '" + UnixPath(f.Path("alpha.png")) +
+                       "' '" + unix + "/\xC3\xA9t\xC3\xA9.png'"));
     ASSERT_GT(folder.size(), 260u);
     Make(folder + "\\\xC3\xA9t\xC3\xA9.jpg", Spec(ImageFormat::kJpeg, 600, 400, 300, 200));
     Make(folder + "\\\xC3\xA9t\xC3\xA9.png", Spec(ImageFormat::kPng, 300, 200, 150, 100));
@@ -400,11 +405,13 @@ TEST(ImageCodec, AFileThatCannotBeOpenedIsASystemFailureNotADamagedPhoto) {
     Win32ImageCodec codec;
     std::string jpeg = "left over";
     const std::string missing = Fixtures::Get().folder() / "missing";
-    EXPECT_EQ(CodecResult::kFailed,
-              codec.MakeThumbnail(missing + ".jpg", Spec(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg));
+    EXPECT_EQ(
+        CodecResult::kFailed,
+        codec.MakeThumbnail(missing + ".jpg", Spec(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg));
     EXPECT_TRUE(jpeg.empty());
-    EXPECT_EQ(CodecResult::kFailed,
-              codec.MakeThumbnail(missing + ".png", Spec(ImageFormat::kPng, 800, 600, 200, 150), jpeg));
+    EXPECT_EQ(
+        CodecResult::kFailed,
+        codec.MakeThumbnail(missing + ".png", Spec(ImageFormat::kPng, 800, 600, 200, 150), jpeg));
 }
 
 // Peak working set of this process, read through whichever DLL exports it.
@@ -416,12 +423,13 @@ size_t PeakWorkingSet() {
             QuotaPeakNonPagedPoolUsage, QuotaNonPagedPoolUsage, PagefileUsage, PeakPagefileUsage;
     };
     using Fn = BOOL(WINAPI*)(HANDLE, Counters*, DWORD);
-    Fn fn = reinterpret_cast<Fn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
+    Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
     if (!fn) {
         HMODULE psapi = LoadLibraryW(L"psapi.dll");
         if (psapi)
-            fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(psapi, "GetProcessMemoryInfo")));
+            fn = reinterpret_cast<Fn>(
+                reinterpret_cast<void*>(GetProcAddress(psapi, "GetProcessMemoryInfo")));
     }
     Counters counters{};
     counters.cb = sizeof counters;
@@ -449,7 +457,8 @@ TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
         ImageFormat format;
         int width, height;
     } cases[] = {
-        {"truncated.jpg", noiseJpg.substr(0, noiseJpg.size() * 2 / 5), ImageFormat::kJpeg, 800, 600},
+        {"truncated.jpg", noiseJpg.substr(0, noiseJpg.size() * 2 / 5), ImageFormat::kJpeg, 800,
+         600},
         {"cut-in-header.jpg", noiseJpg.substr(0, 300), ImageFormat::kJpeg, 800, 600},
         {"garbage.jpg", garbage, ImageFormat::kJpeg, 800, 600},
         {"soi-then-garbage.jpg", "\xFF\xD8" + garbage, ImageFormat::kJpeg, 800, 600},
@@ -481,7 +490,8 @@ TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
             const Case& c = cases[i];
             ThumbnailSpec spec = Spec(c.format, c.width, c.height, 200, 150);
             jpeg = "left over";
-            EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(paths[i], spec, jpeg)) << c.name;
+            EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(paths[i], spec, jpeg))
+                << c.name;
             EXPECT_TRUE(jpeg.empty()) << c.name;
         }
     }
@@ -541,7 +551,8 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     EXPECT_GE(photoCost, uint64_t(500) * 375 * 3);
     EXPECT_LT(photoCost, uint64_t(4000) * 3000 * 3 + (8u << 20));
     // ...and a PNG or GIF is decoded whole, four bytes a pixel.
-    EXPECT_GE(codec.DecodeCost(Spec(ImageFormat::kPng, 4000, 3000, 267, 200)), uint64_t(4000) * 3000 * 4);
+    EXPECT_GE(codec.DecodeCost(Spec(ImageFormat::kPng, 4000, 3000, 267, 200)),
+              uint64_t(4000) * 3000 * 4);
     // A bigger thumbnail of the same photo costs more; a photo over the limit costs nothing, as
     // it is never decoded.
     EXPECT_GT(codec.DecodeCost(Spec(ImageFormat::kJpeg, 4000, 3000, 2000, 1500)), photoCost);

@@ -32,7 +32,8 @@ struct Photo {
 
 double Now() {
     return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch()).count();
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
             p.spec.format = ImageFormat::kJpeg;
             p.spec.sourceWidth = width;
             p.spec.sourceHeight = height;
-            p.spec.orientation = name.size() > 7 && name.compare(name.size() - 7, 7, "-o6.jpg") == 0 ? 6 : 1;
+            p.spec.orientation =
+                name.size() > 7 && name.compare(name.size() - 7, 7, "-o6.jpg") == 0 ? 6 : 1;
             const int stored = p.spec.orientation == 6 ? width : height;
             const int across = p.spec.orientation == 6 ? height : width;
             p.spec.height = 200;

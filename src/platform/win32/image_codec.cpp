@@ -16,6 +16,7 @@
 
 // After windows.h: its basetsd.h and the library's jconfig.h then agree on INT32 and boolean.
 #include <jpeglib.h>
+// jerror.h's list of messages depends on jpeglib.h's configuration.
 #include <jerror.h>
 
 namespace corvane::platform::win32 {
@@ -36,7 +37,9 @@ struct Image {
 };
 
 // Sizes before the turn: orientations 5 to 8 swap the thumbnail's width and height.
-bool SwapsAxes(int orientation) { return orientation >= 5 && orientation <= 8; }
+bool SwapsAxes(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
 
 void StoredTarget(const ThumbnailSpec& spec, int& width, int& height) {
     width = SwapsAxes(spec.orientation) ? spec.height : spec.width;
@@ -144,13 +147,32 @@ Image Turn(const Image& in, int orientation) {
         for (int x = 0; x < out.width; ++x) {
             int sx = x, sy = y;
             switch (orientation) {
-                case 2: sx = W - 1 - x; break;                       // mirrored
-                case 3: sx = W - 1 - x; sy = H - 1 - y; break;       // upside down
-                case 4: sy = H - 1 - y; break;                       // flipped
-                case 5: sx = y; sy = x; break;                       // transposed
-                case 6: sx = y; sy = H - 1 - x; break;               // turned right
-                case 7: sx = W - 1 - y; sy = H - 1 - x; break;       // transversed
-                case 8: sx = W - 1 - y; sy = x; break;               // turned left
+                case 2:
+                    sx = W - 1 - x;
+                    break;  // mirrored
+                case 3:
+                    sx = W - 1 - x;
+                    sy = H - 1 - y;
+                    break;  // upside down
+                case 4:
+                    sy = H - 1 - y;
+                    break;  // flipped
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;  // transposed
+                case 6:
+                    sx = y;
+                    sy = H - 1 - x;
+                    break;  // turned right
+                case 7:
+                    sx = W - 1 - y;
+                    sy = H - 1 - x;
+                    break;  // transversed
+                case 8:
+                    sx = W - 1 - y;
+                    sy = x;
+                    break;  // turned left
             }
             std::memcpy(&out.pixels[(size_t(y) * out.width + x) * c],
                         &in.pixels[(size_t(sy) * W + sx) * c], c);
@@ -212,14 +234,17 @@ bool SystemError(int code) {
 }
 
 struct FileCloser {
-    void operator()(FILE* f) const { if (f) std::fclose(f); }
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// The JPEG decode: header checked against the spec and the size limit before the library
-// allocates for the pixels; scaled by n/8 while decoding; grey stays grey, CMYK becomes RGB.
+// The JPEG decode: the header checked against what the engine read and against the size limit
+// before the library allocates for the pixels; scaled by n/8 while decoding; grey stays grey,
+// CMYK becomes RGB.
 class JpegDecoder {
-public:
+  public:
     JpegDecoder() {
         InitErrors(errors_);
         cinfo_.err = &errors_.mgr;
@@ -239,7 +264,7 @@ public:
 
     Image image;
 
-private:
+  private:
     // Never inlined into Decode: the frame that set the jump point must outlive every jump.
     __attribute__((noinline)) CodecResult Run(FILE* file, const ThumbnailSpec& spec,
                                               uint64_t libraryBudget) {
@@ -253,12 +278,14 @@ private:
             uint64_t(cinfo_.image_width) * cinfo_.image_height > kMaxPixels)
             return CodecResult::kUndecodable;
 
-        const bool cmyk = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
+        const bool cmyk =
+            cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
         const bool grey = cinfo_.jpeg_color_space == JCS_GRAYSCALE;
         cinfo_.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
         int targetWidth, targetHeight;
         StoredTarget(spec, targetWidth, targetHeight);
-        cinfo_.scale_num = JpegScale(spec.sourceWidth, spec.sourceHeight, targetWidth, targetHeight);
+        cinfo_.scale_num =
+            JpegScale(spec.sourceWidth, spec.sourceHeight, targetWidth, targetHeight);
         cinfo_.scale_denom = 8;
         jpeg_calc_output_dimensions(&cinfo_);
 
@@ -286,7 +313,12 @@ private:
     static void CmykToRgb(const uint8_t* in, uint8_t* out, int width, bool inverted) {
         for (int x = 0; x < width; ++x, in += 4, out += 3) {
             int c = in[0], m = in[1], y = in[2], k = in[3];
-            if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
             out[0] = uint8_t((c * k + 127) / 255);
             out[1] = uint8_t((m * k + 127) / 255);
             out[2] = uint8_t((y * k + 127) / 255);
@@ -299,9 +331,9 @@ private:
     std::vector<uint8_t> row_;
 };
 
-// The thumbnail file: baseline JPEG at the spec's quality, its record in a COM segment.
+// The thumbnail file: baseline JPEG at the asked quality, its record in a COM segment.
 class JpegEncoder {
-public:
+  public:
     JpegEncoder() {
         InitErrors(errors_);
         cinfo_.err = &errors_.mgr;
@@ -318,7 +350,7 @@ public:
         return CodecResult::kMade;
     }
 
-private:
+  private:
     __attribute__((noinline)) void Run(const Image& image, const ThumbnailSpec& spec) {
         jpeg_create_compress(&cinfo_);
         created_ = true;
@@ -387,11 +419,13 @@ constexpr INT kWrapModeTileFlipXY = 3;
 constexpr INT kInterpolationModeHighQualityBilinear = 6;
 constexpr INT kPixelOffsetModeHalf = 4;
 // ImageFormatPNG and ImageFormatGIF: {b96b3caf-0728-11d3-9d7b-0000f81ef32e} and ...cb0-...
-constexpr GUID kRawPng = {0xb96b3caf, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-constexpr GUID kRawGif = {0xb96b3cb0, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+constexpr GUID kRawPng = {
+    0xb96b3caf, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+constexpr GUID kRawGif = {
+    0xb96b3cb0, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
 
 class GdiPlus {
-public:
+  public:
     // Started once per process, on first use, by whichever worker comes first. It stays loaded
     // to the end: shutting it down while the process exits would race the workers.
     static GdiPlus& Instance() {
@@ -400,26 +434,26 @@ public:
     }
     bool Ready() const { return ready_; }
 
-    GpStatus (WINAPI* LoadImageFromFile)(const WCHAR*, GpImage**) = nullptr;
-    GpStatus (WINAPI* DisposeImage)(GpImage*) = nullptr;
-    GpStatus (WINAPI* GetImageWidth)(GpImage*, UINT*) = nullptr;
-    GpStatus (WINAPI* GetImageHeight)(GpImage*, UINT*) = nullptr;
-    GpStatus (WINAPI* GetImageRawFormat)(GpImage*, GUID*) = nullptr;
-    GpStatus (WINAPI* CreateBitmapFromScan0)(INT, INT, INT, INT, BYTE*, GpImage**) = nullptr;
-    GpStatus (WINAPI* GetImageGraphicsContext)(GpImage*, GpGraphics**) = nullptr;
-    GpStatus (WINAPI* DeleteGraphics)(GpGraphics*) = nullptr;
-    GpStatus (WINAPI* GraphicsClear)(GpGraphics*, DWORD) = nullptr;
-    GpStatus (WINAPI* SetInterpolationMode)(GpGraphics*, INT) = nullptr;
-    GpStatus (WINAPI* SetPixelOffsetMode)(GpGraphics*, INT) = nullptr;
-    GpStatus (WINAPI* DrawImageRectRectI)(GpGraphics*, GpImage*, INT, INT, INT, INT, INT, INT,
-                                          INT, INT, INT, GpImageAttributes*, void*, void*) = nullptr;
-    GpStatus (WINAPI* CreateImageAttributes)(GpImageAttributes**) = nullptr;
-    GpStatus (WINAPI* DisposeImageAttributes)(GpImageAttributes*) = nullptr;
-    GpStatus (WINAPI* SetImageAttributesWrapMode)(GpImageAttributes*, INT, DWORD, BOOL) = nullptr;
-    GpStatus (WINAPI* BitmapLockBits)(GpImage*, const GpRect*, UINT, INT, GpBitmapData*) = nullptr;
-    GpStatus (WINAPI* BitmapUnlockBits)(GpImage*, GpBitmapData*) = nullptr;
+    GpStatus(WINAPI* LoadImageFromFile)(const WCHAR*, GpImage**) = nullptr;
+    GpStatus(WINAPI* DisposeImage)(GpImage*) = nullptr;
+    GpStatus(WINAPI* GetImageWidth)(GpImage*, UINT*) = nullptr;
+    GpStatus(WINAPI* GetImageHeight)(GpImage*, UINT*) = nullptr;
+    GpStatus(WINAPI* GetImageRawFormat)(GpImage*, GUID*) = nullptr;
+    GpStatus(WINAPI* CreateBitmapFromScan0)(INT, INT, INT, INT, BYTE*, GpImage**) = nullptr;
+    GpStatus(WINAPI* GetImageGraphicsContext)(GpImage*, GpGraphics**) = nullptr;
+    GpStatus(WINAPI* DeleteGraphics)(GpGraphics*) = nullptr;
+    GpStatus(WINAPI* GraphicsClear)(GpGraphics*, DWORD) = nullptr;
+    GpStatus(WINAPI* SetInterpolationMode)(GpGraphics*, INT) = nullptr;
+    GpStatus(WINAPI* SetPixelOffsetMode)(GpGraphics*, INT) = nullptr;
+    GpStatus(WINAPI* DrawImageRectRectI)(GpGraphics*, GpImage*, INT, INT, INT, INT, INT, INT, INT,
+                                         INT, INT, GpImageAttributes*, void*, void*) = nullptr;
+    GpStatus(WINAPI* CreateImageAttributes)(GpImageAttributes**) = nullptr;
+    GpStatus(WINAPI* DisposeImageAttributes)(GpImageAttributes*) = nullptr;
+    GpStatus(WINAPI* SetImageAttributesWrapMode)(GpImageAttributes*, INT, DWORD, BOOL) = nullptr;
+    GpStatus(WINAPI* BitmapLockBits)(GpImage*, const GpRect*, UINT, INT, GpBitmapData*) = nullptr;
+    GpStatus(WINAPI* BitmapUnlockBits)(GpImage*, GpBitmapData*) = nullptr;
 
-private:
+  private:
     GdiPlus() {
         // From the system folder only: never a gdiplus.dll planted beside a photo.
         wchar_t dir[MAX_PATH];
@@ -434,7 +468,7 @@ private:
                 reinterpret_cast<void*>(GetProcAddress(module, name)));
             all = all && fn;
         };
-        GpStatus (WINAPI* startup)(ULONG_PTR*, const GdiplusStartupInput*, void*) = nullptr;
+        GpStatus(WINAPI * startup)(ULONG_PTR*, const GdiplusStartupInput*, void*) = nullptr;
         get(startup, "GdiplusStartup");
         get(LoadImageFromFile, "GdipLoadImageFromFile");
         get(DisposeImage, "GdipDisposeImage");
@@ -478,7 +512,7 @@ CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailSpec& spe
     GpImage* source = nullptr;
     if (gdi.LoadImageFromFile(path.c_str(), &source) != 0 || !source)
         return CodecResult::kUndecodable;
-    std::unique_ptr<GpImage, GpStatus (WINAPI*)(GpImage*)> sourceOwner(source, gdi.DisposeImage);
+    std::unique_ptr<GpImage, GpStatus(WINAPI*)(GpImage*)> sourceOwner(source, gdi.DisposeImage);
 
     GUID raw{};
     UINT width = 0, height = 0;
@@ -494,9 +528,10 @@ CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailSpec& spe
     StoredTarget(spec, targetWidth, targetHeight);
     GpImage* bitmap = nullptr;
     if (gdi.CreateBitmapFromScan0(targetWidth, targetHeight, 0, kPixelFormat24bppRGB, nullptr,
-                                  &bitmap) != 0 || !bitmap)
+                                  &bitmap) != 0 ||
+        !bitmap)
         return CodecResult::kFailed;
-    std::unique_ptr<GpImage, GpStatus (WINAPI*)(GpImage*)> bitmapOwner(bitmap, gdi.DisposeImage);
+    std::unique_ptr<GpImage, GpStatus(WINAPI*)(GpImage*)> bitmapOwner(bitmap, gdi.DisposeImage);
 
     GpGraphics* graphics = nullptr;
     if (gdi.GetImageGraphicsContext(bitmap, &graphics) != 0 || !graphics)
@@ -508,9 +543,9 @@ CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailSpec& spe
     gdi.GraphicsClear(graphics, 0xFFFFFFFF);
     gdi.SetInterpolationMode(graphics, kInterpolationModeHighQualityBilinear);
     gdi.SetPixelOffsetMode(graphics, kPixelOffsetModeHalf);
-    GpStatus drawn = gdi.DrawImageRectRectI(graphics, source, 0, 0, targetWidth, targetHeight, 0, 0,
-                                            INT(width), INT(height), kUnitPixel, attributes,
-                                            nullptr, nullptr);
+    GpStatus drawn =
+        gdi.DrawImageRectRectI(graphics, source, 0, 0, targetWidth, targetHeight, 0, 0, INT(width),
+                               INT(height), kUnitPixel, attributes, nullptr, nullptr);
     if (attributes) gdi.DisposeImageAttributes(attributes);
     gdi.DeleteGraphics(graphics);
     if (drawn != 0) return CodecResult::kUndecodable;

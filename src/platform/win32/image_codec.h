@@ -7,7 +7,7 @@
 namespace corvane::platform::win32 {
 
 class Win32ImageCodec : public ImageCodec {
-public:
+  public:
     CodecResult MakeThumbnail(const std::string& path, const ThumbnailSpec& spec,
                               std::string& jpeg) override;
     uint64_t DecodeCost(const ThumbnailSpec& spec) const override;
