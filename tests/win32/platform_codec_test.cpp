@@ -152,7 +152,9 @@ const std::map<std::string, std::string>& Recipes() {
          "ppmmake rgb:ff/00/00 2000 1500 > q1 && ppmmake rgb:00/ff/00 2000 1500 > q2 && "
          "ppmmake rgb:00/00/ff 2000 1500 > q3 && ppmmake rgb:ff/ff/ff 2000 1500 > q4 && "
          "pnmcat -lr q1 q2 > top && pnmcat -lr q3 q4 > bottom && "
-         "pnmcat -tb top bottom | pnmtojpeg -quality=90 > photo.jpg && rm q1 q2 q3 q4 top bottom"},
+         "pnmcat -tb top bottom > whole && pnmtojpeg -quality=90 whole > photo.jpg && "
+         "pnmtojpeg -quality=90 -progressive whole > progressive.jpg && "
+         "rm q1 q2 q3 q4 top bottom whole"},
         // Landscape 600x400, grey, with a red 60x60 mark in the stored top left corner.
         {"marker.jpg",
          "ppmmake rgb:80/80/80 600 400 > g && ppmmake rgb:ff/00/00 60 60 > m && "
@@ -288,12 +290,17 @@ Decoded Make(const std::string& path, const ThumbnailSpec& spec) {
 
 TEST(ImageCodec, ACameraSizedPhotoBecomesAThumbnailOfExactlyTheAskedSize) {
     const std::string photo = Fixtures::Get().Path("photo.jpg");
+    // The same picture, progressive: the library holds all its coefficients while it decodes.
+    const std::string progressive = Fixtures::Get().folder() / "progressive.jpg";
     struct Case {
+        const std::string& path;
         int width, height;
-    } cases[] = {{267, 200}, {200, 150}, {123, 77}, {1, 1}, {2000, 1500}};
+    } cases[] = {
+        {photo, 267, 200},   {photo, 200, 150},       {photo, 123, 77},         {photo, 1, 1},
+        {photo, 2000, 1500}, {progressive, 267, 200}, {progressive, 2000, 1500}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        Decoded thumb = Make(photo, Spec(ImageFormat::kJpeg, 4000, 3000, c.width, c.height));
+        SCOPED_TRACE(c.path + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        Decoded thumb = Make(c.path, Spec(ImageFormat::kJpeg, 4000, 3000, c.width, c.height));
         if (c.width < 8) continue;
         ASSERT_EQ(3, thumb.components);
         // Each quadrant keeps its colour, none swapped or mirrored.
