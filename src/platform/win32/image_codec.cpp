@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -455,12 +456,14 @@ class GdiPlus {
 
   private:
     GdiPlus() {
-        // From the system folder only: never a gdiplus.dll planted beside a photo.
+        // From the system folder, or the system's side-by-side store: never a gdiplus.dll
+        // planted beside a photo (the current folder is the listed one).
+        HMODULE module = nullptr;
         wchar_t dir[MAX_PATH];
         UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH - 16) return;
-        std::wstring dll = std::wstring(dir, n) + L"\\gdiplus.dll";
-        HMODULE module = LoadLibraryW(dll.c_str());
+        if (n > 0 && n < MAX_PATH - 16)
+            module = LoadLibraryW((std::wstring(dir, n) + L"\\gdiplus.dll").c_str());
+        if (!module && SideBySide()) module = LoadLibraryW(L"gdiplus.dll");
         if (!module) return;
         bool all = true;
         auto get = [&](auto& fn, const char* name) {
@@ -491,6 +494,20 @@ class GdiPlus {
         GdiplusStartupInput input;
         ULONG_PTR token = 0;
         ready_ = startup(&token, &input, nullptr) == 0;
+    }
+
+    // Windows XP keeps GDI+ only among its side-by-side assemblies, where its default
+    // activation context maps the bare name. That name is loaded only when such a mapping
+    // exists, so the search never goes on to the current folder.
+    static bool SideBySide() {
+        using Find = BOOL(WINAPI*)(DWORD, const GUID*, ULONG, LPCWSTR, ACTCTX_SECTION_KEYED_DATA*);
+        Find find = reinterpret_cast<Find>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "FindActCtxSectionStringW")));
+        if (!find) return false;
+        ACTCTX_SECTION_KEYED_DATA data{};
+        data.cbSize = offsetof(ACTCTX_SECTION_KEYED_DATA, ulFlags);  // XP's size of it
+        return find(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"gdiplus.dll",
+                    &data) != FALSE;
     }
 
     bool ready_ = false;
