@@ -9,6 +9,9 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       # the end-to-end suite checks a page in it (fonts-liberation has the Latin and Greek
       # letters of the captions)
       chromium
+      # libjpeg-turbo for the thumbnails, built from Debian's source package
+      # (scripts/build-libjpeg.sh): its SIMD code, and dpkg-source for apt-get source
+      nasm dpkg-dev
       )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,0 +1,580 @@
+// Win32ImageCodec on real files: photos and pictures made by netpbm (through Linux, from the
+// test itself), every thumbnail decoded back with libjpeg and looked at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/image_codec.h"
+#include "win32/platform_test_util.h"
+
+// After windows.h (from the helpers): its basetsd.h and jconfig.h then agree on INT32.
+#include <jpeglib.h>
+// jerror.h's list of messages depends on jpeglib.h's configuration.
+#include <jerror.h>
+
+namespace corvane::testing {
+namespace {
+
+using platform::CodecResult;
+using platform::ImageFormat;
+using platform::ThumbnailSpec;
+using platform::win32::Win32ImageCodec;
+
+// --- reading a thumbnail back ------------------------------------------------------------
+
+struct Decoded {
+    int width = 0, height = 0, components = 0;
+    std::vector<uint8_t> pixels;
+    std::string comment;
+    bool progressive = false;
+
+    // Pixel (x, y) as RGB (grey repeated).
+    std::vector<int> At(int x, int y) const {
+        const uint8_t* p = &pixels[(size_t(y) * width + x) * components];
+        return components == 1 ? std::vector<int>{p[0], p[0], p[0]}
+                               : std::vector<int>{p[0], p[1], p[2]};
+    }
+};
+
+struct TestErrors {
+    jpeg_error_mgr mgr;
+    void* jump[5];
+};
+
+[[noreturn]] void TestErrorExit(j_common_ptr cinfo) {
+    __builtin_longjmp(reinterpret_cast<TestErrors*>(cinfo->err)->jump, 1);
+}
+
+// Any warning (damaged data) counts as a failure here: a thumbnail must be a clean file.
+void TestEmit(j_common_ptr cinfo, int level) {
+    if (level < 0) TestErrorExit(cinfo);
+}
+
+struct JpegReader {
+    TestErrors errors;
+    jpeg_decompress_struct cinfo{};
+
+    __attribute__((noinline)) void Run(const std::string& bytes, Decoded& out) {
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+                     (unsigned long)bytes.size());
+        jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
+        jpeg_read_header(&cinfo, TRUE);
+        for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+            if (m->marker == JPEG_COM)
+                out.comment.assign(reinterpret_cast<const char*>(m->data), m->data_length);
+        out.progressive = cinfo.progressive_mode;
+        jpeg_start_decompress(&cinfo);
+        out.width = int(cinfo.output_width);
+        out.height = int(cinfo.output_height);
+        out.components = cinfo.output_components;
+        out.pixels.resize(size_t(out.width) * out.height * out.components);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = &out.pixels[size_t(cinfo.output_scanline) * out.width * out.components];
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+    }
+
+    bool Read(const std::string& bytes, Decoded& out) {
+        jpeg_std_error(&errors.mgr);
+        errors.mgr.error_exit = TestErrorExit;
+        errors.mgr.emit_message = TestEmit;
+        cinfo.err = &errors.mgr;
+        bool ok = false;
+        if (!__builtin_setjmp(errors.jump)) {
+            Run(bytes, out);
+            ok = true;
+        }
+        jpeg_destroy_decompress(&cinfo);
+        return ok;
+    }
+};
+
+bool DecodeJpeg(const std::string& bytes, Decoded& out) {
+    JpegReader reader;
+    return reader.Read(bytes, out);
+}
+
+// A CMYK JPEG as Adobe's programs write it (inverted: 255 is no ink), which netpbm cannot make.
+struct CmykWriter {
+    TestErrors errors;
+    jpeg_compress_struct cinfo{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+
+    __attribute__((noinline)) void Run(int width, int height, const uint8_t ink[4]) {
+        jpeg_create_compress(&cinfo);
+        jpeg_mem_dest(&cinfo, &buffer, &size);
+        cinfo.image_width = width;
+        cinfo.image_height = height;
+        cinfo.input_components = 4;
+        cinfo.in_color_space = JCS_CMYK;
+        jpeg_set_defaults(&cinfo);
+        jpeg_start_compress(&cinfo, TRUE);
+        std::vector<uint8_t> row(size_t(width) * 4);
+        for (int x = 0; x < width; ++x) std::copy(ink, ink + 4, &row[size_t(x) * 4]);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW r = row.data();
+            jpeg_write_scanlines(&cinfo, &r, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+    }
+
+    std::string Write(int width, int height, const uint8_t ink[4]) {
+        jpeg_std_error(&errors.mgr);
+        errors.mgr.error_exit = TestErrorExit;
+        cinfo.err = &errors.mgr;
+        std::string bytes;
+        if (!__builtin_setjmp(errors.jump)) {
+            Run(width, height, ink);
+            bytes.assign(reinterpret_cast<const char*>(buffer), size);
+        }
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        return bytes;
+    }
+};
+
+// --- fixtures ----------------------------------------------------------------------------
+
+// The pictures, made on first use in one scratch folder per test process.
+const std::map<std::string, std::string>& Recipes() {
+    static const std::map<std::string, std::string> recipes = {
+        // 4000x3000, four quadrants: red, green / blue, white.
+        {"photo.jpg",
+         "ppmmake rgb:ff/00/00 2000 1500 > q1 && ppmmake rgb:00/ff/00 2000 1500 > q2 && "
+         "ppmmake rgb:00/00/ff 2000 1500 > q3 && ppmmake rgb:ff/ff/ff 2000 1500 > q4 && "
+         "pnmcat -lr q1 q2 > top && pnmcat -lr q3 q4 > bottom && "
+         "pnmcat -tb top bottom > whole && pnmtojpeg -quality=90 whole > photo.jpg && "
+         "pnmtojpeg -quality=90 -progressive whole > progressive.jpg && "
+         "rm q1 q2 q3 q4 top bottom whole"},
+        // Landscape 600x400, grey, with a red 60x60 mark in the stored top left corner.
+        {"marker.jpg",
+         "ppmmake rgb:80/80/80 600 400 > g && ppmmake rgb:ff/00/00 60 60 > m && "
+         "pnmpaste m 0 0 g | pnmtojpeg -quality=95 > marker.jpg && rm g m"},
+        {"grey.jpg", "pgmmake 0.25 320 240 | pnmtojpeg > grey.jpg"},
+        {"noise.jpg",
+         "pgmnoise -randomseed=1 800 600 > r && pgmnoise -randomseed=2 800 600 > g && "
+         "pgmnoise -randomseed=3 800 600 > b && rgb3toppm r g b | pnmtojpeg > noise.jpg && "
+         "rm r g b"},
+        {"noise.png", "pgmnoise -randomseed=4 400 300 | pnmtopng > noise.png"},
+        // 300x200: the left half transparent black, the right half opaque blue.
+        {"alpha.png",
+         "ppmmake rgb:00/00/00 150 200 > l && ppmmake rgb:00/00/ff 150 200 > r && "
+         "pnmcat -lr l r > i && pgmmake 0 150 200 > ml && pgmmake 1 150 200 > mr && "
+         "pnmcat -lr ml mr > m && pnmtopng -alpha=m i > alpha.png && rm l r i ml mr m"},
+        {"green.gif", "ppmmake rgb:00/ff/00 300 200 | ppmtogif > green.gif 2>/dev/null"},
+        // Frames for the animations, on one shared palette.
+        {"red.gif",
+         "ppmmake rgb:ff/00/00 1 1 > p1 && ppmmake rgb:00/00/ff 1 1 > p2 && pnmcat -lr p1 p2 > p "
+         "&& "
+         "ppmmake rgb:ff/00/00 300 200 | ppmtogif -map=p > red.gif 2>/dev/null && rm p1 p2 p"},
+        {"blue.gif",
+         "ppmmake rgb:ff/00/00 1 1 > p1 && ppmmake rgb:00/00/ff 1 1 > p2 && pnmcat -lr p1 p2 > p "
+         "&& "
+         "ppmmake rgb:00/00/ff 300 200 | ppmtogif -map=p > blue.gif 2>/dev/null && rm p1 p2 p"},
+    };
+    return recipes;
+}
+
+// Two single-frame GIFs on one palette as one looping animation: the first file's screen and
+// palette, a loop extension, both images.
+std::string Animation(const std::string& first, const std::string& second) {
+    auto imageStart = [](const std::string& gif) {
+        size_t start = 13;
+        const uint8_t packed = uint8_t(gif[10]);
+        if (packed & 0x80) start += 3u << ((packed & 7) + 1);
+        return start;
+    };
+    const size_t a = imageStart(first), b = imageStart(second);
+    std::string out = "GIF89a" + first.substr(6, a - 6);
+    out += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    out += first.substr(a, first.size() - a - 1);  // without its trailer
+    out += second.substr(b, second.size() - b - 1);
+    out += '\x3B';
+    return out;
+}
+
+class Fixtures {
+  public:
+    static Fixtures& Get() {
+        static Fixtures fixtures;
+        return fixtures;
+    }
+
+    std::string Path(const std::string& name) {
+        if (!made_.count(name)) {
+            auto recipe = Recipes().find(name);
+            if (recipe != Recipes().end()) {
+                EXPECT_EQ(0, RunShell("cd '" + UnixPath(folder_.path()) + "' && " + recipe->second))
+                    << "could not make " << name << " with netpbm";
+            } else if (name == "red-blue.gif" || name == "blue-red.gif") {
+                const bool redFirst = name == "red-blue.gif";
+                std::string red = Bytes("red.gif"), blue = Bytes("blue.gif");
+                EXPECT_TRUE(WriteBytes(folder_ / name,
+                                       redFirst ? Animation(red, blue) : Animation(blue, red)));
+                // The system's GIF reader sees both frames.
+                EXPECT_EQ(0, RunShell("giftopnm --image=2 '" + UnixPath(folder_ / name) +
+                                      "' > /dev/null 2>&1"));
+            } else if (name == "cmyk-red.jpg") {
+                const uint8_t red[4] = {255, 0, 0, 255};  // inverted: no cyan, full magenta, yellow
+                EXPECT_TRUE(WriteBytes(folder_ / name, CmykWriter().Write(320, 240, red)));
+            } else {
+                ADD_FAILURE() << "no recipe for " << name;
+            }
+            made_.insert(name);
+        }
+        return folder_ / name;
+    }
+
+    std::string Bytes(const std::string& name) {
+        std::string bytes;
+        EXPECT_TRUE(ReadBytes(Path(name), bytes)) << name;
+        return bytes;
+    }
+
+    // A file of this test's own (damaged copies and the like).
+    std::string Write(const std::string& name, const std::string& bytes) {
+        EXPECT_TRUE(WriteBytes(folder_ / name, bytes));
+        return folder_ / name;
+    }
+
+    const ScratchFolder& folder() const { return folder_; }
+
+  private:
+    ScratchFolder folder_;
+    std::set<std::string> made_;
+};
+
+ThumbnailSpec Spec(ImageFormat format, int sourceWidth, int sourceHeight, int width, int height,
+                   int orientation = 1) {
+    ThumbnailSpec spec;
+    spec.format = format;
+    spec.sourceWidth = sourceWidth;
+    spec.sourceHeight = sourceHeight;
+    spec.width = width;
+    spec.height = height;
+    spec.orientation = orientation;
+    spec.comment = "made from 4000x3000 \xC3\xA9t\xC3\xA9 2026-12-15 box 200";
+    return spec;
+}
+
+void ExpectColour(const Decoded& image, int x, int y, std::vector<int> rgb, const char* what) {
+    std::vector<int> actual = image.At(x, y);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(actual[k], rgb[k], 24) << what << " at (" << x << "," << y << ") channel " << k;
+}
+
+// A thumbnail made, and read back as a clean JPEG of the asked size.
+Decoded Make(const std::string& path, const ThumbnailSpec& spec) {
+    Win32ImageCodec codec;
+    std::string jpeg;
+    Decoded decoded;
+    EXPECT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, spec, jpeg)) << path;
+    EXPECT_TRUE(DecodeJpeg(jpeg, decoded)) << path << ": the thumbnail is no valid JPEG";
+    EXPECT_EQ(spec.width, decoded.width) << path;
+    EXPECT_EQ(spec.height, decoded.height) << path;
+    EXPECT_EQ(spec.comment, decoded.comment) << path;
+    EXPECT_FALSE(decoded.progressive);
+    return decoded;
+}
+
+// --- the tests ---------------------------------------------------------------------------
+
+TEST(ImageCodec, ACameraSizedPhotoBecomesAThumbnailOfExactlyTheAskedSize) {
+    const std::string photo = Fixtures::Get().Path("photo.jpg");
+    // The same picture, progressive: the library holds all its coefficients while it decodes.
+    const std::string progressive = Fixtures::Get().folder() / "progressive.jpg";
+    struct Case {
+        const std::string& path;
+        int width, height;
+    } cases[] = {
+        {photo, 267, 200},   {photo, 200, 150},       {photo, 123, 77},         {photo, 1, 1},
+        {photo, 2000, 1500}, {progressive, 267, 200}, {progressive, 2000, 1500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        Decoded thumb = Make(c.path, Spec(ImageFormat::kJpeg, 4000, 3000, c.width, c.height));
+        if (c.width < 8) continue;
+        ASSERT_EQ(3, thumb.components);
+        // Each quadrant keeps its colour, none swapped or mirrored.
+        ExpectColour(thumb, c.width / 4, c.height / 4, {255, 0, 0}, "top left");
+        ExpectColour(thumb, c.width * 3 / 4, c.height / 4, {0, 255, 0}, "top right");
+        ExpectColour(thumb, c.width / 4, c.height * 3 / 4, {0, 0, 255}, "bottom left");
+        ExpectColour(thumb, c.width * 3 / 4, c.height * 3 / 4, {255, 255, 255}, "bottom right");
+    }
+}
+
+TEST(ImageCodec, TheCommentIsStoredWholeAndTheQualityIsHonoured) {
+    const std::string photo = Fixtures::Get().Path("photo.jpg");
+    ThumbnailSpec spec = Spec(ImageFormat::kJpeg, 4000, 3000, 267, 200);
+    spec.comment = std::string(65533, 'r');
+    Make(photo, spec);
+    // Lower quality, smaller file: the setting reaches the encoder.
+    std::string high, low;
+    Win32ImageCodec codec;
+    spec.comment = "q";
+    spec.quality = 95;
+    ASSERT_EQ(CodecResult::kMade,
+              codec.MakeThumbnail(Fixtures::Get().Path("noise.jpg"),
+                                  Spec(ImageFormat::kJpeg, 800, 600, 400, 300), high));
+    ThumbnailSpec lowSpec = Spec(ImageFormat::kJpeg, 800, 600, 400, 300);
+    lowSpec.quality = 30;
+    ASSERT_EQ(CodecResult::kMade,
+              codec.MakeThumbnail(Fixtures::Get().Path("noise.jpg"), lowSpec, low));
+    EXPECT_LT(low.size() * 2, high.size());
+}
+
+TEST(ImageCodec, EveryOrientationPutsTheStoredTopLeftCornerWhereItBelongs) {
+    const std::string marker = Fixtures::Get().Path("marker.jpg");
+    // Where the stored top left corner ends up: 0 top left, 1 top right, 2 bottom right,
+    // 3 bottom left.
+    const int corner[9] = {0, 0, 1, 2, 3, 0, 1, 2, 3};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const bool turned = orientation >= 5;
+        const int width = turned ? 200 : 300, height = turned ? 300 : 200;
+        Decoded thumb =
+            Make(marker, Spec(ImageFormat::kJpeg, 600, 400, width, height, orientation));
+        const int xs[4] = {5, width - 6, width - 6, 5}, ys[4] = {5, 5, height - 6, height - 6};
+        for (int k = 0; k < 4; ++k) {
+            ExpectColour(thumb, xs[k], ys[k],
+                         k == corner[orientation] ? std::vector<int>{255, 0, 0}
+                                                  : std::vector<int>{128, 128, 128},
+                         k == corner[orientation] ? "the mark" : "no mark");
+        }
+    }
+}
+
+TEST(ImageCodec, GreyStaysGreyAndCmykBecomesRgb) {
+    Decoded grey =
+        Make(Fixtures::Get().Path("grey.jpg"), Spec(ImageFormat::kJpeg, 320, 240, 160, 120));
+    EXPECT_EQ(1, grey.components);
+    ExpectColour(grey, 80, 60, {64, 64, 64}, "grey");
+
+    Decoded cmyk =
+        Make(Fixtures::Get().Path("cmyk-red.jpg"), Spec(ImageFormat::kJpeg, 320, 240, 160, 120));
+    EXPECT_EQ(3, cmyk.components);
+    ExpectColour(cmyk, 80, 60, {255, 0, 0}, "CMYK red");
+}
+
+TEST(ImageCodec, TransparentPixelsOfAPngComeOutWhite) {
+    Decoded thumb =
+        Make(Fixtures::Get().Path("alpha.png"), Spec(ImageFormat::kPng, 300, 200, 150, 100));
+    ExpectColour(thumb, 30, 50, {255, 255, 255}, "transparent half");
+    ExpectColour(thumb, 120, 50, {0, 0, 255}, "opaque half");
+    // The edges keep the picture's colour: nothing fades in from outside it.
+    ExpectColour(thumb, 149, 0, {0, 0, 255}, "top right corner");
+    ExpectColour(thumb, 149, 99, {0, 0, 255}, "bottom right corner");
+}
+
+TEST(ImageCodec, AGifAndTheFirstFrameOfAnAnimatedGif) {
+    Fixtures& f = Fixtures::Get();
+    struct Case {
+        const char* name;
+        std::vector<int> rgb;
+    } cases[] = {
+        {"green.gif", {0, 255, 0}}, {"red-blue.gif", {255, 0, 0}}, {"blue-red.gif", {0, 0, 255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded thumb = Make(f.Path(c.name), Spec(ImageFormat::kGif, 300, 200, 150, 100));
+        ExpectColour(thumb, 75, 50, c.rgb, "centre");
+        ExpectColour(thumb, 0, 0, c.rgb, "corner");
+    }
+    // A GIF turned like a photo.
+    Decoded turned = Make(f.Path("green.gif"), Spec(ImageFormat::kGif, 300, 200, 100, 150, 6));
+    ExpectColour(turned, 50, 75, {0, 255, 0}, "centre");
+}
+
+TEST(ImageCodec, PathsBeyondTheOldLimitAndOutsideTheCodePage) {
+    Fixtures& f = Fixtures::Get();
+    const std::string below = PathOfLength("\xCF\x89-\xE6\x97\xA5", 300 - f.folder().path().size());
+    const std::string folder = f.folder().path() + "\\" + below;
+    // Made through Linux, where no Windows limit applies.
+    std::string unix = UnixPath(f.folder().path()) + "/" + below;
+    std::replace(unix.begin(), unix.end(), '\\', '/');
+    ASSERT_EQ(0,
+              RunShell("mkdir -p '" + unix + "' && cp '" + UnixPath(f.Path("marker.jpg")) + "' '" +
+                       unix + "/\xC3\xA9t\xC3\xA9.jpg' && cp '" + UnixPath(f.Path("alpha.png")) +
+                       "' '" + unix + "/\xC3\xA9t\xC3\xA9.png'"));
+    ASSERT_GT(folder.size(), 260u);
+    Make(folder + "\\\xC3\xA9t\xC3\xA9.jpg", Spec(ImageFormat::kJpeg, 600, 400, 300, 200));
+    Make(folder + "\\\xC3\xA9t\xC3\xA9.png", Spec(ImageFormat::kPng, 300, 200, 150, 100));
+}
+
+TEST(ImageCodec, AFileThatCannotBeOpenedIsASystemFailureNotADamagedPhoto) {
+    Win32ImageCodec codec;
+    std::string jpeg = "left over";
+    const std::string missing = Fixtures::Get().folder() / "missing";
+    EXPECT_EQ(
+        CodecResult::kFailed,
+        codec.MakeThumbnail(missing + ".jpg", Spec(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg));
+    EXPECT_TRUE(jpeg.empty());
+    EXPECT_EQ(
+        CodecResult::kFailed,
+        codec.MakeThumbnail(missing + ".png", Spec(ImageFormat::kPng, 800, 600, 200, 150), jpeg));
+}
+
+// Peak working set of this process, read through whichever DLL exports it.
+size_t PeakWorkingSet() {
+    struct Counters {
+        DWORD cb;
+        DWORD PageFaultCount;
+        SIZE_T PeakWorkingSetSize, WorkingSetSize, QuotaPeakPagedPoolUsage, QuotaPagedPoolUsage,
+            QuotaPeakNonPagedPoolUsage, QuotaNonPagedPoolUsage, PagefileUsage, PeakPagefileUsage;
+    };
+    using Fn = BOOL(WINAPI*)(HANDLE, Counters*, DWORD);
+    Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
+    if (!fn) {
+        HMODULE psapi = LoadLibraryW(L"psapi.dll");
+        if (psapi)
+            fn = reinterpret_cast<Fn>(
+                reinterpret_cast<void*>(GetProcAddress(psapi, "GetProcessMemoryInfo")));
+    }
+    Counters counters{};
+    counters.cb = sizeof counters;
+    if (!fn || !fn(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return counters.PeakWorkingSetSize;
+}
+
+TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
+    Fixtures& f = Fixtures::Get();
+    const std::string noiseJpg = f.Bytes("noise.jpg"), noisePng = f.Bytes("noise.png");
+    const std::string png = f.Bytes("alpha.png"), gif = f.Bytes("green.gif");
+    std::string garbage;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) garbage += char((seed = seed * 1103515245 + 12345) >> 24);
+    // The frame header's size fields claim 65000x65000.
+    std::string huge = noiseJpg;
+    const size_t sof = huge.find("\xFF\xC0", 2);
+    ASSERT_NE(std::string::npos, sof);
+    huge[sof + 5] = huge[sof + 7] = char(0xFD);
+    huge[sof + 6] = huge[sof + 8] = char(0xE8);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ImageFormat format;
+        int width, height;
+    } cases[] = {
+        {"truncated.jpg", noiseJpg.substr(0, noiseJpg.size() * 2 / 5), ImageFormat::kJpeg, 800,
+         600},
+        {"cut-in-header.jpg", noiseJpg.substr(0, 300), ImageFormat::kJpeg, 800, 600},
+        {"garbage.jpg", garbage, ImageFormat::kJpeg, 800, 600},
+        {"soi-then-garbage.jpg", "\xFF\xD8" + garbage, ImageFormat::kJpeg, 800, 600},
+        {"empty.jpg", "", ImageFormat::kJpeg, 800, 600},
+        {"png-bytes.jpg", png, ImageFormat::kJpeg, 300, 200},
+        {"huge.jpg", huge, ImageFormat::kJpeg, 65000, 65000},
+        {"huge-claimed-small.jpg", huge, ImageFormat::kJpeg, 800, 600},
+        {"other-size.jpg", noiseJpg, ImageFormat::kJpeg, 801, 600},
+        {"truncated.png", noisePng.substr(0, noisePng.size() / 2), ImageFormat::kPng, 400, 300},
+        {"garbage.png", garbage, ImageFormat::kPng, 400, 300},
+        {"empty.png", "", ImageFormat::kPng, 400, 300},
+        {"gif-bytes.png", gif, ImageFormat::kPng, 300, 200},
+        {"jpeg-bytes.gif", noiseJpg, ImageFormat::kGif, 800, 600},
+        {"other-size.png", png, ImageFormat::kPng, 300, 201},
+        {"garbage.gif", garbage, ImageFormat::kGif, 300, 200},
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) paths.push_back(f.Write(c.name, c.bytes));
+
+    Win32ImageCodec codec;
+    // Warm up what every decode sets up once (GDI+, the C runtime's buffers).
+    std::string jpeg;
+    codec.MakeThumbnail(f.Path("alpha.png"), Spec(ImageFormat::kPng, 300, 200, 150, 100), jpeg);
+    codec.MakeThumbnail(f.Path("noise.jpg"), Spec(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg);
+    const size_t before = PeakWorkingSet();
+    ASSERT_GT(before, 0u);
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const Case& c = cases[i];
+            ThumbnailSpec spec = Spec(c.format, c.width, c.height, 200, 150);
+            jpeg = "left over";
+            EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(paths[i], spec, jpeg))
+                << c.name;
+            EXPECT_TRUE(jpeg.empty()) << c.name;
+        }
+    }
+    EXPECT_LT(PeakWorkingSet(), before + (40u << 20)) << "the corpus raised the peak working set";
+}
+
+TEST(ImageCodec, WorkersMakeTheSameThumbnailsAtOnce) {
+    Fixtures& f = Fixtures::Get();
+    struct Job {
+        std::string path;
+        ThumbnailSpec spec;
+    };
+    const std::vector<Job> jobs = {
+        {f.Path("photo.jpg"), Spec(ImageFormat::kJpeg, 4000, 3000, 267, 200)},
+        {f.Path("marker.jpg"), Spec(ImageFormat::kJpeg, 600, 400, 200, 300, 6)},
+        {f.Path("alpha.png"), Spec(ImageFormat::kPng, 300, 200, 150, 100)},
+        {f.Path("red-blue.gif"), Spec(ImageFormat::kGif, 300, 200, 150, 100)},
+    };
+    Win32ImageCodec codec;
+    std::vector<std::string> expected(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i)
+        ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(jobs[i].path, jobs[i].spec, expected[i]));
+
+    // A fresh codec: GDI+ starts under the workers' race this time.
+    Win32ImageCodec shared;
+    constexpr int kWorkers = 4, kRounds = 3;
+    std::vector<std::vector<std::string>> results(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            for (int r = 0; r < kRounds; ++r) {
+                for (size_t i = 0; i < jobs.size(); ++i) {
+                    const Job& job = jobs[(i + w) % jobs.size()];
+                    std::string out;
+                    if (shared.MakeThumbnail(job.path, job.spec, out) != CodecResult::kMade)
+                        out = "failed";
+                    results[w].push_back(out);
+                }
+            }
+        });
+    }
+    for (std::thread& t : workers) t.join();
+    for (int w = 0; w < kWorkers; ++w) {
+        ASSERT_EQ(size_t(kRounds) * jobs.size(), results[w].size());
+        for (size_t k = 0; k < results[w].size(); ++k)
+            EXPECT_TRUE(results[w][k] == expected[(k % jobs.size() + w) % jobs.size()])
+                << "worker " << w << " job " << k;
+    }
+}
+
+TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
+    Win32ImageCodec codec;
+    const ThumbnailSpec photo = Spec(ImageFormat::kJpeg, 4000, 3000, 267, 200);
+    const uint64_t photoCost = codec.DecodeCost(photo);
+    // Scaled by 1/8 while decoding: the 500x375 picture counts, never the whole one (beyond
+    // the library's allowance for a progressive file's coefficients, 3 bytes a pixel)...
+    EXPECT_GE(photoCost, uint64_t(500) * 375 * 3);
+    EXPECT_LT(photoCost, uint64_t(4000) * 3000 * 3 + (8u << 20));
+    // ...and a PNG or GIF is decoded whole, four bytes a pixel.
+    EXPECT_GE(codec.DecodeCost(Spec(ImageFormat::kPng, 4000, 3000, 267, 200)),
+              uint64_t(4000) * 3000 * 4);
+    // A bigger thumbnail of the same photo costs more; a photo over the limit costs nothing, as
+    // it is never decoded.
+    EXPECT_GT(codec.DecodeCost(Spec(ImageFormat::kJpeg, 4000, 3000, 2000, 1500)), photoCost);
+    EXPECT_EQ(0u, codec.DecodeCost(Spec(ImageFormat::kJpeg, 65000, 65000, 200, 200)));
+
+    // Measured: the peak working set of a decode stays within its cost (plus the process's
+    // own noise).
+    Fixtures& f = Fixtures::Get();
+    const std::string path = f.Path("photo.jpg");
+    std::string jpeg;
+    codec.MakeThumbnail(f.Path("marker.jpg"), Spec(ImageFormat::kJpeg, 600, 400, 300, 200), jpeg);
+    const size_t before = PeakWorkingSet();
+    ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, photo, jpeg));
+    EXPECT_LT(PeakWorkingSet(), before + photoCost + (8u << 20));
+}
+
+}  // namespace
+}  // namespace corvane::testing
