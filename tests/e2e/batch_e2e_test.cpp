@@ -308,6 +308,51 @@ TEST_F(Batch, AFolderNamedWithOtherAccentedCapitalsIsDoneOnce) {
     EXPECT_TRUE(FileExists(L"W:\\arch\\Caf\u00e9\\Corvane.htm"));
 }
 
+// Thumbnail pages with the real decoder: two photos get thumbnails in the hidden
+// Corvane.thumbs, a picture already inside the box and a damaged one keep today's line; a second
+// run makes nothing and rewrites no thumbnail.
+TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
+    const BatchRun first = RunCorvane(L"/index /thumbs /s W:\\photos");
+    EXPECT_EQ(first.exitCode, 0u) << first.out;
+    EXPECT_EQ(WithoutTime(first.out),
+              Oem(L"Wrote W:\\photos\\Corvane.htm (4 images, 2 thumbnails made, 0 kept, 1 not "
+                  L"decoded)\r\nDone: 1 page, 4 images, 2 thumbnails made, 0 kept, 1 not decoded, "
+                  L"0 folders skipped\r\n"));
+    const DWORD attributes = GetFileAttributesW(L"W:\\photos\\Corvane.thumbs");
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+    const std::string page = ReadFileBytes(L"W:\\photos\\Corvane.htm");
+    for (const char* line :
+         {"\r\n<IMG SRC= \"file:///W|\\photos\\broken.jpg\">\r\n",
+          "\r\n<A HREF=\"file:///W|\\photos\\land.jpg\"><IMG SRC= "
+          "\"file:///W|\\photos\\Corvane.thumbs\\land.jpg.jpg\" HEIGHT=\"200\" WIDTH=\"300\" "
+          "LOADING=\"lazy\"></A>\r\n",
+          "\r\n<IMG SRC= \"file:///W|\\photos\\small.gif\">\r\n",
+          "\r\n<A HREF=\"file:///W|\\photos\\tall.png\"><IMG SRC= "
+          "\"file:///W|\\photos\\Corvane.thumbs\\tall.png.jpg\" HEIGHT=\"200\" WIDTH=\"100\" "
+          "LOADING=\"lazy\"></A>\r\n"})
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+    const std::string thumb = ReadFileBytes(L"W:\\photos\\Corvane.thumbs\\land.jpg.jpg");
+    ASSERT_GT(thumb.size(), 4u);
+    EXPECT_EQ(thumb.substr(0, 2), "\xFF\xD8");
+
+    auto written = [](const wchar_t* path) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        GetFileAttributesExW(path, GetFileExInfoStandard, &data);
+        return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+    };
+    const uint64_t before = written(L"W:\\photos\\Corvane.thumbs\\land.jpg.jpg");
+    Sleep(1100);
+    const BatchRun second = RunCorvane(L"/index /thumbs W:\\photos");
+    EXPECT_EQ(second.exitCode, 0u);
+    EXPECT_NE(second.out.find("(4 images, 0 thumbnails made, 2 kept, 1 not decoded)"),
+              std::string::npos)
+        << second.out;
+    EXPECT_EQ(written(L"W:\\photos\\Corvane.thumbs\\land.jpg.jpg"), before);
+    EXPECT_EQ(ReadFileBytes(L"W:\\photos\\Corvane.htm"), page);
+}
+
 // Many folders of a few thousand long names each (made by run.sh), so that a run takes a while
 // and each page is written in many pieces: W:\many\f000 ... f039.
 const int kManyFolders = 40;
@@ -367,7 +412,7 @@ void InterruptWhileWriting(const std::function<void(const PROCESS_INFORMATION&)>
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(TempPages().empty()) << Narrow(TempPages().front());
     static const std::regex stopped(
-        "\r\nInterrupted at W:\\\\many\\\\f([0-9]{3}): nothing more written\r\n"
+        "(?:^|\r\n)Interrupted at W:\\\\many\\\\f([0-9]{3}): nothing more written\r\n"
         "Stopped: [0-9]+ pages?, [0-9]+ images?, 0 folders skipped, [0-9.]+ s\r\n$");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.out, m, stopped)) << run.out;
@@ -402,11 +447,13 @@ TEST_F(Batch, CtrlBreakStopsTheRunWithoutLeavingATemporaryFile) {
         HANDLE thread = CreateRemoteThread(pi.hProcess, nullptr, 0, routine,
                                            reinterpret_cast<void*>(CTRL_BREAK_EVENT), 0, nullptr);
         ASSERT_NE(thread, nullptr) << GetLastError();
-        // It returns once a handler took the event: 1, or 0 when the process ignores it.
+        // It returns once a handler took the event: 1, or 0 when the process ignores it. The
+        // run's handler waits until the run has stopped, so the process may end first, with
+        // the run's own code (3), while the thread still waits.
         EXPECT_EQ(WaitForSingleObject(thread, Patient(30000)), WAIT_OBJECT_0);
         DWORD taken = 0;
         GetExitCodeThread(thread, &taken);
-        EXPECT_EQ(taken, 1u);
+        EXPECT_TRUE(taken == 1u || taken == 3u) << taken;
         CloseHandle(thread);
     });
     FreeConsole();

@@ -122,6 +122,14 @@ if mount -t tmpfs -o size=256k tmpfs "$arch/cd" 2>/dev/null; then
   mount -o remount,ro "$arch/cd" 2>/dev/null || umount "$arch/cd"
 fi
 
+# W:\photos for the thumbnail pages: a landscape and a portrait photo that get thumbnails, a
+# picture already smaller than the box, and a damaged one.
+mkdir -p "$fix/t/photos"
+image "$fix/t/photos/land.jpg" red 600 400
+image "$fix/t/photos/tall.png" blue 300 600
+image "$fix/t/photos/small.gif" green 48 32
+printf 'not a picture at all' > "$fix/t/photos/broken.jpg"
+
 dos=$WINEPREFIX/dosdevices
 ln -sfn "$fix/e" "$dos/e:"
 ln -sfn "$fix/d" "$dos/d:"

@@ -15,6 +15,7 @@
 #endif
 
 #include "platform/platform.h"
+#include "platform/win32/image_codec.h"
 
 namespace corvane::platform::win32 {
 
@@ -167,6 +168,7 @@ struct Win32Platform {
     Win32CodePage codePage;
     Win32Process process;
     Win32Collation collation;
+    Win32ImageCodec imageCodec;
 
     Services Bundle(HelpViewer* help) {
         Services s;
@@ -182,6 +184,7 @@ struct Win32Platform {
         s.codePage = &codePage;
         s.process = &process;
         s.collation = &collation;
+        s.imageCodec = &imageCodec;
         return s;
     }
 
@@ -194,6 +197,7 @@ struct Win32Platform {
         s.regional = &regional;
         s.codePage = &codePage;
         s.collation = &collation;
+        s.imageCodec = &imageCodec;
         return s;
     }
 };
