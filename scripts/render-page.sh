@@ -8,7 +8,8 @@
 # it (windows-1252 unless --charset says otherwise), followed by the page's own bytes.
 #
 # Usage: render-page.sh [--check NAMES] [--height PX] [--width PX] [--charset CHARSET]
-#                       [--attributes LIST] [--height-text TEXT] PAGE.htm DRIVE_FOLDER OUT.png
+#                       [--attributes LIST] [--height-text TEXT]
+#                       [--thumbnails NAMES] PAGE.htm DRIVE_FOLDER OUT.png
 #   DRIVE_FOLDER  the Linux folder mapped to the page's drive (E: for file:///E|\...)
 #   --check NAMES a UTF-8 file of lines NAME<TAB>WIDTH<TAB>HEIGHT, one for each image the page
 #                 must show: the page then has exactly one entry per line, the entry's caption
@@ -17,10 +18,15 @@
 #   --attributes LIST  with --check: every image has exactly these attributes (lower case,
 #                 separated by commas, in any order), e.g. "src,height"
 #   --height-text TEXT with --check: every image's height attribute reads exactly TEXT
+#   --thumbnails NAMES  as --check NAMES, and: every image is its own HEIGHT x WIDTH, so shown, and
+#                 every link around an image names an existing file. In NAMES, the size of a
+#                 thumbnail is the thumbnail's; 0 and 0 mean an image the browser cannot show
+#                 either (a damaged file): it must not load.
 #                 Every fault is named on stderr and the exit status is 1.
 set -euo pipefail
 
 names="" height="" width="" charset=windows-1252 attributes="" height_text="" has_height_text=""
+thumbnails=""
 while [ $# -gt 3 ]; do
   case $1 in
     --check) names=$2; shift 2 ;;
@@ -29,10 +35,11 @@ while [ $# -gt 3 ]; do
     --charset) charset=$2; shift 2 ;;
     --attributes) attributes=$2; shift 2 ;;
     --height-text) height_text=$2; has_height_text=1; shift 2 ;;
+    --thumbnails) thumbnails=1; names=$2; shift 2 ;;
     *) echo "render-page: unknown option $1" >&2; exit 2 ;;
   esac
 done
-[ $# -eq 3 ] || { sed -n '10,21s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -eq 3 ] || { sed -n '10,26s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 page=$1 out=$3
 [ -f "$page" ] || { echo "render-page: FAIL: no page $page" >&2; exit 1; }
 drive=$(cd "$2" && pwd)
@@ -67,7 +74,9 @@ probe='<script>
 addEventListener("load", function () {
   var e = encodeURIComponent, lines = [], images = document.images;
   for (var i = 0; i < images.length; i++) {
-    var img = images[i], text = "", n = img.previousSibling;
+    var img = images[i], text = "";
+    var link = img.parentNode && img.parentNode.nodeName == "A" ? img.parentNode : null;
+    var n = (link || img).previousSibling;
     for (; n && n.nodeName != "HR"; n = n.previousSibling)
       if (n.nodeType == 3) text = n.data + text;
     text = text.replace(/^[\r\n]+|[\r\n]+$/g, "");
@@ -77,6 +86,8 @@ addEventListener("load", function () {
     lines.push(["@@img", e(img.getAttribute("src")), e(img.src), img.naturalWidth,
                 img.naturalHeight, img.clientWidth, img.clientHeight, e(names.join(",")),
                 e(img.hasAttribute("height") ? "=" + img.getAttribute("height") : "-"),
+                e(img.hasAttribute("width") ? "=" + img.getAttribute("width") : "-"),
+                e(link ? "=" + link.getAttribute("href") : "-"),
                 e(text)].join(" "));
   }
   lines.push("@@done " + images.length);
@@ -93,6 +104,7 @@ copy=$tmp/page.htm
   [ -n "$names" ] && printf '%s' "$probe"
   # The URL path can hold no "#", "&" or "\" (percent-encoded above): safe in a sed replacement.
   LC_ALL=C sed -E \
+    -e 's# LOADING="lazy"##g' \
     -e "s#SRC= \"file:///[A-Za-z]\\|\\\\#SRC= \"${drive_url}/#g" \
     -e ':slash' -e "s#(SRC= \"file://[^\"\\\\]*)\\\\#\\1/#" -e 't slash' "$page"
 } > "$copy"
@@ -124,7 +136,8 @@ fault() { echo "render-page: FAIL: $*" >&2; faults=$((faults + 1)); }
 
 declare -A seen=() natural=() shown=() written=() attrs=() heights=()
 entries=0
-while read -r tag src resolved nw nh cw ch names_seen height_seen text; do
+declare -A widths=() links=()
+while read -r tag src resolved nw nh cw ch names_seen height_seen width_seen href_seen text; do
   [ "$tag" = "@@img" ] || continue
   entries=$((entries + 1))
   text=$(decode "$text")
@@ -139,6 +152,8 @@ while read -r tag src resolved nw nh cw ch names_seen height_seen text; do
   written[$name]="$(decode "$src") (resolved to $(decode "$resolved"))"
   attrs[$name]=$(decode "$names_seen")
   heights[$name]=$(decode "$height_seen")
+  widths[$name]=$(decode "$width_seen")
+  links[$name]=$(decode "$href_seen")
 done < "$tmp/dom.htm"
 
 expected=0
@@ -154,6 +169,28 @@ while IFS=$'\t' read -r name w h; do
   fi
   nw=${natural[$name]% x *} nh=${natural[$name]#* x }
   cw=${shown[$name]% x *} ch=${shown[$name]#* x }
+  if [ -n "$thumbnails" ] && [ "$w" = 0 ] && [ "$h" = 0 ]; then
+    [ "$nw" -eq 0 ] || fault "\"$name\": loaded, but the file cannot be shown: ${written[$name]}"
+    continue
+  fi
+  if [ -n "$thumbnails" ]; then
+    # Loaded at its HEIGHT and WIDTH, where it has them: the picture is that size itself, and
+    # shown so.
+    hv=${heights[$name]#=} wv=${widths[$name]#=}
+    [ "${heights[$name]}" = "-" ] || { [ "$nh" = "$hv" ] && [ "$ch" = "$hv" ]; } ||
+      fault "\"$name\": the picture is $nh pixels high and shown $ch, its HEIGHT is $hv"
+    [ "${widths[$name]}" = "-" ] || { [ "$nw" = "$wv" ] && [ "$cw" = "$wv" ]; } ||
+      fault "\"$name\": the picture is $nw pixels wide and shown $cw, its WIDTH is $wv"
+    # The link names a file of the drive folder: file:///X|\path, "%" and "#" escaped.
+    if [ "${links[$name]}" != "-" ]; then
+      target=${links[$name]#=}
+      target=${target#file:///?|}
+      target=${target//\\//}
+      target=${target//%23/#}
+      target=${target//%25/%}
+      [ -f "$drive/$target" ] || fault "\"$name\": its link ${links[$name]#=} names no file"
+    fi
+  fi
   if [ "$nw" -eq 0 ]; then
     fault "\"$name\": the image did not load: ${written[$name]}"
     continue
@@ -182,5 +219,5 @@ if [ "$faults" -gt 0 ]; then
   echo "render-page: FAIL: $faults fault(s) in $page (picture: $out)" >&2
   exit 1
 fi
-echo "render-page: all $entries images loaded${height:+, $height pixels high}${width:+, $width pixels wide}," \
+echo "render-page: all $entries images loaded${thumbnails:+ (but those that cannot be shown), each at its HEIGHT x WIDTH, each link to an existing file}${height:+, $height pixels high}${width:+, $width pixels wide}," \
      "each caption reads as its name${attributes:+, attributes $attributes}${has_height_text:+, height reads $height_text}"

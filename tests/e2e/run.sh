@@ -129,6 +129,8 @@ image "$fix/t/photos/land.jpg" red 600 400
 image "$fix/t/photos/tall.png" blue 300 600
 image "$fix/t/photos/small.gif" green 48 32
 printf 'not a picture at all' > "$fix/t/photos/broken.jpg"
+printf 'broken.jpg\t0\t0\nland.jpg\t300\t200\nsmall.gif\t48\t32\ntall.png\t100\t200\n' \
+  > "$e2e/thumb-images.txt"
 
 dos=$WINEPREFIX/dosdevices
 ln -sfn "$fix/e" "$dos/e:"
@@ -163,6 +165,13 @@ echo "e2e: the pages of E:\\px 120 and E:\\px quote in Chromium"
   --attributes src,height "$fix/e/px 120/Corvane.htm" "$fix/e" "$shots/page-px120.png" || rc=1
 "$(dirname "$launcher")/render-page.sh" --check "$e2e/pixel-images.txt" --attributes src,height \
   --height-text 'abc"def' "$fix/e/px quote/Corvane.htm" "$fix/e" "$shots/page-pxquote.png" || rc=1
+
+# The thumbnail page of W:\photos (Batch.ThumbnailPagesWithTheRealDecoder wrote it): every
+# thumbnail loads at its HEIGHT x WIDTH, the pictures without one as they are, the damaged one
+# not at all, and every link leads to the photo.
+echo "e2e: the thumbnail page of W:\\photos in Chromium"
+"$(dirname "$launcher")/render-page.sh" --thumbnails "$e2e/thumb-images.txt" \
+  "$fix/t/photos/Corvane.htm" "$fix/t" "$shots/page-thumbnails.png" || rc=1
 
 for bmp in "$shots"/*.bmp; do
   [ -f "$bmp" ] || continue
