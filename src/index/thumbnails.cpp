@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include "index/image_header.h"
 #include "index/paths.h"
 #include "platform/case_fold.h"
+#include "platform/threads.h"
 
 namespace corvane::index {
 
@@ -129,30 +126,27 @@ public:
 
     void Start(int count) {
         for (int i = 0; i < count; ++i) {
-            try {
-                threads_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;  // fewer workers; with none the caller's thread does the work
-            }
+            auto thread = std::make_unique<platform::WorkerThread>([this] { Work(); });
+            if (!thread->Started()) break;  // fewer workers
+            threads_.push_back(std::move(thread));
         }
-        if (threads_.empty()) Work();
+        if (threads_.empty()) Work();  // with none the caller's thread does the work
     }
 
     // Waits up to a moment for job `j`; true when it is finished.
     bool WaitFor(size_t j) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::milliseconds(100),
-                                 [&] { return jobs_[j].finished; });
+        platform::Monitor::Hold hold(monitor_);
+        if (!jobs_[j].finished) monitor_.Wait(100);
+        return jobs_[j].finished;
     }
 
     void StopAndJoin() {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            platform::Monitor::Hold hold(monitor_);
             stop_ = true;
+            monitor_.NotifyAll();
         }
-        changed_.notify_all();
-        for (std::thread& t : threads_) t.join();
-        threads_.clear();
+        threads_.clear();  // each joins as it goes
     }
 
 private:
@@ -161,16 +155,16 @@ private:
     }
 
     void Work() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        platform::Monitor::Hold hold(monitor_);
         while (!stop_ && next_ < jobs_.size()) {
             const size_t j = next_++;
             Job& job = jobs_[j];
-            changed_.wait(lock, [&] { return stop_ || (started_ == j && Fits(job.cost)); });
+            while (!stop_ && !(started_ == j && Fits(job.cost))) monitor_.Wait(50);
             if (stop_) break;
             ++started_;
             inUse_ += job.cost;
-            changed_.notify_all();
-            lock.unlock();
+            monitor_.NotifyAll();
+            monitor_.Leave();
             std::string jpeg;
             CodecResult result;
             try {
@@ -178,26 +172,25 @@ private:
             } catch (...) {
                 result = CodecResult::kFailed;  // out of memory, say: the photo may be fine
             }
-            lock.lock();
+            monitor_.Enter();
             inUse_ -= job.cost;
             job.result = result;
             job.jpeg = std::move(jpeg);
             job.finished = true;
-            changed_.notify_all();
+            monitor_.NotifyAll();
         }
-        changed_.notify_all();
+        monitor_.NotifyAll();
     }
 
     std::vector<Job>& jobs_;
     platform::ImageCodec& codec_;
     const uint64_t budget_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    platform::Monitor monitor_;
     size_t next_ = 0;     // the next job a worker takes
     size_t started_ = 0;  // jobs started so far, in order
     uint64_t inUse_ = 0;
     bool stop_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<platform::WorkerThread>> threads_;
 };
 
 }  // namespace
@@ -367,7 +360,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
             return run;
         }
         int count = options.workers > 0 ? options.workers
-                                        : static_cast<int>(std::thread::hardware_concurrency());
+                                        : platform::ProcessorCount();
         count = std::max(1, std::min(count, static_cast<int>(jobs.size())));
         Workers workers(jobs, *codec, options.pixelBudget);
         workers.Start(count);
