@@ -229,6 +229,7 @@ void frmCorvane::cmdDisplay_Click() {
     request.widthChosen = optWidthPixel.Value();
     request.heightText = txtHeight.Text();
     request.widthText = txtWidth.Text();
+    request.thumbnails = mnuFileThumbnails.Checked();
     request.ownerWindow = ownerWindow;
     index::RunBuildCommand(request, *this, services_);
 }
@@ -236,6 +237,10 @@ void frmCorvane::cmdDisplay_Click() {
 void frmCorvane::SetDisplayCaption(const std::string& caption) { cmdDisplay.SetCaption(caption); }
 
 void frmCorvane::mnuFileDisplay_Click() { cmdDisplay_Click(); }
+
+void frmCorvane::mnuFileThumbnails_Click() {
+    mnuFileThumbnails.SetChecked(!mnuFileThumbnails.Checked());
+}
 
 void frmCorvane::cmdExit_Click() {
     int cancel = 0;

@@ -105,6 +105,7 @@ public:
     // ---- menus, in order ----
     MenuItem mnuFile{observer, "mnuFile", Kind::Menu, &form};
     MenuItem mnuFileDisplay{observer, "mnuFileDisplay", Kind::MenuItem, &mnuFile};
+    MenuItem mnuFileThumbnails{observer, "mnuFileThumbnails", Kind::MenuItem, &mnuFile};
     MenuItem mnuFileExit{observer, "mnuFileExit", Kind::MenuItem, &mnuFile};
     MenuItem mnuFileDash{observer, "mnuFileDash", Kind::MenuItem, &mnuFile};
     std::array<std::unique_ptr<MenuItem>, 10> mnuDirItems;  // [1..9]; [0] unused
@@ -137,6 +138,7 @@ public:
     void chkPNG_Click();
     void cmdDisplay_Click();
     void mnuFileDisplay_Click();
+    void mnuFileThumbnails_Click();
     [[noreturn]] void cmdExit_Click();
     [[noreturn]] void mnuFileExit_Click();
     void mnuDir_Click(int index);

@@ -69,6 +69,26 @@ TEST_F(ViewCommands, DisplayFromTheButtonTheMenuAndCtrlB) {
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+TEST_F(ViewCommands, TheThumbnailsItemShowsItsCheckMarkFromTheStoreAndFromClicks) {
+    auto checked = [&] {
+        return (GetMenuState(GetMenu(Window()), view->CommandId(model->mnuFileThumbnails),
+                             MF_BYCOMMAND) &
+                MF_CHECKED) != 0;
+    };
+    EXPECT_FALSE(checked());
+    ChooseMenu(model->mnuFileThumbnails);
+    EXPECT_TRUE(model->mnuFileThumbnails.Checked());
+    EXPECT_TRUE(checked());
+    ChooseMenu(model->mnuFileThumbnails);
+    EXPECT_FALSE(model->mnuFileThumbnails.Checked());
+    EXPECT_FALSE(checked());
+
+    settings.values[MemorySettings::Key{"Corvane", "Settings", "Thumbnails"}] = "1";
+    Restart();
+    EXPECT_TRUE(checked());
+    EXPECT_TRUE(shell.calls.empty());
+}
+
 // The button must say "Building" on screen while the page is written, not only once the click
 // is over: the heading's date is read while the page file is open.
 TEST_F(ViewCommands, TheDisplayButtonSaysBuildingWhileThePageIsWritten) {

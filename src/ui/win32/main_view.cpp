@@ -552,6 +552,7 @@ void MainView::ApplyAll() {
         Control& c = *p.control;
         if (IsMenu(c.GetKind())) {
             ApplyMenuEnabled(p);
+            ApplyMenuChecked(p);
             continue;
         }
         ApplyValue(c);
@@ -612,6 +613,7 @@ void MainView::Apply(Control& control, Prop what) {
     if (IsMenu(control.GetKind())) {
         if (what == Prop::Caption) ApplyMenuCaption(*p);
         if (what == Prop::Enabled) ApplyMenuEnabled(*p);
+        if (what == Prop::Checked) ApplyMenuChecked(*p);
         return;
     }
     switch (what) {
@@ -814,6 +816,12 @@ void MainView::ApplyMenuCaption(const Widget& p) {
     } else {
         SetMenuItemInfoW(p.parentMenu, p.id, FALSE, &mii);
     }
+}
+
+void MainView::ApplyMenuChecked(const Widget& p) {
+    if (!p.parentMenu || p.parentMenu == menuBar_) return;
+    const bool checked = static_cast<const MenuItem&>(*p.control).Checked();
+    CheckMenuItem(p.parentMenu, p.id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void MainView::ApplyMenuEnabled(const Widget& p) {

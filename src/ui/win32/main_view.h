@@ -111,6 +111,7 @@ private:
     void ApplySelection(Control& control);
     void ApplyMenuCaption(const Widget& peer);
     void ApplyMenuEnabled(const Widget& peer);
+    void ApplyMenuChecked(const Widget& peer);
     void FillDrives();
     void FillDirectories();
     void FillFiles();
