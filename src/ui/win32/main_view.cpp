@@ -176,6 +176,7 @@ MainView::MainView(frmCorvane& model) : model_(model) {}
 
 MainView::~MainView() {
     if (model_.observer.observer == this) model_.observer.observer = nullptr;
+    model_.pumpEvents = nullptr;
     if (hwnd_) {
         // From here on the window gets default handling only: nothing reaches the model.
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -239,7 +240,22 @@ bool MainView::Create(HINSTANCE instance) {
     model_.ownerWindow = reinterpret_cast<uintptr_t>(hwnd_);
     model_.diaCommon.ownerWindow = model_.ownerWindow;
     model_.observer.observer = this;
+    model_.pumpEvents = [this] { PumpPending(); };
     return true;
+}
+
+void MainView::PumpPending() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Left for the main loop.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (PreTranslate(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
 }
 
 HWND MainView::Peer(const Control& control) const {
@@ -323,7 +339,11 @@ LRESULT MainView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ENDSESSION:
         // Windows ending the session unloads the window as a close does. A cancelled end
         // changes nothing.
-        if (wp) OnClose();
+        // A thumbnail run cannot be waited for: the session does not wait.
+        if (wp) {
+            if (model_.Building()) model_.UserEndSession();
+            OnClose();
+        }
         return 0;
     case WM_ACTIVATE:
         OnActivate(LOWORD(wp) != WA_INACTIVE);
@@ -947,6 +967,10 @@ void MainView::OnCommand(UINT id, UINT code, HWND from) {
         OnEnter();
         return;
     }
+    if (id == IDCANCEL) {  // Esc
+        model_.UserCancel();
+        return;
+    }
     Widget* p = FindPeerById(id);
     if (!p) return;
     Control& c = *p->control;
@@ -1071,10 +1095,7 @@ void MainView::OnEnter() {
     }
 }
 
-void MainView::OnClose() {
-    int cancel = 0;
-    model_.Form_Unload(cancel);
-}
+void MainView::OnClose() { model_.UserClose(); }
 
 void MainView::OnActivate(bool active) {
     if (!active) {

@@ -52,6 +52,9 @@ public:
     // For the message loop: accelerators, then dialog-style keyboard navigation (Tab, arrows,
     // Enter). True when the message was handled and must not be dispatched.
     bool PreTranslate(MSG& msg);
+    // Runs the messages already queued, as the main loop would; the model calls it while it
+    // makes thumbnails.
+    void PumpPending();
 
     // Twips per pixel of the screen the window is laid out for.
     double TwipsPerPixelX() const { return tppX_; }
