@@ -258,5 +258,25 @@ TEST_F(FormThumbnailRunTest, ClosingDuringARunStopsItThenSavesTheSettingsAndEnds
     EXPECT_EQ(fx.settings.writes.size(), 16u);
 }
 
+TEST_F(FormThumbnailRunTest, TheSessionEndingDuringARunSavesTheSettingsAtOnce) {
+    fx.WriteFile("C:\\Photos\\Corvane.htm", "the earlier page");
+    auto& f = Start("C:\\Photos");
+    f.mnuFileThumbnails.Click();
+    const std::string caption = f.form.Caption();
+    f.pumpEvents = [&] {
+        if (f.form.Caption() == caption + " - thumbnails 1 of 6") f.UserEndSession();
+    };
+    try {
+        f.cmdDisplay.Click();
+        ADD_FAILURE() << "the process did not end";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.code, 0);
+    }
+    EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.htm"), "the earlier page");
+    EXPECT_EQ(ThumbnailsOnDisk(), 1);  // the one written whole before the end
+    EXPECT_EQ((fx.settings.values[Key{"Corvane", "Settings", "Thumbnails"}]), "1");
+    EXPECT_EQ(fx.settings.writes.size(), 16u);
+}
+
 }  // namespace
 }  // namespace corvane::testing
