@@ -27,6 +27,7 @@ void frmCorvane::Form_Unload(int& /*cancel: nothing can keep the window open*/) 
         write("Settings", "Width", index::SingleText(form.Width()));
         write("Settings", "PixHeight", txtHeight.Text());
         write("Settings", "PixWidth", txtWidth.Text());
+        write("Settings", "Thumbnails", mnuFileThumbnails.Checked() ? "1" : "0");
     }
     for (int n = 1; n <= 9; ++n) write("RecentDir", "Dir" + std::to_string(n), mnuDir(n).Caption());
     services_.process->ExitNow(0);

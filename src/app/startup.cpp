@@ -123,6 +123,9 @@ void frmCorvane::Form_Load() {
     txtWidth.SetText(app::ReadSetting(s, app, "Settings", "PixWidth",
                                       index::SignedNumberText(form.Width() - 500.0f)));
 
+    // The thumbnail page: only a stored "1" turns it on.
+    mnuFileThumbnails.SetChecked(app::ReadSetting(s, app, "Settings", "Thumbnails", "0") == "1");
+
     // 11.
     txtHeight.SetEnabled(false);
     txtWidth.SetEnabled(false);

@@ -64,8 +64,18 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
     if (request.thumbnails) {
         ThumbnailOptions thumbnailOptions;
         thumbnailOptions.box = BoxFromOptions(options);
+        thumbnailOptions.cancelled = request.thumbnailsCancelled;
+        if (request.thumbnailProgress)
+            thumbnailOptions.progress = [&request](const ThumbnailProgress& p) {
+                request.thumbnailProgress(p.done, p.toMake);
+            };
         thumbnails = MakeThumbnails(list, thumbnailOptions, services);
         if (thumbnails.outcome == ThumbnailRun::Outcome::kDone) page.thumbnails = &thumbnails.lines;
+        // A stopped run leaves the earlier page as it is; the thumbnails made stay for next time.
+        if (thumbnails.outcome == ThumbnailRun::Outcome::kCancelled) {
+            view.SetDisplayCaption("Display");
+            return;
+        }
     }
 
     // A page that cannot go into the folder (nothing can be created there, or the earlier page

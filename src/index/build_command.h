@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "index/file_list.h"
@@ -20,6 +21,11 @@ struct BuildRequest {
     // The thumbnail page: thumbnails made (or brought up to date) first, in the box the pixel
     // options give, and each image line links the image around its thumbnail.
     bool thumbnails = false;
+    // While thumbnails are made: asked between photos and about every 100 ms while they are
+    // waited for (a true answer ends the run and writes no page), and told after each photo.
+    // Both on the calling thread.
+    std::function<bool()> thumbnailsCancelled;
+    std::function<void(int done, int toMake)> thumbnailProgress;
     uintptr_t ownerWindow = 0;
 };
 

@@ -52,6 +52,12 @@ void CaptionControl::SetCaption(const std::string& caption) {
     Changed(Prop::Caption);
 }
 
+void MenuItem::SetChecked(bool checked) {
+    if (checked_ == checked) return;
+    checked_ = checked;
+    Changed(Prop::Checked);
+}
+
 void CheckBox::SetValue(int value) {
     if (value_ == value) return;
     value_ = value;

@@ -40,6 +40,7 @@ enum class Prop {
     Items,      // drive list's drives, directory list's folders, file list's names
     Selection,  // drive, path or selected position
     WindowState,
+    Checked,    // a menu item's check mark
 };
 
 // Windows system colour indices used by the design table; -1 means the control's default.
@@ -194,11 +195,17 @@ public:
         : CaptionControl(s, std::move(name), kind, container, index) {}
     std::string shortcut;  // "Ctrl+B", "F1" or empty
     bool IsSeparator() const { return Caption() == "-"; }
+    // The check mark beside the item; raises no event.
+    bool Checked() const { return checked_; }
+    void SetChecked(bool checked);
     std::function<void()> onClick;
     // A disabled item raises nothing (its shortcut included).
     void Click() {
         if (Enabled() && onClick) onClick();
     }
+
+private:
+    bool checked_ = false;
 };
 
 // The drive list: its value is a text that begins with the drive letter and a colon.

@@ -1,6 +1,7 @@
 // Event handlers and routines of the main window.
 #include "ui/frm_corvane.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
@@ -222,6 +223,11 @@ void frmCorvane::Form_Resize() {
 // ---- commands -----------------------------------------------------------------------------
 
 void frmCorvane::cmdDisplay_Click() {
+    // While thumbnails are made the button stays live and stops the run.
+    if (building_) {
+        stopRequested_ = true;
+        return;
+    }
     index::BuildRequest request;
     request.list = &filFile.List();
     request.directoryPath = dirDirectory.Path();
@@ -229,13 +235,85 @@ void frmCorvane::cmdDisplay_Click() {
     request.widthChosen = optWidthPixel.Value();
     request.heightText = txtHeight.Text();
     request.widthText = txtWidth.Text();
+    request.thumbnails = mnuFileThumbnails.Checked();
     request.ownerWindow = ownerWindow;
+    if (request.thumbnails && filFile.Count() > 0) {
+        RunThumbnailBuild(request);
+        return;
+    }
     index::RunBuildCommand(request, *this, services_);
+}
+
+void frmCorvane::RunThumbnailBuild(index::BuildRequest& request) {
+    const std::vector<Control*> live = {&form,     &cmdDisplay,    &cmdHelp, &diaCommon,
+                                        &mnuHelp,  &mnuHelpTopics, &mnuHelpUse};
+    std::vector<std::pair<Control*, bool>> saved;
+    for (Control* c : all_) {
+        if (std::find(live.begin(), live.end(), c) != live.end()) continue;
+        saved.push_back({c, c->Enabled()});
+    }
+    const std::string caption = form.Caption();
+    for (auto& [c, enabled] : saved) c->SetEnabled(false);
+    building_ = true;
+    stopRequested_ = false;
+
+    request.thumbnailsCancelled = [this] {
+        FlushView();
+        if (pumpEvents)
+            pumpEvents();
+        else
+            services_.process->ProcessPendingEvents();
+        return stopRequested_;
+    };
+    request.thumbnailProgress = [this, &caption](int done, int toMake) {
+        form.SetCaption(caption + " - thumbnails " + std::to_string(done) + " of " +
+                        std::to_string(toMake));
+        FlushView();
+    };
+    try {
+        index::RunBuildCommand(request, *this, services_);
+    } catch (...) {
+        building_ = false;
+        for (auto& [c, enabled] : saved) c->SetEnabled(enabled);
+        form.SetCaption(caption);
+        throw;
+    }
+    building_ = false;
+    for (auto& [c, enabled] : saved) c->SetEnabled(enabled);
+    form.SetCaption(caption);
+    if (closeRequested_) {
+        int cancel = 0;
+        Form_Unload(cancel);
+    }
+}
+
+void frmCorvane::UserCancel() {
+    if (building_) stopRequested_ = true;
+}
+
+void frmCorvane::UserClose() {
+    if (building_) {
+        stopRequested_ = true;
+        closeRequested_ = true;
+        return;
+    }
+    int cancel = 0;
+    Form_Unload(cancel);
+}
+
+void frmCorvane::UserEndSession() {
+    stopRequested_ = true;
+    int cancel = 0;
+    Form_Unload(cancel);
 }
 
 void frmCorvane::SetDisplayCaption(const std::string& caption) { cmdDisplay.SetCaption(caption); }
 
 void frmCorvane::mnuFileDisplay_Click() { cmdDisplay_Click(); }
+
+void frmCorvane::mnuFileThumbnails_Click() {
+    mnuFileThumbnails.SetChecked(!mnuFileThumbnails.Checked());
+}
 
 void frmCorvane::cmdExit_Click() {
     int cancel = 0;

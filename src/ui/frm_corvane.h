@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,7 @@ public:
     // ---- menus, in order ----
     MenuItem mnuFile{observer, "mnuFile", Kind::Menu, &form};
     MenuItem mnuFileDisplay{observer, "mnuFileDisplay", Kind::MenuItem, &mnuFile};
+    MenuItem mnuFileThumbnails{observer, "mnuFileThumbnails", Kind::MenuItem, &mnuFile};
     MenuItem mnuFileExit{observer, "mnuFileExit", Kind::MenuItem, &mnuFile};
     MenuItem mnuFileDash{observer, "mnuFileDash", Kind::MenuItem, &mnuFile};
     std::array<std::unique_ptr<MenuItem>, 10> mnuDirItems;  // [1..9]; [0] unused
@@ -124,6 +126,10 @@ public:
     // Handle of the real window, for message boxes and the shell (0 without a view).
     uintptr_t ownerWindow = 0;
 
+    // Runs the window messages waiting while thumbnails are made; the view puts its own loop
+    // here (accelerators and dialog keys included). Without one the process's pump runs.
+    std::function<void()> pumpEvents;
+
     // ---- event handlers ----
     // Start-up and shutdown live with the application logic (app/startup.cpp, app/shutdown.cpp).
     void Form_Load();
@@ -137,6 +143,7 @@ public:
     void chkPNG_Click();
     void cmdDisplay_Click();
     void mnuFileDisplay_Click();
+    void mnuFileThumbnails_Click();
     [[noreturn]] void cmdExit_Click();
     [[noreturn]] void mnuFileExit_Click();
     void mnuDir_Click(int index);
@@ -168,6 +175,16 @@ public:
     // the size or the state changed. While minimized only the state is taken: the bounds keep
     // the restored window's values.
     void UserMovedOrSized(float left, float top, float width, float height, WindowState state);
+    // Esc: stops a thumbnail run; nothing otherwise.
+    void UserCancel();
+    // The close box or Exit: unloads the window, or during a thumbnail run stops it and unloads
+    // once its workers are done.
+    void UserClose();
+    // The session ends: nothing may wait for the run, which stops where it is (its thumbnails
+    // are written whole on this thread, so none is half there); the window unloads at once.
+    [[noreturn]] void UserEndSession();
+    // A Display that makes thumbnails is going on.
+    bool Building() const { return building_; }
 
     const platform::Services& services() const { return services_; }
 
@@ -192,11 +209,17 @@ private:
     void RecoverAndTell(const std::string& text);
 
     void FlushView();
+    // Display with thumbnails: every control but Display and Help disabled while the run
+    // pumps the window's messages, then all put back as they were.
+    void RunThumbnailBuild(index::BuildRequest& request);
 
     platform::Services services_;
     std::vector<Control*> all_;
     std::string lastGood_;
     bool changeFailed_ = false;
+    bool building_ = false;
+    bool stopRequested_ = false;
+    bool closeRequested_ = false;
 };
 
 }  // namespace corvane::ui

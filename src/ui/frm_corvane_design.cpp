@@ -104,6 +104,7 @@ frmCorvane::frmCorvane(const platform::Services& services)
     mnuFile.SetCaption("&File");
     mnuFileDisplay.SetCaption("&Display");
     mnuFileDisplay.shortcut = "Ctrl+B";
+    mnuFileThumbnails.SetCaption("&Thumbnails");
     mnuFileExit.SetCaption("E&xit");
     mnuFileDash.SetCaption("-");
     for (int n = 1; n <= 9; ++n) {
@@ -120,7 +121,8 @@ frmCorvane::frmCorvane(const platform::Services& services)
             &filFile,       &chkGIF,        &chkJPG,         &txtFileCount, &cmdHelp,
             &cmdExit,       &chkPNG,        &fraHeight,      &fraWidth,    &optHeightFull,
             &optHeightPixel, &txtHeight,    &optWidthFull,   &optWidthPixel, &txtWidth,
-            &diaCommon,     &mnuFile,       &mnuFileDisplay, &mnuFileExit, &mnuFileDash};
+            &diaCommon,     &mnuFile,       &mnuFileDisplay, &mnuFileThumbnails, &mnuFileExit,
+            &mnuFileDash};
     for (int n = 1; n <= 9; ++n) all_.push_back(&mnuDir(n));
     for (Control* c : {static_cast<Control*>(&mnuHelp), static_cast<Control*>(&mnuHelpTopics),
                        static_cast<Control*>(&mnuHelpUse), static_cast<Control*>(&mnuHelpAbout),
@@ -147,6 +149,7 @@ void frmCorvane::WireEvents() {
     chkPNG.onClick = [this] { chkPNG_Click(); };
     cmdDisplay.onClick = [this] { cmdDisplay_Click(); };
     mnuFileDisplay.onClick = [this] { mnuFileDisplay_Click(); };
+    mnuFileThumbnails.onClick = [this] { mnuFileThumbnails_Click(); };
     cmdExit.onClick = [this] { cmdExit_Click(); };
     mnuFileExit.onClick = [this] { mnuFileExit_Click(); };
     for (int n = 1; n <= 9; ++n) mnuDir(n).onClick = [this, n] { mnuDir_Click(n); };

@@ -33,12 +33,13 @@ enum Id : int {
     kOptWidthPixel = 117,
     kTxtWidth = 118,
     kMnuFileDisplay = 1001,
-    kMnuFileExit = 1002,
-    kMnuDir1 = 1004,  // mnuDir(n) is kMnuDir1 + n - 1
-    kMnuHelpTopics = 1014,
-    kMnuHelpUse = 1015,
-    kMnuHelpAbout = 1016,
-    kMnuDateTime = 1017,
+    kMnuFileThumbnails = 1002,
+    kMnuFileExit = 1003,
+    kMnuDir1 = 1005,  // mnuDir(n) is kMnuDir1 + n - 1
+    kMnuHelpTopics = 1015,
+    kMnuHelpUse = 1016,
+    kMnuHelpAbout = 1017,
+    kMnuDateTime = 1018,
 };
 
 std::wstring Env(const wchar_t* name);

@@ -36,6 +36,23 @@ std::wstring Upper(std::wstring s) {
     return s;
 }
 
+// A key pressed and released on the window, as the keyboard delivers it to the window's queue
+// (the program's own loop translates it); `alt` holds Alt down, as for a menu's access key.
+void PressKey(HWND window, WORD key, bool alt) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    const LPARAM context = alt ? (1 << 29) : 0;
+    PostMessageW(window, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1 | scan | context);
+    PostMessageW(window, alt ? WM_SYSKEYUP : WM_KEYUP, key,
+                 1 | scan | context | (static_cast<LPARAM>(3) << 30));
+}
+
+uint64_t LastWritten(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
 std::wstring ProgramDirectory() {
     std::wstring exe = Env(L"CORVANE_EXE");
     return exe.substr(0, exe.rfind(L'\\'));
@@ -498,3 +515,57 @@ TEST_F(EndToEnd, TheEndOfTheSessionSavesTheSettingsAndACancelledOneNothing) {
         EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"E:\\pics");
     }
 }
+
+namespace {
+
+// File > Thumbnails ticked from the keyboard (Alt+F, then its access key T), then Display: the
+// page links each photo around its thumbnail in the hidden Corvane.thumbs; a second Display
+// rewrites no thumbnail, and the tick is stored for the next start.
+TEST_F(EndToEnd, ThumbnailsTickedByKeyboardGiveTheThumbnailPage) {
+    for (const wchar_t* name : {L"land.jpg.jpg", L"tall.png.jpg", L"small.gif.jpg", L"failed.txt"})
+        DeleteFileW((std::wstring(L"E:\\thumbs\\Corvane.thumbs\\") + name).c_str());
+    RemoveDirectoryW(L"E:\\thumbs\\Corvane.thumbs");
+    DeleteFileW(L"E:\\thumbs\\Corvane.htm");
+    {
+        Corvane app(L"E:\\thumbs");
+        PressKey(app.Main(), 'F', true);  // Alt+F opens the File menu
+        Sleep(Patient(500));
+        PressKey(app.Main(), 'T', false);  // its access key
+        Sleep(Patient(500));
+        app.Settle();
+        app.Click(kCmdDisplay);
+        ASSERT_TRUE(WaitForRecorder(1));
+        EXPECT_EQ(app.Text(kCmdDisplay), L"Display");
+        EXPECT_EQ(app.Caption(), L"Corvane - E:\\thumbs");
+        EXPECT_TRUE(app.Enabled(kCmdExit));
+
+        const std::string page = ReadFileBytes(L"E:\\thumbs\\Corvane.htm");
+        for (const char* line :
+             {"\r\n<A HREF=\"file:///E|\\thumbs\\land.jpg\"><IMG SRC= "
+              "\"file:///E|\\thumbs\\Corvane.thumbs\\land.jpg.jpg\" HEIGHT=\"200\" WIDTH=\"300\" "
+              "LOADING=\"lazy\"></A>\r\n",
+              "\r\n<IMG SRC= \"file:///E|\\thumbs\\small.gif\">\r\n",
+              "\r\n<A HREF=\"file:///E|\\thumbs\\tall.png\"><IMG SRC= "
+              "\"file:///E|\\thumbs\\Corvane.thumbs\\tall.png.jpg\" HEIGHT=\"200\" WIDTH=\"100\" "
+              "LOADING=\"lazy\"></A>\r\n"})
+            EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+        EXPECT_TRUE(GetFileAttributesW(L"E:\\thumbs\\Corvane.thumbs") & FILE_ATTRIBUTE_HIDDEN);
+        EXPECT_EQ(ReadFileBytes(L"E:\\thumbs\\Corvane.thumbs\\land.jpg.jpg").substr(0, 2),
+                  "\xFF\xD8");
+        EXPECT_EQ(GetFileAttributesW(L"E:\\thumbs\\Corvane.thumbs\\small.gif.jpg"),
+                  INVALID_FILE_ATTRIBUTES);
+
+        const uint64_t land = LastWritten(L"E:\\thumbs\\Corvane.thumbs\\land.jpg.jpg");
+        const uint64_t tall = LastWritten(L"E:\\thumbs\\Corvane.thumbs\\tall.png.jpg");
+        Sleep(1100);
+        app.Click(kCmdDisplay);
+        ASSERT_TRUE(WaitForRecorder(2));
+        EXPECT_EQ(LastWritten(L"E:\\thumbs\\Corvane.thumbs\\land.jpg.jpg"), land);
+        EXPECT_EQ(LastWritten(L"E:\\thumbs\\Corvane.thumbs\\tall.png.jpg"), tall);
+        EXPECT_EQ(ReadFileBytes(L"E:\\thumbs\\Corvane.htm"), page);
+        EXPECT_EQ(app.PressExit(), 0u);
+    }
+    EXPECT_EQ(ReadSetting(L"Settings", L"Thumbnails"), L"1");
+}
+
+}  // namespace

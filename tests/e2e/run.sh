@@ -132,6 +132,12 @@ printf 'not a picture at all' > "$fix/t/photos/broken.jpg"
 printf 'broken.jpg\t0\t0\nland.jpg\t300\t200\nsmall.gif\t48\t32\ntall.png\t100\t200\n' \
   > "$e2e/thumb-images.txt"
 
+# E:\thumbs for the window's thumbnail page: two photos that get thumbnails and a small picture.
+mkdir -p "$fix/e/thumbs"
+image "$fix/e/thumbs/land.jpg" red 600 400
+image "$fix/e/thumbs/tall.png" blue 300 600
+image "$fix/e/thumbs/small.gif" green 48 32
+
 dos=$WINEPREFIX/dosdevices
 ln -sfn "$fix/e" "$dos/e:"
 ln -sfn "$fix/d" "$dos/d:"

@@ -59,11 +59,12 @@ TEST_F(ShutdownTest, NormalWindowWritesGeometryPixelTextsAndRecentListInOrder) {
         {"Settings/Top", "-250"},     {"Settings/Left", "150"},
         {"Settings/Height", "6000"},  {"Settings/Width", "8000.5"},
         {"Settings/PixHeight", ""},   {"Settings/PixWidth", "12 px"},
+        {"Settings/Thumbnails", "0"},
     };
     for (const auto& w : RecentWrites(Recent())) expected.push_back(w);
     EXPECT_EQ(Writes(), expected);
-    EXPECT_EQ(std::get<1>(fx.settings.writes[7]), "C:\\A & B");
-    EXPECT_EQ(std::get<1>(fx.settings.writes[8]), "");
+    EXPECT_EQ(std::get<1>(fx.settings.writes[8]), "C:\\A & B");
+    EXPECT_EQ(std::get<1>(fx.settings.writes[9]), "");
 }
 
 TEST_F(ShutdownTest, MinimizedWindowWritesOnlyTheRecentList) {
@@ -83,7 +84,7 @@ TEST_F(ShutdownTest, MaximizedWindowWritesItsMaximizedBounds) {
         f.Form_Unload(cancel);
     });
     const auto writes = Writes();
-    ASSERT_EQ(writes.size(), 15u);
+    ASSERT_EQ(writes.size(), 16u);
     EXPECT_EQ(writes[0].second, "-60");
     EXPECT_EQ(writes[1].second, "-60");
     EXPECT_EQ(writes[2].second, "11040");
@@ -108,7 +109,7 @@ TEST_F(ShutdownTest, EveryWayOfClosingLeavesTheSameEntries) {
         Close([&] { way(*form); });
         stores.push_back(fx.settings.values);
     }
-    EXPECT_EQ(stores[0].size(), 15u);
+    EXPECT_EQ(stores[0].size(), 16u);
     EXPECT_EQ(stores[0], stores[1]);
     EXPECT_EQ(stores[0], stores[2]);
 }
@@ -117,7 +118,7 @@ TEST_F(ShutdownTest, RefusedWriteDoesNotStopTheRestNorTheExit) {
     fx.settings.refused = {Key{"Corvane", "Settings", "Top"},
                            Key{"Corvane", "RecentDir", "Dir1"}};
     Close([&] { form->cmdExit.Click(); });
-    EXPECT_EQ(fx.settings.writes.size(), 13u);
+    EXPECT_EQ(fx.settings.writes.size(), 14u);
     EXPECT_EQ(std::get<2>(fx.settings.writes.front().first), "Left");
     EXPECT_EQ(std::get<2>(fx.settings.writes.back().first), "Dir9");
 }

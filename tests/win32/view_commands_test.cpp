@@ -2,6 +2,9 @@
 // check boxes, options, text boxes and closing the window.
 #include "win32/view_fixture.h"
 
+#include "support/fake_codec.h"
+#include "support/image_bytes.h"
+
 namespace corvane::testing {
 namespace {
 
@@ -67,6 +70,72 @@ TEST_F(ViewCommands, DisplayFromTheButtonTheMenuAndCtrlB) {
         EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Display");  // back from "Building"
     }
     EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(ViewCommands, TheThumbnailsItemShowsItsCheckMarkFromTheStoreAndFromClicks) {
+    auto checked = [&] {
+        return (GetMenuState(GetMenu(Window()), view->CommandId(model->mnuFileThumbnails),
+                             MF_BYCOMMAND) &
+                MF_CHECKED) != 0;
+    };
+    EXPECT_FALSE(checked());
+    ChooseMenu(model->mnuFileThumbnails);
+    EXPECT_TRUE(model->mnuFileThumbnails.Checked());
+    EXPECT_TRUE(checked());
+    ChooseMenu(model->mnuFileThumbnails);
+    EXPECT_FALSE(model->mnuFileThumbnails.Checked());
+    EXPECT_FALSE(checked());
+
+    settings.values[MemorySettings::Key{"Corvane", "Settings", "Thumbnails"}] = "1";
+    Restart();
+    EXPECT_TRUE(checked());
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+// While thumbnails are made the real window runs its messages: the caption counts, the other
+// controls are disabled, and Esc (through the window's keyboard handling) stops the run, which
+// leaves the earlier page as it was.
+TEST_F(ViewCommands, EscDuringAThumbnailRunStopsItAndTheEarlierPageStays) {
+    FakeCodec codec(fileSystem);
+    services.imageCodec = &codec;
+    ASSERT_TRUE(WriteBytes(folder / "big.jpg", Jpeg(4000, 3000)));
+    ASSERT_TRUE(WriteBytes(folder / "wide.jpg", Jpeg(3000, 1000)));
+    ASSERT_TRUE(WriteBytes(folder / "Corvane.htm", "earlier page"));
+    Restart();
+    ChooseMenu(model->mnuFileThumbnails);
+    const std::string caption = Text(Window());
+
+    std::vector<std::string> seen;
+    bool pressed = false;
+    model->pumpEvents = [&] {
+        seen.push_back(Text(Window()));
+        EXPECT_FALSE(IsWindowEnabled(PeerOf(model->drvDisk)));
+        EXPECT_FALSE(IsWindowEnabled(PeerOf(model->chkGIF)));
+        EXPECT_FALSE(IsWindowEnabled(PeerOf(model->cmdExit)));
+        EXPECT_TRUE(MenuGrayed(Window(), view->CommandId(model->mnuFileExit)));
+        EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdDisplay)));
+        EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdHelp)));
+        EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Building");
+        if (!pressed) {
+            pressed = true;
+            PressKey(Window(), VK_ESCAPE);
+        }
+        view->PumpPending();
+    };
+    SendMessageW(PeerOf(model->cmdDisplay), BM_CLICK, 0, 0);
+
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), caption + " - thumbnails 0 of 2");
+    std::string page;
+    ASSERT_TRUE(ReadBytes(folder / "Corvane.htm", page));
+    EXPECT_EQ(page, "earlier page");
+    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_EQ(Text(Window()), caption);
+    EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Display");
+    EXPECT_TRUE(IsWindowEnabled(PeerOf(model->drvDisk)));
+    EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdExit)));
+    EXPECT_FALSE(MenuGrayed(Window(), view->CommandId(model->mnuFileExit)));
+    model->pumpEvents = nullptr;
 }
 
 // The button must say "Building" on screen while the page is written, not only once the click

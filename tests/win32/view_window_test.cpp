@@ -251,13 +251,15 @@ TEST_F(ViewWindow, MenuBarHoldsFileHelpAndTheStartTime) {
     EXPECT_EQ(GetSubMenu(bar, 2), nullptr);       // a plain item of the bar
 
     HMENU file = GetSubMenu(bar, 0);
-    ASSERT_EQ(GetMenuItemCount(file), 12);
+    ASSERT_EQ(GetMenuItemCount(file), 13);
     EXPECT_EQ(text(file, 0), "&Display\tCtrl+B");
-    EXPECT_EQ(text(file, 1), "E&xit");
-    EXPECT_TRUE(GetMenuState(file, 2, MF_BYPOSITION) & MF_SEPARATOR);
-    for (int n = 1; n <= 9; ++n) EXPECT_EQ(text(file, 2 + n), model->mnuDir(n).Caption()) << n;
-    EXPECT_EQ(text(file, 3), folder.path());
+    EXPECT_EQ(text(file, 1), "&Thumbnails");
+    EXPECT_EQ(text(file, 2), "E&xit");
+    EXPECT_TRUE(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR);
+    for (int n = 1; n <= 9; ++n) EXPECT_EQ(text(file, 3 + n), model->mnuDir(n).Caption()) << n;
+    EXPECT_EQ(text(file, 4), folder.path());
     EXPECT_FALSE(GetMenuState(file, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(file, 1, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED));
 
     HMENU helpMenu = GetSubMenu(bar, 1);
     ASSERT_EQ(GetMenuItemCount(helpMenu), 3);

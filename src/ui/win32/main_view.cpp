@@ -176,6 +176,7 @@ MainView::MainView(frmCorvane& model) : model_(model) {}
 
 MainView::~MainView() {
     if (model_.observer.observer == this) model_.observer.observer = nullptr;
+    model_.pumpEvents = nullptr;
     if (hwnd_) {
         // From here on the window gets default handling only: nothing reaches the model.
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -239,7 +240,22 @@ bool MainView::Create(HINSTANCE instance) {
     model_.ownerWindow = reinterpret_cast<uintptr_t>(hwnd_);
     model_.diaCommon.ownerWindow = model_.ownerWindow;
     model_.observer.observer = this;
+    model_.pumpEvents = [this] { PumpPending(); };
     return true;
+}
+
+void MainView::PumpPending() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Left for the main loop.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (PreTranslate(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
 }
 
 HWND MainView::Peer(const Control& control) const {
@@ -323,7 +339,11 @@ LRESULT MainView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ENDSESSION:
         // Windows ending the session unloads the window as a close does. A cancelled end
         // changes nothing.
-        if (wp) OnClose();
+        // A thumbnail run cannot be waited for: the session does not wait.
+        if (wp) {
+            if (model_.Building()) model_.UserEndSession();
+            OnClose();
+        }
         return 0;
     case WM_ACTIVATE:
         OnActivate(LOWORD(wp) != WA_INACTIVE);
@@ -552,6 +572,7 @@ void MainView::ApplyAll() {
         Control& c = *p.control;
         if (IsMenu(c.GetKind())) {
             ApplyMenuEnabled(p);
+            ApplyMenuChecked(p);
             continue;
         }
         ApplyValue(c);
@@ -612,6 +633,7 @@ void MainView::Apply(Control& control, Prop what) {
     if (IsMenu(control.GetKind())) {
         if (what == Prop::Caption) ApplyMenuCaption(*p);
         if (what == Prop::Enabled) ApplyMenuEnabled(*p);
+        if (what == Prop::Checked) ApplyMenuChecked(*p);
         return;
     }
     switch (what) {
@@ -816,6 +838,12 @@ void MainView::ApplyMenuCaption(const Widget& p) {
     }
 }
 
+void MainView::ApplyMenuChecked(const Widget& p) {
+    if (!p.parentMenu || p.parentMenu == menuBar_) return;
+    const bool checked = static_cast<const MenuItem&>(*p.control).Checked();
+    CheckMenuItem(p.parentMenu, p.id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
 void MainView::ApplyMenuEnabled(const Widget& p) {
     if (!p.parentMenu) return;
     const UINT state = p.control->Enabled() ? MF_ENABLED : MF_GRAYED;
@@ -937,6 +965,10 @@ void MainView::OnGetMinMaxInfo(MINMAXINFO& info) {
 void MainView::OnCommand(UINT id, UINT code, HWND from) {
     if (id == IDOK && code == BN_CLICKED) {
         OnEnter();
+        return;
+    }
+    if (id == IDCANCEL) {  // Esc
+        model_.UserCancel();
         return;
     }
     Widget* p = FindPeerById(id);
@@ -1063,10 +1095,7 @@ void MainView::OnEnter() {
     }
 }
 
-void MainView::OnClose() {
-    int cancel = 0;
-    model_.Form_Unload(cancel);
-}
+void MainView::OnClose() { model_.UserClose(); }
 
 void MainView::OnActivate(bool active) {
     if (!active) {

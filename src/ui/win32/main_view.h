@@ -52,6 +52,9 @@ public:
     // For the message loop: accelerators, then dialog-style keyboard navigation (Tab, arrows,
     // Enter). True when the message was handled and must not be dispatched.
     bool PreTranslate(MSG& msg);
+    // Runs the messages already queued, as the main loop would; the model calls it while it
+    // makes thumbnails.
+    void PumpPending();
 
     // Twips per pixel of the screen the window is laid out for.
     double TwipsPerPixelX() const { return tppX_; }
@@ -111,6 +114,7 @@ private:
     void ApplySelection(Control& control);
     void ApplyMenuCaption(const Widget& peer);
     void ApplyMenuEnabled(const Widget& peer);
+    void ApplyMenuChecked(const Widget& peer);
     void FillDrives();
     void FillDirectories();
     void FillFiles();

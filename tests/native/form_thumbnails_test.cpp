@@ -1,0 +1,282 @@
+// The File menu's Thumbnails item: its check mark, the setting that keeps it, and Display
+// writing the thumbnail page while it is ticked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "native/form_fixture.h"
+#include "support/fake_codec.h"
+#include "support/image_bytes.h"
+
+namespace corvane::testing {
+namespace {
+
+using Key = MemorySettings::Key;
+
+class FormThumbnailsTest : public FormTest {
+protected:
+    void SetUp() override {
+        fx.MakeDir("C:\\Users\\me\\Documents");
+        fx.WriteFile("C:\\Photos\\big.jpg", Jpeg(4000, 3000));
+        fx.WriteFile("C:\\Photos\\small.gif", Gif(40, 30));
+        fx.services.imageCodec = &codec;
+    }
+
+    // Closes the window by Exit and gives back what the store holds for the item.
+    std::string ExitAndReadSetting() {
+        try {
+            form->cmdExit.Click();
+            ADD_FAILURE() << "the process did not end";
+        } catch (const ProcessEnded&) {
+        }
+        return fx.settings.values[Key{"Corvane", "Settings", "Thumbnails"}];
+    }
+
+    FakeCodec codec{fx.fileSystem};
+};
+
+TEST_F(FormThumbnailsTest, TheItemSitsAfterDisplayAndAClickTogglesItsCheckMark) {
+    auto& f = Start("C:\\Photos");
+    const auto& all = f.AllControls();
+    const auto display = std::find(all.begin(), all.end(), &f.mnuFileDisplay);
+    ASSERT_NE(display, all.end());
+    EXPECT_EQ(*(display + 1), &f.mnuFileThumbnails);
+    EXPECT_EQ(*(display + 2), &f.mnuFileExit);
+    EXPECT_EQ(f.mnuFileThumbnails.Caption(), "&Thumbnails");
+    EXPECT_EQ(f.mnuFileThumbnails.Container(), &f.mnuFile);
+
+    EXPECT_FALSE(f.mnuFileThumbnails.Checked());
+    f.mnuFileThumbnails.Click();
+    EXPECT_TRUE(f.mnuFileThumbnails.Checked());
+    f.mnuFileThumbnails.Click();
+    EXPECT_FALSE(f.mnuFileThumbnails.Checked());
+    // Toggling writes nothing and touches nothing else in the window.
+    EXPECT_TRUE(fx.settings.writes.empty());
+    EXPECT_TRUE(fx.shell.calls.empty());
+    EXPECT_EQ(f.cmdDisplay.Caption(), "Display");
+}
+
+TEST_F(FormThumbnailsTest, StartUpReadsOnlyAStoredOneAsTicked) {
+    const struct {
+        const char* stored;  // nullptr: no entry
+        bool ticked;
+    } cases[] = {
+        {nullptr, false}, {"0", false}, {"1", true}, {"", false}, {"yes", false}, {"2", false},
+    };
+    for (const auto& c : cases) {
+        fx.settings.values.clear();
+        if (c.stored) fx.settings.values[Key{"Corvane", "Settings", "Thumbnails"}] = c.stored;
+        Start("C:\\Photos");
+        EXPECT_EQ(form->mnuFileThumbnails.Checked(), c.ticked) << (c.stored ? c.stored : "(none)");
+    }
+}
+
+TEST_F(FormThumbnailsTest, TheTickSurvivesExitAndTheNextStart) {
+    Start("C:\\Photos");
+    form->mnuFileThumbnails.Click();
+    EXPECT_EQ(ExitAndReadSetting(), "1");
+    Start();
+    EXPECT_TRUE(form->mnuFileThumbnails.Checked());
+    form->mnuFileThumbnails.Click();
+    EXPECT_EQ(ExitAndReadSetting(), "0");
+    Start();
+    EXPECT_FALSE(form->mnuFileThumbnails.Checked());
+}
+
+TEST_F(FormThumbnailsTest, DisplayWritesTheThumbnailPageOnlyWhileTicked) {
+    auto& f = Start("C:\\Photos");
+    f.cmdDisplay.Click();
+    const std::string today = fx.ReadFile("C:\\Photos\\Corvane.htm");
+    EXPECT_EQ(codec.CallCount(), 0u);
+    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs"));
+
+    const std::string thumbnailSrc = "\"file:///C|\\Photos\\Corvane.thumbs\\big.jpg.jpg\"";
+    const struct {
+        const char* how;
+        std::function<void()> press;
+    } ways[] = {
+        {"button", [&] { f.cmdDisplay.Click(); }},
+        {"menu", [&] { f.mnuFileDisplay.Click(); }},
+    };
+    f.mnuFileThumbnails.Click();
+    for (const auto& way : ways) {
+        fx.Remove("C:\\Photos\\Corvane.htm");
+        fx.Remove("C:\\Photos\\Corvane.thumbs");
+        way.press();
+        const std::string page = fx.ReadFile("C:\\Photos\\Corvane.htm");
+        EXPECT_NE(page.find("<A HREF=\"file:///C|\\Photos\\big.jpg\"><IMG SRC= " + thumbnailSrc +
+                            " HEIGHT=\"200\" WIDTH=\"267\" LOADING=\"lazy\"></A>"),
+                  std::string::npos)
+            << way.how;
+        // The small picture keeps its usual line.
+        EXPECT_NE(page.find("<IMG SRC= \"file:///C|\\Photos\\small.gif\">"), std::string::npos)
+            << way.how;
+        EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\big.jpg.jpg")) << way.how;
+        EXPECT_EQ(fx.shell.calls.back().file, "C:\\Photos\\Corvane.htm") << way.how;
+        EXPECT_EQ(f.cmdDisplay.Caption(), "Display") << way.how;
+    }
+
+    // Unticked again: today's page, byte for byte, and no decoding.
+    const size_t calls = codec.CallCount();
+    f.mnuFileThumbnails.Click();
+    f.cmdDisplay.Click();
+    EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.htm"), today);
+    EXPECT_EQ(codec.CallCount(), calls);
+}
+
+// While thumbnails are made the window's messages run between photos: the caption counts,
+// Display and Help stay live and everything else waits, disabled, until the run is over.
+class FormThumbnailRunTest : public FormThumbnailsTest {
+protected:
+    void SetUp() override {
+        FormThumbnailsTest::SetUp();
+        for (int i = 1; i <= 5; ++i)
+            fx.WriteFile("C:\\Photos\\p" + std::to_string(i) + ".jpg", Jpeg(1200, 900));
+    }
+
+    int ThumbnailsOnDisk() {
+        int n = 0;
+        for (const char* name : {"big.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg"})
+            n += fx.Exists(std::string("C:\\Photos\\Corvane.thumbs\\") + name + ".jpg");
+        return n;
+    }
+
+    std::vector<std::string> captions;  // the window's caption at each pump
+};
+
+TEST_F(FormThumbnailRunTest, TheCaptionCountsOnlyDisplayAndHelpStayLiveAndAllIsPutBack) {
+    auto& f = Start("C:\\Photos");
+    f.txtHeight.SetEnabled(true);  // an unusual state the run must give back as it was
+    std::vector<std::pair<const ui::Control*, bool>> before;
+    for (const ui::Control* c : f.AllControls()) before.push_back({c, c->Enabled()});
+    const std::string caption = f.form.Caption();
+
+    f.mnuFileThumbnails.Click();
+    int helpAsked = 0;
+    f.pumpEvents = [&] {
+        captions.push_back(f.form.Caption());
+        EXPECT_TRUE(f.Building());
+        EXPECT_EQ(f.cmdDisplay.Caption(), "Building");
+        for (const ui::Control* c : std::vector<const ui::Control*>{
+                 &f.cmdDisplay, &f.cmdHelp, &f.mnuHelp, &f.mnuHelpTopics, &f.mnuHelpUse})
+            EXPECT_TRUE(c->Enabled()) << c->Name();
+        for (const ui::Control* c : std::vector<const ui::Control*>{
+                 &f.drvDisk, &f.dirDirectory, &f.filFile, &f.chkGIF,
+              &f.chkJPG, &f.chkPNG, &f.cmdExit, &f.optHeightPixel, &f.txtHeight, &f.txtWidth,
+              &f.mnuFile, &f.mnuFileDisplay, &f.mnuFileThumbnails, &f.mnuFileExit, &f.mnuHelpAbout,
+              &f.mnuDir(1)})
+            EXPECT_FALSE(c->Enabled()) << c->Name();
+        // A click on a disabled control does nothing; Help answers.
+        f.chkGIF.SetValue(f.chkGIF.Value());
+        f.mnuFileThumbnails.Click();
+        if (helpAsked++ == 0) f.cmdHelp.Click();
+    };
+    f.cmdDisplay.Click();
+
+    ASSERT_GE(captions.size(), 6u);  // before the first photo and after each but the last
+    EXPECT_EQ(captions.front(), caption + " - thumbnails 0 of 6");
+    EXPECT_EQ(captions[5], caption + " - thumbnails 5 of 6");
+    EXPECT_EQ(fx.help.calls.size(), 1u);
+    EXPECT_TRUE(f.mnuFileThumbnails.Checked());
+    EXPECT_EQ(ThumbnailsOnDisk(), 6);
+    EXPECT_NE(fx.ReadFile("C:\\Photos\\Corvane.htm").find("Corvane.thumbs\\p5.jpg.jpg"),
+              std::string::npos);
+    EXPECT_EQ(fx.shell.calls.size(), 1u);
+
+    EXPECT_FALSE(f.Building());
+    EXPECT_EQ(f.form.Caption(), caption);
+    EXPECT_EQ(f.cmdDisplay.Caption(), "Display");
+    for (const auto& [c, enabled] : before) EXPECT_EQ(c->Enabled(), enabled) << c->Name();
+}
+
+TEST_F(FormThumbnailRunTest, DisplayOrEscStopsTheRunTheOldPageStaysAndTheThumbnailsMadeAreKept) {
+    const struct {
+        const char* how;
+        std::function<void(ui::frmCorvane&)> stop;
+    } ways[] = {
+        {"Display button", [](ui::frmCorvane& f) { f.cmdDisplay.Click(); }},
+        {"Esc", [](ui::frmCorvane& f) { f.UserCancel(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        fx.Remove("C:\\Photos\\Corvane.thumbs");
+        fx.WriteFile("C:\\Photos\\Corvane.htm", "the earlier page");
+        fx.shell.calls.clear();
+        auto& f = Start("C:\\Photos");
+        f.mnuFileThumbnails.Click();
+        const std::string caption = f.form.Caption();
+        captions.clear();
+        f.pumpEvents = [&] {
+            captions.push_back(f.form.Caption());
+            if (f.form.Caption() == caption + " - thumbnails 2 of 6") way.stop(f);
+        };
+        f.cmdDisplay.Click();
+
+        EXPECT_EQ(captions.back(), caption + " - thumbnails 2 of 6");
+        EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.htm"), "the earlier page");
+        EXPECT_EQ(ThumbnailsOnDisk(), 2);
+        EXPECT_TRUE(fx.shell.calls.empty());
+        EXPECT_TRUE(fx.dialogs.calls.empty());
+        EXPECT_FALSE(f.Building());
+        EXPECT_EQ(f.cmdDisplay.Caption(), "Display");
+        EXPECT_TRUE(f.cmdExit.Enabled());
+        EXPECT_EQ(f.form.Caption(), caption);
+
+        // The next Display makes only what is missing.
+        f.pumpEvents = nullptr;
+        const size_t calls = codec.CallCount();
+        f.cmdDisplay.Click();
+        EXPECT_EQ(codec.CallCount() - calls, 4u);
+        EXPECT_EQ(ThumbnailsOnDisk(), 6);
+        EXPECT_NE(fx.ReadFile("C:\\Photos\\Corvane.htm"), "the earlier page");
+    }
+}
+
+TEST_F(FormThumbnailRunTest, ClosingDuringARunStopsItThenSavesTheSettingsAndEnds) {
+    fx.WriteFile("C:\\Photos\\Corvane.htm", "the earlier page");
+    auto& f = Start("C:\\Photos");
+    f.mnuFileThumbnails.Click();
+    bool closed = false;
+    f.pumpEvents = [&] {
+        if (closed) return;
+        closed = true;
+        f.UserClose();  // returns: the run ends first
+        EXPECT_TRUE(fx.settings.writes.empty());
+    };
+    try {
+        f.cmdDisplay.Click();
+        ADD_FAILURE() << "the process did not end";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.code, 0);
+    }
+    EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.htm"), "the earlier page");
+    EXPECT_EQ(ThumbnailsOnDisk(), 0);
+    EXPECT_EQ((fx.settings.values[Key{"Corvane", "Settings", "Thumbnails"}]), "1");
+    EXPECT_EQ((fx.settings.values[Key{"Corvane", "RecentDir", "Dir1"}]), "C:\\Photos");
+    EXPECT_EQ(fx.settings.writes.size(), 16u);
+}
+
+TEST_F(FormThumbnailRunTest, TheSessionEndingDuringARunSavesTheSettingsAtOnce) {
+    fx.WriteFile("C:\\Photos\\Corvane.htm", "the earlier page");
+    auto& f = Start("C:\\Photos");
+    f.mnuFileThumbnails.Click();
+    const std::string caption = f.form.Caption();
+    f.pumpEvents = [&] {
+        if (f.form.Caption() == caption + " - thumbnails 1 of 6") f.UserEndSession();
+    };
+    try {
+        f.cmdDisplay.Click();
+        ADD_FAILURE() << "the process did not end";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.code, 0);
+    }
+    EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.htm"), "the earlier page");
+    EXPECT_EQ(ThumbnailsOnDisk(), 1);  // the one written whole before the end
+    EXPECT_EQ((fx.settings.values[Key{"Corvane", "Settings", "Thumbnails"}]), "1");
+    EXPECT_EQ(fx.settings.writes.size(), 16u);
+}
+
+}  // namespace
+}  // namespace corvane::testing
