@@ -135,8 +135,15 @@ public:
 
     // Waits up to a moment for job `j`; true when it is finished.
     bool WaitFor(size_t j) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(100);
         platform::Monitor::Hold hold(monitor_);
-        if (!jobs_[j].finished) monitor_.Wait(100);
+        while (!jobs_[j].finished) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0) break;
+            monitor_.Wait(static_cast<int>(left));
+        }
         return jobs_[j].finished;
     }
 

@@ -175,9 +175,14 @@ TEST_F(FormThumbnailRunTest, TheCaptionCountsOnlyDisplayAndHelpStayLiveAndAllIsP
     };
     f.cmdDisplay.Click();
 
-    ASSERT_GE(captions.size(), 6u);  // before the first photo and after each but the last
-    EXPECT_EQ(captions.front(), caption + " - thumbnails 0 of 6");
-    EXPECT_EQ(captions[5], caption + " - thumbnails 5 of 6");
+    // Before the first photo and after each but the last; a slow moment may show a count twice.
+    std::vector<std::string> shown;
+    for (const std::string& c : captions)
+        if (shown.empty() || shown.back() != c) shown.push_back(c);
+    ASSERT_EQ(shown.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(shown[static_cast<size_t>(i)],
+                  caption + " - thumbnails " + std::to_string(i) + " of 6");
     EXPECT_EQ(fx.help.calls.size(), 1u);
     EXPECT_TRUE(f.mnuFileThumbnails.Checked());
     EXPECT_EQ(ThumbnailsOnDisk(), 6);
