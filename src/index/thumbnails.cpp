@@ -108,7 +108,7 @@ struct Job {
     std::string photoPath, thumbnailPath, name;
     int64_t size = 0;
     std::string time;
-    platform::ThumbnailSpec spec;
+    platform::ThumbnailRequest request;
     uint64_t cost = 0;
     // Filled in by the worker.
     bool finished = false;
@@ -175,7 +175,7 @@ private:
             std::string jpeg;
             CodecResult result;
             try {
-                result = codec_.MakeThumbnail(job.photoPath, job.spec, jpeg);
+                result = codec_.MakeThumbnail(job.photoPath, job.request, jpeg);
             } catch (...) {
                 result = CodecResult::kFailed;  // out of memory, say: the photo may be fine
             }
@@ -301,12 +301,12 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         if (!fs.FileInfo(job.photoPath, job.size, modified)) continue;  // gone: the page skips it
         job.time = TimeText(modified);
         job.thumbnailPath = ThumbnailPath(dir, name);
-        job.spec.comment = ThumbnailRecord(job.size, modified, options.box);
+        job.request.comment = ThumbnailRecord(job.size, modified, options.box);
 
         std::string comment;
         int w = 0, h = 0;
         if (fs.ReadHead(job.thumbnailPath, kThumbnailHeadBytes, head) &&
-            ReadJpegComment(head, comment, w, h) && comment == job.spec.comment && w > 0 && h > 0) {
+            ReadJpegComment(head, comment, w, h) && comment == job.request.comment && w > 0 && h > 0) {
             run.lines[i] = {w, h};
             ++run.kept;
             continue;
@@ -336,14 +336,14 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         const bool swap = TurnSwapsSides(header.orientation);
         const int turnedWidth = swap ? header.height : header.width;
         const int turnedHeight = swap ? header.width : header.height;
-        FitInBox(options.box, turnedWidth, turnedHeight, job.spec.width, job.spec.height);
-        if (turnedWidth <= job.spec.width && turnedHeight <= job.spec.height) continue;  // small
+        FitInBox(options.box, turnedWidth, turnedHeight, job.request.width, job.request.height);
+        if (turnedWidth <= job.request.width && turnedHeight <= job.request.height) continue;  // small
 
-        job.spec.format = header.format;
-        job.spec.sourceWidth = header.width;
-        job.spec.sourceHeight = header.height;
-        job.spec.orientation = header.orientation;
-        job.cost = codec->DecodeCost(job.spec);
+        job.request.format = header.format;
+        job.request.sourceWidth = header.width;
+        job.request.sourceHeight = header.height;
+        job.request.orientation = header.orientation;
+        job.cost = codec->DecodeCost(job.request);
         jobs.push_back(std::move(job));
     }
 
@@ -386,7 +386,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
                 case CodecResult::kMade: {
                     // The page shows the thumbnail at the size it really has.
                     std::string comment;
-                    int w = job.spec.width, h = job.spec.height;
+                    int w = job.request.width, h = job.request.height;
                     ReadJpegComment(job.jpeg, comment, w, h);
                     if (w > 0 && h > 0 && WriteWhole(fs, job.thumbnailPath, job.jpeg)) {
                         run.lines[job.line] = {w, h};

@@ -13,7 +13,7 @@ enum class ImageFormat { kUnknown, kJpeg, kPng, kGif };
 
 // What the engine asks for one thumbnail. The engine has read the photo's header already: its
 // format, stored size and EXIF orientation.
-struct ThumbnailSpec {
+struct ThumbnailRequest {
     ImageFormat format = ImageFormat::kUnknown;
     int sourceWidth = 0, sourceHeight = 0;  // as stored, before any turn
     // EXIF orientation 1 to 8 (1: as stored). The codec applies it, so that the thumbnail stands
@@ -36,14 +36,14 @@ enum class CodecResult {
 class ImageCodec {
 public:
     virtual ~ImageCodec() = default;
-    // Decodes the photo at `path` as `spec` describes it, and encodes the thumbnail into `jpeg`:
+    // Decodes the photo at `path` as `request` describes it, and encodes the thumbnail into `jpeg`:
     // transparent pixels on white, the first frame of an animated GIF. Never trusts the file:
-    // a header that disagrees with `spec`, or a size over 100 megapixels, gives kUndecodable
+    // a header that disagrees with `request`, or a size over 100 megapixels, gives kUndecodable
     // before anything is allocated for the pixels. Called from several workers at once.
-    virtual CodecResult MakeThumbnail(const std::string& path, const ThumbnailSpec& spec,
+    virtual CodecResult MakeThumbnail(const std::string& path, const ThumbnailRequest& request,
                                       std::string& jpeg) = 0;
     // Bytes of memory the decode of a photo takes at most (for the workers' shared budget).
-    virtual uint64_t DecodeCost(const ThumbnailSpec& spec) const = 0;
+    virtual uint64_t DecodeCost(const ThumbnailRequest& request) const = 0;
 };
 
 }  // namespace corvane::platform

@@ -165,8 +165,8 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
     EXPECT_EQ(run.notDecoded, 6);
 
     // The codec saw only the photos to shrink, each with its stored size, turn and target.
-    ASSERT_EQ(codec.specs.size(), 4u);
-    for (const platform::ThumbnailSpec& s : codec.specs) {
+    ASSERT_EQ(codec.requests.size(), 4u);
+    for (const platform::ThumbnailRequest& s : codec.requests) {
         EXPECT_EQ(s.quality, 85);
         if (s.orientation == 6) {
             EXPECT_EQ(s.sourceWidth, 4000);

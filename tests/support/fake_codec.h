@@ -35,15 +35,15 @@ public:
     // Called as each call begins, on the worker's thread.
     std::function<void()> onCall;
 
-    platform::CodecResult MakeThumbnail(const std::string& path, const platform::ThumbnailSpec& spec,
+    platform::CodecResult MakeThumbnail(const std::string& path, const platform::ThumbnailRequest& request,
                                         std::string& jpeg) override {
         if (onCall) onCall();
         {
             std::unique_lock<std::mutex> lock(mutex_);
             calls.push_back(path);
-            specs.push_back(spec);
+            requests.push_back(request);
             ++running_;
-            inUse_ += DecodeCost(spec);
+            inUse_ += DecodeCost(request);
             maxRunning = std::max(maxRunning, running_);
             maxInUse = std::max(maxInUse, inUse_);
             changed_.notify_all();
@@ -55,20 +55,20 @@ public:
         platform::CodecResult result = platform::CodecResult::kMade;
         std::string head;
         if (undecodable.count(path) || !fs_.ReadHead(path, 1 << 16, head) ||
-            index::ReadImageHeader(head).width != spec.sourceWidth)
+            index::ReadImageHeader(head).width != request.sourceWidth)
             result = platform::CodecResult::kUndecodable;
         else if (systemFails.count(path))
             result = platform::CodecResult::kFailed;
         else
-            jpeg = Jpeg(spec.width, spec.height, 0, spec.comment);
+            jpeg = Jpeg(request.width, request.height, 0, request.comment);
         std::lock_guard<std::mutex> lock(mutex_);
         --running_;
-        inUse_ -= DecodeCost(spec);
+        inUse_ -= DecodeCost(request);
         return result;
     }
 
-    uint64_t DecodeCost(const platform::ThumbnailSpec& spec) const override {
-        return fixedCost ? fixedCost : uint64_t(spec.sourceWidth) * spec.sourceHeight * 4;
+    uint64_t DecodeCost(const platform::ThumbnailRequest& request) const override {
+        return fixedCost ? fixedCost : uint64_t(request.sourceWidth) * request.sourceHeight * 4;
     }
 
     // Lets `n` held calls go on.
@@ -88,7 +88,7 @@ public:
     }
 
     std::vector<std::string> calls;
-    std::vector<platform::ThumbnailSpec> specs;
+    std::vector<platform::ThumbnailRequest> requests;
     int maxRunning = 0;
     uint64_t maxInUse = 0;
 

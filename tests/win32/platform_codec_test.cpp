@@ -23,7 +23,7 @@ namespace {
 
 using platform::CodecResult;
 using platform::ImageFormat;
-using platform::ThumbnailSpec;
+using platform::ThumbnailRequest;
 using platform::win32::Win32ImageCodec;
 
 // --- reading a thumbnail back ------------------------------------------------------------
@@ -253,17 +253,17 @@ class Fixtures {
     std::set<std::string> made_;
 };
 
-ThumbnailSpec Spec(ImageFormat format, int sourceWidth, int sourceHeight, int width, int height,
+ThumbnailRequest Request(ImageFormat format, int sourceWidth, int sourceHeight, int width, int height,
                    int orientation = 1) {
-    ThumbnailSpec spec;
-    spec.format = format;
-    spec.sourceWidth = sourceWidth;
-    spec.sourceHeight = sourceHeight;
-    spec.width = width;
-    spec.height = height;
-    spec.orientation = orientation;
-    spec.comment = "made from 4000x3000 \xC3\xA9t\xC3\xA9 2026-12-15 box 200";
-    return spec;
+    ThumbnailRequest request;
+    request.format = format;
+    request.sourceWidth = sourceWidth;
+    request.sourceHeight = sourceHeight;
+    request.width = width;
+    request.height = height;
+    request.orientation = orientation;
+    request.comment = "made from 4000x3000 \xC3\xA9t\xC3\xA9 2026-12-15 box 200";
+    return request;
 }
 
 void ExpectColour(const Decoded& image, int x, int y, std::vector<int> rgb, const char* what) {
@@ -273,15 +273,15 @@ void ExpectColour(const Decoded& image, int x, int y, std::vector<int> rgb, cons
 }
 
 // A thumbnail made, and read back as a clean JPEG of the asked size.
-Decoded Make(const std::string& path, const ThumbnailSpec& spec) {
+Decoded Make(const std::string& path, const ThumbnailRequest& request) {
     Win32ImageCodec codec;
     std::string jpeg;
     Decoded decoded;
-    EXPECT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, spec, jpeg)) << path;
+    EXPECT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, request, jpeg)) << path;
     EXPECT_TRUE(DecodeJpeg(jpeg, decoded)) << path << ": the thumbnail is no valid JPEG";
-    EXPECT_EQ(spec.width, decoded.width) << path;
-    EXPECT_EQ(spec.height, decoded.height) << path;
-    EXPECT_EQ(spec.comment, decoded.comment) << path;
+    EXPECT_EQ(request.width, decoded.width) << path;
+    EXPECT_EQ(request.height, decoded.height) << path;
+    EXPECT_EQ(request.comment, decoded.comment) << path;
     EXPECT_FALSE(decoded.progressive);
     return decoded;
 }
@@ -300,7 +300,7 @@ TEST(ImageCodec, ACameraSizedPhotoBecomesAThumbnailOfExactlyTheAskedSize) {
         {photo, 2000, 1500}, {progressive, 267, 200}, {progressive, 2000, 1500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
-        Decoded thumb = Make(c.path, Spec(ImageFormat::kJpeg, 4000, 3000, c.width, c.height));
+        Decoded thumb = Make(c.path, Request(ImageFormat::kJpeg, 4000, 3000, c.width, c.height));
         if (c.width < 8) continue;
         ASSERT_EQ(3, thumb.components);
         // Each quadrant keeps its colour, none swapped or mirrored.
@@ -313,21 +313,21 @@ TEST(ImageCodec, ACameraSizedPhotoBecomesAThumbnailOfExactlyTheAskedSize) {
 
 TEST(ImageCodec, TheCommentIsStoredWholeAndTheQualityIsHonoured) {
     const std::string photo = Fixtures::Get().Path("photo.jpg");
-    ThumbnailSpec spec = Spec(ImageFormat::kJpeg, 4000, 3000, 267, 200);
-    spec.comment = std::string(65533, 'r');
-    Make(photo, spec);
+    ThumbnailRequest request = Request(ImageFormat::kJpeg, 4000, 3000, 267, 200);
+    request.comment = std::string(65533, 'r');
+    Make(photo, request);
     // Lower quality, smaller file: the setting reaches the encoder.
     std::string high, low;
     Win32ImageCodec codec;
-    spec.comment = "q";
-    spec.quality = 95;
+    request.comment = "q";
+    request.quality = 95;
     ASSERT_EQ(CodecResult::kMade,
               codec.MakeThumbnail(Fixtures::Get().Path("noise.jpg"),
-                                  Spec(ImageFormat::kJpeg, 800, 600, 400, 300), high));
-    ThumbnailSpec lowSpec = Spec(ImageFormat::kJpeg, 800, 600, 400, 300);
-    lowSpec.quality = 30;
+                                  Request(ImageFormat::kJpeg, 800, 600, 400, 300), high));
+    ThumbnailRequest lowRequest = Request(ImageFormat::kJpeg, 800, 600, 400, 300);
+    lowRequest.quality = 30;
     ASSERT_EQ(CodecResult::kMade,
-              codec.MakeThumbnail(Fixtures::Get().Path("noise.jpg"), lowSpec, low));
+              codec.MakeThumbnail(Fixtures::Get().Path("noise.jpg"), lowRequest, low));
     EXPECT_LT(low.size() * 2, high.size());
 }
 
@@ -341,7 +341,7 @@ TEST(ImageCodec, EveryOrientationPutsTheStoredTopLeftCornerWhereItBelongs) {
         const bool turned = orientation >= 5;
         const int width = turned ? 200 : 300, height = turned ? 300 : 200;
         Decoded thumb =
-            Make(marker, Spec(ImageFormat::kJpeg, 600, 400, width, height, orientation));
+            Make(marker, Request(ImageFormat::kJpeg, 600, 400, width, height, orientation));
         const int xs[4] = {5, width - 6, width - 6, 5}, ys[4] = {5, 5, height - 6, height - 6};
         for (int k = 0; k < 4; ++k) {
             ExpectColour(thumb, xs[k], ys[k],
@@ -354,19 +354,19 @@ TEST(ImageCodec, EveryOrientationPutsTheStoredTopLeftCornerWhereItBelongs) {
 
 TEST(ImageCodec, GreyStaysGreyAndCmykBecomesRgb) {
     Decoded grey =
-        Make(Fixtures::Get().Path("grey.jpg"), Spec(ImageFormat::kJpeg, 320, 240, 160, 120));
+        Make(Fixtures::Get().Path("grey.jpg"), Request(ImageFormat::kJpeg, 320, 240, 160, 120));
     EXPECT_EQ(1, grey.components);
     ExpectColour(grey, 80, 60, {64, 64, 64}, "grey");
 
     Decoded cmyk =
-        Make(Fixtures::Get().Path("cmyk-red.jpg"), Spec(ImageFormat::kJpeg, 320, 240, 160, 120));
+        Make(Fixtures::Get().Path("cmyk-red.jpg"), Request(ImageFormat::kJpeg, 320, 240, 160, 120));
     EXPECT_EQ(3, cmyk.components);
     ExpectColour(cmyk, 80, 60, {255, 0, 0}, "CMYK red");
 }
 
 TEST(ImageCodec, TransparentPixelsOfAPngComeOutWhite) {
     Decoded thumb =
-        Make(Fixtures::Get().Path("alpha.png"), Spec(ImageFormat::kPng, 300, 200, 150, 100));
+        Make(Fixtures::Get().Path("alpha.png"), Request(ImageFormat::kPng, 300, 200, 150, 100));
     ExpectColour(thumb, 30, 50, {255, 255, 255}, "transparent half");
     ExpectColour(thumb, 120, 50, {0, 0, 255}, "opaque half");
     // The edges keep the picture's colour: nothing fades in from outside it.
@@ -383,12 +383,12 @@ TEST(ImageCodec, AGifAndTheFirstFrameOfAnAnimatedGif) {
         {"green.gif", {0, 255, 0}}, {"red-blue.gif", {255, 0, 0}}, {"blue-red.gif", {0, 0, 255}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded thumb = Make(f.Path(c.name), Spec(ImageFormat::kGif, 300, 200, 150, 100));
+        Decoded thumb = Make(f.Path(c.name), Request(ImageFormat::kGif, 300, 200, 150, 100));
         ExpectColour(thumb, 75, 50, c.rgb, "centre");
         ExpectColour(thumb, 0, 0, c.rgb, "corner");
     }
     // A GIF turned like a photo.
-    Decoded turned = Make(f.Path("green.gif"), Spec(ImageFormat::kGif, 300, 200, 100, 150, 6));
+    Decoded turned = Make(f.Path("green.gif"), Request(ImageFormat::kGif, 300, 200, 100, 150, 6));
     ExpectColour(turned, 50, 75, {0, 255, 0}, "centre");
 }
 
@@ -404,8 +404,8 @@ TEST(ImageCodec, PathsBeyondTheOldLimitAndOutsideTheCodePage) {
                        unix + "/\xC3\xA9t\xC3\xA9.jpg' && cp '" + UnixPath(f.Path("alpha.png")) +
                        "' '" + unix + "/\xC3\xA9t\xC3\xA9.png'"));
     ASSERT_GT(folder.size(), 260u);
-    Make(folder + "\\\xC3\xA9t\xC3\xA9.jpg", Spec(ImageFormat::kJpeg, 600, 400, 300, 200));
-    Make(folder + "\\\xC3\xA9t\xC3\xA9.png", Spec(ImageFormat::kPng, 300, 200, 150, 100));
+    Make(folder + "\\\xC3\xA9t\xC3\xA9.jpg", Request(ImageFormat::kJpeg, 600, 400, 300, 200));
+    Make(folder + "\\\xC3\xA9t\xC3\xA9.png", Request(ImageFormat::kPng, 300, 200, 150, 100));
 }
 
 TEST(ImageCodec, AFileThatCannotBeOpenedIsASystemFailureNotADamagedPhoto) {
@@ -414,11 +414,11 @@ TEST(ImageCodec, AFileThatCannotBeOpenedIsASystemFailureNotADamagedPhoto) {
     const std::string missing = Fixtures::Get().folder() / "missing";
     EXPECT_EQ(
         CodecResult::kFailed,
-        codec.MakeThumbnail(missing + ".jpg", Spec(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg));
+        codec.MakeThumbnail(missing + ".jpg", Request(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg));
     EXPECT_TRUE(jpeg.empty());
     EXPECT_EQ(
         CodecResult::kFailed,
-        codec.MakeThumbnail(missing + ".png", Spec(ImageFormat::kPng, 800, 600, 200, 150), jpeg));
+        codec.MakeThumbnail(missing + ".png", Request(ImageFormat::kPng, 800, 600, 200, 150), jpeg));
 }
 
 // Peak working set of this process, read through whichever DLL exports it.
@@ -488,16 +488,16 @@ TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
     Win32ImageCodec codec;
     // Warm up what every decode sets up once (GDI+, the C runtime's buffers).
     std::string jpeg;
-    codec.MakeThumbnail(f.Path("alpha.png"), Spec(ImageFormat::kPng, 300, 200, 150, 100), jpeg);
-    codec.MakeThumbnail(f.Path("noise.jpg"), Spec(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg);
+    codec.MakeThumbnail(f.Path("alpha.png"), Request(ImageFormat::kPng, 300, 200, 150, 100), jpeg);
+    codec.MakeThumbnail(f.Path("noise.jpg"), Request(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg);
     const size_t before = PeakWorkingSet();
     ASSERT_GT(before, 0u);
     for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < paths.size(); ++i) {
             const Case& c = cases[i];
-            ThumbnailSpec spec = Spec(c.format, c.width, c.height, 200, 150);
+            ThumbnailRequest request = Request(c.format, c.width, c.height, 200, 150);
             jpeg = "left over";
-            EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(paths[i], spec, jpeg))
+            EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(paths[i], request, jpeg))
                 << c.name;
             EXPECT_TRUE(jpeg.empty()) << c.name;
         }
@@ -509,18 +509,18 @@ TEST(ImageCodec, WorkersMakeTheSameThumbnailsAtOnce) {
     Fixtures& f = Fixtures::Get();
     struct Job {
         std::string path;
-        ThumbnailSpec spec;
+        ThumbnailRequest request;
     };
     const std::vector<Job> jobs = {
-        {f.Path("photo.jpg"), Spec(ImageFormat::kJpeg, 4000, 3000, 267, 200)},
-        {f.Path("marker.jpg"), Spec(ImageFormat::kJpeg, 600, 400, 200, 300, 6)},
-        {f.Path("alpha.png"), Spec(ImageFormat::kPng, 300, 200, 150, 100)},
-        {f.Path("red-blue.gif"), Spec(ImageFormat::kGif, 300, 200, 150, 100)},
+        {f.Path("photo.jpg"), Request(ImageFormat::kJpeg, 4000, 3000, 267, 200)},
+        {f.Path("marker.jpg"), Request(ImageFormat::kJpeg, 600, 400, 200, 300, 6)},
+        {f.Path("alpha.png"), Request(ImageFormat::kPng, 300, 200, 150, 100)},
+        {f.Path("red-blue.gif"), Request(ImageFormat::kGif, 300, 200, 150, 100)},
     };
     Win32ImageCodec codec;
     std::vector<std::string> expected(jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i)
-        ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(jobs[i].path, jobs[i].spec, expected[i]));
+        ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(jobs[i].path, jobs[i].request, expected[i]));
 
     // A fresh codec: GDI+ starts under the workers' race this time.
     Win32ImageCodec shared;
@@ -533,7 +533,7 @@ TEST(ImageCodec, WorkersMakeTheSameThumbnailsAtOnce) {
                 for (size_t i = 0; i < jobs.size(); ++i) {
                     const Job& job = jobs[(i + w) % jobs.size()];
                     std::string out;
-                    if (shared.MakeThumbnail(job.path, job.spec, out) != CodecResult::kMade)
+                    if (shared.MakeThumbnail(job.path, job.request, out) != CodecResult::kMade)
                         out = "failed";
                     results[w].push_back(out);
                 }
@@ -551,26 +551,26 @@ TEST(ImageCodec, WorkersMakeTheSameThumbnailsAtOnce) {
 
 TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     Win32ImageCodec codec;
-    const ThumbnailSpec photo = Spec(ImageFormat::kJpeg, 4000, 3000, 267, 200);
+    const ThumbnailRequest photo = Request(ImageFormat::kJpeg, 4000, 3000, 267, 200);
     const uint64_t photoCost = codec.DecodeCost(photo);
     // Scaled by 1/8 while decoding: the 500x375 picture counts, never the whole one (beyond
     // the library's allowance for a progressive file's coefficients, 3 bytes a pixel)...
     EXPECT_GE(photoCost, uint64_t(500) * 375 * 3);
     EXPECT_LT(photoCost, uint64_t(4000) * 3000 * 3 + (8u << 20));
     // ...and a PNG or GIF is decoded whole, four bytes a pixel.
-    EXPECT_GE(codec.DecodeCost(Spec(ImageFormat::kPng, 4000, 3000, 267, 200)),
+    EXPECT_GE(codec.DecodeCost(Request(ImageFormat::kPng, 4000, 3000, 267, 200)),
               uint64_t(4000) * 3000 * 4);
     // A bigger thumbnail of the same photo costs more; a photo over the limit costs nothing, as
     // it is never decoded.
-    EXPECT_GT(codec.DecodeCost(Spec(ImageFormat::kJpeg, 4000, 3000, 2000, 1500)), photoCost);
-    EXPECT_EQ(0u, codec.DecodeCost(Spec(ImageFormat::kJpeg, 65000, 65000, 200, 200)));
+    EXPECT_GT(codec.DecodeCost(Request(ImageFormat::kJpeg, 4000, 3000, 2000, 1500)), photoCost);
+    EXPECT_EQ(0u, codec.DecodeCost(Request(ImageFormat::kJpeg, 65000, 65000, 200, 200)));
 
     // Measured: the peak working set of a decode stays within its cost (plus the process's
     // own noise).
     Fixtures& f = Fixtures::Get();
     const std::string path = f.Path("photo.jpg");
     std::string jpeg;
-    codec.MakeThumbnail(f.Path("marker.jpg"), Spec(ImageFormat::kJpeg, 600, 400, 300, 200), jpeg);
+    codec.MakeThumbnail(f.Path("marker.jpg"), Request(ImageFormat::kJpeg, 600, 400, 300, 200), jpeg);
     const size_t before = PeakWorkingSet();
     ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, photo, jpeg));
     EXPECT_LT(PeakWorkingSet(), before + photoCost + (8u << 20));

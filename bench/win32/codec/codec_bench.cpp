@@ -18,7 +18,7 @@
 
 using corvane::platform::CodecResult;
 using corvane::platform::ImageFormat;
-using corvane::platform::ThumbnailSpec;
+using corvane::platform::ThumbnailRequest;
 using corvane::platform::win32::Narrow;
 using corvane::platform::win32::Widen;
 using corvane::platform::win32::Win32ImageCodec;
@@ -27,7 +27,7 @@ namespace {
 
 struct Photo {
     std::string path;
-    ThumbnailSpec spec;
+    ThumbnailRequest request;
 };
 
 double Now() {
@@ -55,16 +55,16 @@ int main(int argc, char** argv) {
             Photo p;
             std::string name = Narrow(fd.cFileName);
             p.path = folder + "\\" + name;
-            p.spec.format = ImageFormat::kJpeg;
-            p.spec.sourceWidth = width;
-            p.spec.sourceHeight = height;
-            p.spec.orientation =
+            p.request.format = ImageFormat::kJpeg;
+            p.request.sourceWidth = width;
+            p.request.sourceHeight = height;
+            p.request.orientation =
                 name.size() > 7 && name.compare(name.size() - 7, 7, "-o6.jpg") == 0 ? 6 : 1;
-            const int stored = p.spec.orientation == 6 ? width : height;
-            const int across = p.spec.orientation == 6 ? height : width;
-            p.spec.height = 200;
-            p.spec.width = std::max(1, int(across * 200.0 / stored + 0.5));
-            p.spec.comment = "bench";
+            const int stored = p.request.orientation == 6 ? width : height;
+            const int across = p.request.orientation == 6 ? height : width;
+            p.request.height = 200;
+            p.request.width = std::max(1, int(across * 200.0 / stored + 0.5));
+            p.request.comment = "bench";
             photos.push_back(p);
         } while (FindNextFileW(find, &fd));
         FindClose(find);
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         const double start = Now();
         for (const Photo& p : photos) {
             std::string jpeg;
-            if (codec.MakeThumbnail(p.path, p.spec, jpeg) != CodecResult::kMade) {
+            if (codec.MakeThumbnail(p.path, p.request, jpeg) != CodecResult::kMade) {
                 std::fprintf(stderr, "failed: %s\n", p.path.c_str());
                 return 1;
             }
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
             threads.emplace_back([&] {
                 for (size_t i; (i = next++) < photos.size();) {
                     std::string jpeg;
-                    codec.MakeThumbnail(photos[i].path, photos[i].spec, jpeg);
+                    codec.MakeThumbnail(photos[i].path, photos[i].request, jpeg);
                 }
             });
         }

@@ -42,9 +42,9 @@ bool SwapsAxes(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 
-void StoredTarget(const ThumbnailSpec& spec, int& width, int& height) {
-    width = SwapsAxes(spec.orientation) ? spec.height : spec.width;
-    height = SwapsAxes(spec.orientation) ? spec.width : spec.height;
+void StoredTarget(const ThumbnailRequest& request, int& width, int& height) {
+    width = SwapsAxes(request.orientation) ? request.height : request.width;
+    height = SwapsAxes(request.orientation) ? request.width : request.height;
 }
 
 // The smallest of libjpeg's scales n/8 that still gives at least the target size; 8/8 when even
@@ -57,15 +57,15 @@ int JpegScale(int sourceWidth, int sourceHeight, int targetWidth, int targetHeig
     return 8;
 }
 
-bool SpecUsable(const ThumbnailSpec& spec) {
-    return spec.width >= 1 && spec.height >= 1 &&
-           uint64_t(spec.width) * uint64_t(spec.height) <= kMaxPixels &&
-           spec.comment.size() <= 65533 && spec.quality >= 1 && spec.quality <= 100;
+bool RequestUsable(const ThumbnailRequest& request) {
+    return request.width >= 1 && request.height >= 1 &&
+           uint64_t(request.width) * uint64_t(request.height) <= kMaxPixels &&
+           request.comment.size() <= 65533 && request.quality >= 1 && request.quality <= 100;
 }
 
-bool SourceAllowed(const ThumbnailSpec& spec) {
-    return spec.sourceWidth >= 1 && spec.sourceHeight >= 1 &&
-           uint64_t(spec.sourceWidth) * uint64_t(spec.sourceHeight) <= kMaxPixels;
+bool SourceAllowed(const ThumbnailRequest& request) {
+    return request.sourceWidth >= 1 && request.sourceHeight >= 1 &&
+           uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight) <= kMaxPixels;
 }
 
 // --- box filter --------------------------------------------------------------------------
@@ -254,28 +254,28 @@ class JpegDecoder {
         if (created_) jpeg_destroy_decompress(&cinfo_);
     }
 
-    CodecResult Decode(FILE* file, const ThumbnailSpec& spec, uint64_t libraryBudget) {
+    CodecResult Decode(FILE* file, const ThumbnailRequest& request, uint64_t libraryBudget) {
         if (__builtin_setjmp(errors_.jump)) {
             return !errors_.fatalWarning && SystemError(errors_.mgr.msg_code)
                        ? CodecResult::kFailed
                        : CodecResult::kUndecodable;
         }
-        return Run(file, spec, libraryBudget);
+        return Run(file, request, libraryBudget);
     }
 
     Image image;
 
   private:
     // Never inlined into Decode: the frame that set the jump point must outlive every jump.
-    __attribute__((noinline)) CodecResult Run(FILE* file, const ThumbnailSpec& spec,
+    __attribute__((noinline)) CodecResult Run(FILE* file, const ThumbnailRequest& request,
                                               uint64_t libraryBudget) {
         jpeg_create_decompress(&cinfo_);
         created_ = true;
         cinfo_.mem->max_memory_to_use = long(std::min<uint64_t>(libraryBudget, 0x7fffffff));
         jpeg_stdio_src(&cinfo_, file);
         jpeg_read_header(&cinfo_, TRUE);
-        if (int(cinfo_.image_width) != spec.sourceWidth ||
-            int(cinfo_.image_height) != spec.sourceHeight ||
+        if (int(cinfo_.image_width) != request.sourceWidth ||
+            int(cinfo_.image_height) != request.sourceHeight ||
             uint64_t(cinfo_.image_width) * cinfo_.image_height > kMaxPixels)
             return CodecResult::kUndecodable;
 
@@ -284,9 +284,9 @@ class JpegDecoder {
         const bool grey = cinfo_.jpeg_color_space == JCS_GRAYSCALE;
         cinfo_.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
         int targetWidth, targetHeight;
-        StoredTarget(spec, targetWidth, targetHeight);
+        StoredTarget(request, targetWidth, targetHeight);
         cinfo_.scale_num =
-            JpegScale(spec.sourceWidth, spec.sourceHeight, targetWidth, targetHeight);
+            JpegScale(request.sourceWidth, request.sourceHeight, targetWidth, targetHeight);
         cinfo_.scale_denom = 8;
         jpeg_calc_output_dimensions(&cinfo_);
 
@@ -344,15 +344,15 @@ class JpegEncoder {
         std::free(buffer_);
     }
 
-    CodecResult Encode(const Image& image, const ThumbnailSpec& spec, std::string& jpeg) {
+    CodecResult Encode(const Image& image, const ThumbnailRequest& request, std::string& jpeg) {
         if (__builtin_setjmp(errors_.jump)) return CodecResult::kFailed;
-        Run(image, spec);
+        Run(image, request);
         jpeg.assign(reinterpret_cast<const char*>(buffer_), size_);
         return CodecResult::kMade;
     }
 
   private:
-    __attribute__((noinline)) void Run(const Image& image, const ThumbnailSpec& spec) {
+    __attribute__((noinline)) void Run(const Image& image, const ThumbnailRequest& request) {
         jpeg_create_compress(&cinfo_);
         created_ = true;
         jpeg_mem_dest(&cinfo_, &buffer_, &size_);
@@ -361,12 +361,12 @@ class JpegEncoder {
         cinfo_.input_components = image.components;
         cinfo_.in_color_space = image.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
         jpeg_set_defaults(&cinfo_);
-        jpeg_set_quality(&cinfo_, spec.quality, TRUE);
+        jpeg_set_quality(&cinfo_, request.quality, TRUE);
         jpeg_start_compress(&cinfo_, TRUE);
-        if (!spec.comment.empty())
+        if (!request.comment.empty())
             jpeg_write_marker(&cinfo_, JPEG_COM,
-                              reinterpret_cast<const JOCTET*>(spec.comment.data()),
-                              unsigned(spec.comment.size()));
+                              reinterpret_cast<const JOCTET*>(request.comment.data()),
+                              unsigned(request.comment.size()));
         const size_t stride = size_t(image.width) * image.components;
         while (cinfo_.next_scanline < cinfo_.image_height) {
             JSAMPROW row[1] = {const_cast<JSAMPLE*>(&image.pixels[cinfo_.next_scanline * stride])};
@@ -382,11 +382,11 @@ class JpegEncoder {
     unsigned long size_ = 0;
 };
 
-uint64_t JpegLibraryBudget(const ThumbnailSpec& spec) {
-    const uint64_t pixels = uint64_t(spec.sourceWidth) * uint64_t(spec.sourceHeight);
+uint64_t JpegLibraryBudget(const ThumbnailRequest& request) {
+    const uint64_t pixels = uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight);
     // A whole-image row of coefficient blocks for a baseline file (8 rows of 4 components at
     // 2 bytes, with sampling up to 2x2), and the coefficients of a progressive one.
-    return kJpegFixedCost + uint64_t(spec.sourceWidth) * 4 * 2 * 16 +
+    return kJpegFixedCost + uint64_t(request.sourceWidth) * 4 * 2 * 16 +
            std::min<uint64_t>(pixels * 3, kProgressiveCap);
 }
 
@@ -515,7 +515,7 @@ class GdiPlus {
 
 // Draws the first frame (the default one of an animated GIF) onto white at the stored target
 // size: transparent pixels come out white.
-CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailSpec& spec, Image& image) {
+CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailRequest& request, Image& image) {
     GdiPlus& gdi = GdiPlus::Instance();
     if (!gdi.Ready()) return CodecResult::kFailed;
 
@@ -536,13 +536,13 @@ CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailSpec& spe
     if (gdi.GetImageRawFormat(source, &raw) != 0 || gdi.GetImageWidth(source, &width) != 0 ||
         gdi.GetImageHeight(source, &height) != 0)
         return CodecResult::kUndecodable;
-    const GUID& expected = spec.format == ImageFormat::kPng ? kRawPng : kRawGif;
-    if (!IsEqualGUID(raw, expected) || int(width) != spec.sourceWidth ||
-        int(height) != spec.sourceHeight || uint64_t(width) * height > kMaxPixels)
+    const GUID& expected = request.format == ImageFormat::kPng ? kRawPng : kRawGif;
+    if (!IsEqualGUID(raw, expected) || int(width) != request.sourceWidth ||
+        int(height) != request.sourceHeight || uint64_t(width) * height > kMaxPixels)
         return CodecResult::kUndecodable;
 
     int targetWidth, targetHeight;
-    StoredTarget(spec, targetWidth, targetHeight);
+    StoredTarget(request, targetWidth, targetHeight);
     GpImage* bitmap = nullptr;
     if (gdi.CreateBitmapFromScan0(targetWidth, targetHeight, 0, kPixelFormat24bppRGB, nullptr,
                                   &bitmap) != 0 ||
@@ -590,59 +590,59 @@ CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailSpec& spe
 
 }  // namespace
 
-CodecResult Win32ImageCodec::MakeThumbnail(const std::string& path, const ThumbnailSpec& spec,
+CodecResult Win32ImageCodec::MakeThumbnail(const std::string& path, const ThumbnailRequest& request,
                                            std::string& jpeg) {
     jpeg.clear();
-    if (!SourceAllowed(spec) || spec.format == ImageFormat::kUnknown)
+    if (!SourceAllowed(request) || request.format == ImageFormat::kUnknown)
         return CodecResult::kUndecodable;
-    if (!SpecUsable(spec)) return CodecResult::kFailed;
+    if (!RequestUsable(request)) return CodecResult::kFailed;
     std::wstring wide;
     if (!Utf8ToWide(path, wide)) return CodecResult::kFailed;
     const std::wstring systemPath = SystemPath(wide);
 
     Image image;
     int targetWidth, targetHeight;
-    StoredTarget(spec, targetWidth, targetHeight);
+    StoredTarget(request, targetWidth, targetHeight);
     try {
-        if (spec.format == ImageFormat::kJpeg) {
+        if (request.format == ImageFormat::kJpeg) {
             File file(_wfopen(systemPath.c_str(), L"rb"));
             if (!file) return CodecResult::kFailed;
             JpegDecoder decoder;
-            CodecResult decoded = decoder.Decode(file.get(), spec, JpegLibraryBudget(spec));
+            CodecResult decoded = decoder.Decode(file.get(), request, JpegLibraryBudget(request));
             if (decoded != CodecResult::kMade) return decoded;
             image = decoder.image.width == targetWidth && decoder.image.height == targetHeight
                         ? std::move(decoder.image)
                         : BoxFilter(decoder.image, targetWidth, targetHeight);
         } else {
-            CodecResult decoded = DecodeWithGdiPlus(systemPath, spec, image);
+            CodecResult decoded = DecodeWithGdiPlus(systemPath, request, image);
             if (decoded != CodecResult::kMade) return decoded;
         }
-        image = Turn(image, spec.orientation);
+        image = Turn(image, request.orientation);
         JpegEncoder encoder;
-        return encoder.Encode(image, spec, jpeg);
+        return encoder.Encode(image, request, jpeg);
     } catch (const std::bad_alloc&) {
         jpeg.clear();
         return CodecResult::kFailed;
     }
 }
 
-uint64_t Win32ImageCodec::DecodeCost(const ThumbnailSpec& spec) const {
-    if (!SourceAllowed(spec) || !SpecUsable(spec)) return 0;
+uint64_t Win32ImageCodec::DecodeCost(const ThumbnailRequest& request) const {
+    if (!SourceAllowed(request) || !RequestUsable(request)) return 0;
     int targetWidth, targetHeight;
-    StoredTarget(spec, targetWidth, targetHeight);
+    StoredTarget(request, targetWidth, targetHeight);
     const uint64_t target = uint64_t(targetWidth) * uint64_t(targetHeight);
     // The thumbnail's pixels, turned and encoded: three copies at most.
     const uint64_t output = target * 3 * 3 + 64 * 1024;
-    if (spec.format == ImageFormat::kJpeg) {
-        const int n = JpegScale(spec.sourceWidth, spec.sourceHeight, targetWidth, targetHeight);
-        const uint64_t w = (uint64_t(spec.sourceWidth) * n + 7) / 8;
-        const uint64_t h = (uint64_t(spec.sourceHeight) * n + 7) / 8;
+    if (request.format == ImageFormat::kJpeg) {
+        const int n = JpegScale(request.sourceWidth, request.sourceHeight, targetWidth, targetHeight);
+        const uint64_t w = (uint64_t(request.sourceWidth) * n + 7) / 8;
+        const uint64_t h = (uint64_t(request.sourceHeight) * n + 7) / 8;
         // The scaled picture, the box filter's rows (floats, target width), and the library.
         return w * h * 3 + h * uint64_t(targetWidth) * 3 * sizeof(float) + w * 4 +
-               JpegLibraryBudget(spec) + output;
+               JpegLibraryBudget(request) + output;
     }
     // GDI+ holds the whole picture as 32-bit pixels, plus the target bitmap.
-    return uint64_t(spec.sourceWidth) * uint64_t(spec.sourceHeight) * 4 + target * 4 + output;
+    return uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight) * 4 + target * 4 + output;
 }
 
 }  // namespace corvane::platform::win32

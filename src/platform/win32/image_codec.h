@@ -8,9 +8,9 @@ namespace corvane::platform::win32 {
 
 class Win32ImageCodec : public ImageCodec {
   public:
-    CodecResult MakeThumbnail(const std::string& path, const ThumbnailSpec& spec,
+    CodecResult MakeThumbnail(const std::string& path, const ThumbnailRequest& request,
                               std::string& jpeg) override;
-    uint64_t DecodeCost(const ThumbnailSpec& spec) const override;
+    uint64_t DecodeCost(const ThumbnailRequest& request) const override;
 };
 
 }  // namespace corvane::platform::win32
