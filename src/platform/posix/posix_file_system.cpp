@@ -77,6 +77,16 @@ bool LessNoCase(const std::string& a, const std::string& b) {
                                         });
 }
 
+// The host path of a Windows path; false when it names no mapped drive.
+bool HostOf(const DriveMap& drives, const std::string& path, std::string& host) {
+    try {
+        host = drives.ToHost(path);
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
 bool DriveReady(const DriveMap& drives, char letter) {
     auto it = drives.Drives().find(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
     if (it == drives.Drives().end()) return false;
@@ -183,11 +193,7 @@ std::vector<DirEntry> PosixFileSystem::ListDirectory(const std::string& dir) {
 
 bool PosixFileSystem::FileInfo(const std::string& path, int64_t& size, LocalTime& modified) {
     std::string host;
-    try {
-        host = drives_.ToHost(path);
-    } catch (const Failure&) {
-        return false;
-    }
+    if (!HostOf(drives_, path, host)) return false;
     struct stat st;
     if (::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     size = static_cast<int64_t>(st.st_size);
@@ -233,11 +239,7 @@ uint32_t PosixFileSystem::Attributes(const std::string& path) {
 
 std::unique_ptr<OutputFile> PosixFileSystem::CreateReplacing(const std::string& path) {
     std::string target;
-    try {
-        target = drives_.ToHost(path);
-    } catch (const Failure&) {
-        return nullptr;
-    }
+    if (!HostOf(drives_, path, target)) return nullptr;
     const std::string parent = HostParent(target);
     struct stat st;
     if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
@@ -264,11 +266,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::CreateReplacing(const std::string& 
 bool PosixFileSystem::ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) {
     bytes.clear();
     std::string host;
-    try {
-        host = drives_.ToHost(path);
-    } catch (const Failure&) {
-        return false;
-    }
+    if (!HostOf(drives_, path, host)) return false;
     const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -292,11 +290,7 @@ bool PosixFileSystem::ReadHead(const std::string& path, size_t maxBytes, std::st
 
 bool PosixFileSystem::CreateHiddenFolder(const std::string& path) {
     std::string host;
-    try {
-        host = drives_.ToHost(path);
-    } catch (const Failure&) {
-        return false;
-    }
+    if (!HostOf(drives_, path, host)) return false;
     if (::mkdir(host.c_str(), 0777) == 0) {
         ::setxattr(host.c_str(), kDosAttribute, "0x2", 3, 0);
         return true;
@@ -307,11 +301,7 @@ bool PosixFileSystem::CreateHiddenFolder(const std::string& path) {
 
 bool PosixFileSystem::RemoveFile(const std::string& path) {
     std::string host;
-    try {
-        host = drives_.ToHost(path);
-    } catch (const Failure&) {
-        return false;
-    }
+    if (!HostOf(drives_, path, host)) return false;
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return ::unlink(host.c_str()) == 0;
