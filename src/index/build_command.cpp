@@ -65,6 +65,7 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
         ThumbnailOptions thumbnailOptions;
         thumbnailOptions.box = BoxFromOptions(options);
         thumbnailOptions.cancelled = request.thumbnailsCancelled;
+        thumbnailOptions.workersRunning = request.thumbnailWorkers;
         if (request.thumbnailProgress)
             thumbnailOptions.progress = [&request](const ThumbnailProgress& p) {
                 request.thumbnailProgress(p.done, p.toMake);

@@ -26,6 +26,9 @@ struct BuildRequest {
     // Both on the calling thread.
     std::function<bool()> thumbnailsCancelled;
     std::function<void(int done, int toMake)> thumbnailProgress;
+    // Given the workers' stop-and-wait while they run, and an empty call after (see
+    // ThumbnailOptions::workersRunning).
+    std::function<void(std::function<void()> stopAndWait)> thumbnailWorkers;
     uintptr_t ownerWindow = 0;
 };
 

@@ -370,6 +370,14 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
                                         : platform::ProcessorCount();
         count = std::max(1, std::min(count, static_cast<int>(jobs.size())));
         Workers workers(jobs, *codec, options.pixelBudget);
+        // Told before the workers start, so no call of it can come too late to reach them.
+        struct Announced {
+            const ThumbnailOptions& options;
+            ~Announced() {
+                if (options.workersRunning) options.workersRunning(nullptr);
+            }
+        } announced{options};
+        if (options.workersRunning) options.workersRunning([&workers] { workers.StopAndJoin(); });
         workers.Start(count);
         for (Job& job : jobs) {
             bool finished = false;

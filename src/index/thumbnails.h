@@ -66,6 +66,11 @@ struct ThumbnailOptions {
     // Told on the caller's thread, never from a worker: once before the first photo and after
     // each one.
     std::function<void(const ThumbnailProgress&)> progress;
+    // Told on the caller's thread as the workers start, with a call that stops them and waits
+    // until none is decoding any more, and told again with an empty one once they are gone. For
+    // a caller that must end from inside its own callbacks (the session ending) and so cannot
+    // let the run come back first.
+    std::function<void(std::function<void()> stopAndWait)> workersRunning;
 };
 
 struct ThumbnailRun {

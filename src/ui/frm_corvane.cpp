@@ -270,9 +270,13 @@ void frmCorvane::RunThumbnailBuild(index::BuildRequest& request) {
                         std::to_string(toMake));
         FlushView();
     };
+    request.thumbnailWorkers = [this](std::function<void()> stopAndWait) {
+        stopWorkers_ = std::move(stopAndWait);
+    };
     try {
         index::RunBuildCommand(request, *this, services_);
     } catch (...) {
+        stopWorkers_ = nullptr;
         building_ = false;
         for (auto& [c, enabled] : saved) c->SetEnabled(enabled);
         form.SetCaption(caption);
@@ -303,6 +307,12 @@ void frmCorvane::UserClose() {
 
 void frmCorvane::UserEndSession() {
     stopRequested_ = true;
+    // The process ends from here: no worker may be cut off inside the system's decoders.
+    if (stopWorkers_) {
+        const std::function<void()> stop = std::move(stopWorkers_);
+        stopWorkers_ = nullptr;
+        stop();
+    }
     int cancel = 0;
     Form_Unload(cancel);
 }

@@ -180,8 +180,9 @@ public:
     // The close box or Exit: unloads the window, or during a thumbnail run stops it and unloads
     // once its workers are done.
     void UserClose();
-    // The session ends: nothing may wait for the run, which stops where it is (its thumbnails
-    // are written whole on this thread, so none is half there); the window unloads at once.
+    // The session ends: the run stops where it is (its thumbnails are written whole on this
+    // thread, so none is half there), its workers finish the photo each has begun, and the window
+    // unloads without going back to the run.
     [[noreturn]] void UserEndSession();
     // A Display that makes thumbnails is going on.
     bool Building() const { return building_; }
@@ -220,6 +221,8 @@ private:
     bool building_ = false;
     bool stopRequested_ = false;
     bool closeRequested_ = false;
+    // While a run's workers are going: stops them and waits until each has left the codec.
+    std::function<void()> stopWorkers_;
 };
 
 }  // namespace corvane::ui

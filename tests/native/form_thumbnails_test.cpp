@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "native/form_fixture.h"
 #include "support/fake_codec.h"
@@ -263,13 +265,25 @@ TEST_F(FormThumbnailRunTest, ClosingDuringARunStopsItThenSavesTheSettingsAndEnds
     EXPECT_EQ(fx.settings.writes.size(), 16u);
 }
 
-TEST_F(FormThumbnailRunTest, TheSessionEndingDuringARunSavesTheSettingsAtOnce) {
+TEST_F(FormThumbnailRunTest, TheSessionEndingDuringARunWaitsForTheWorkersThenSavesAndEnds) {
     fx.WriteFile("C:\\Photos\\Corvane.htm", "the earlier page");
     auto& f = Start("C:\\Photos");
     f.mnuFileThumbnails.Click();
     const std::string caption = f.form.Caption();
+    codec.holdCalls = true;
+    codec.Release(1);  // the first photo goes through; the next waits inside the codec
+    std::thread releaser;
+    int runningAtExit = -1;
+    fx.process.onExit = [&] { runningAtExit = codec.Running(); };
     f.pumpEvents = [&] {
-        if (f.form.Caption() == caption + " - thumbnails 1 of 6") f.UserEndSession();
+        if (f.form.Caption() != caption + " - thumbnails 1 of 6") return;
+        codec.WaitForCalls(2);
+        // Let the held photo go a moment later: the end must wait for it, not cut it off.
+        releaser = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            codec.Release(100);
+        });
+        f.UserEndSession();
     };
     try {
         f.cmdDisplay.Click();
@@ -277,6 +291,8 @@ TEST_F(FormThumbnailRunTest, TheSessionEndingDuringARunSavesTheSettingsAtOnce) {
     } catch (const ProcessEnded& ended) {
         EXPECT_EQ(ended.code, 0);
     }
+    if (releaser.joinable()) releaser.join();
+    EXPECT_EQ(runningAtExit, 0);
     EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.htm"), "the earlier page");
     EXPECT_EQ(ThumbnailsOnDisk(), 1);  // the one written whole before the end
     EXPECT_EQ((fx.settings.values[Key{"Corvane", "Settings", "Thumbnails"}]), "1");

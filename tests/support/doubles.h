@@ -3,6 +3,7 @@
 // process.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -118,8 +119,13 @@ public:
     int pendingEventRuns = 0;
     std::string Argument() override { return argument; }
     std::string ProgramDirectory() override { return programDirectory; }
+    // Called as the process would end, before anything unwinds.
+    std::function<void()> onExit;
     void ProcessPendingEvents() override { ++pendingEventRuns; }
-    [[noreturn]] void ExitNow(int code) override { throw ProcessEnded{code}; }
+    [[noreturn]] void ExitNow(int code) override {
+        if (onExit) onExit();
+        throw ProcessEnded{code};
+    }
 };
 
 }  // namespace corvane::testing

@@ -82,6 +82,11 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return calls.size() >= n; });
     }
+    // Calls under way now.
+    int Running() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return running_;
+    }
     size_t CallCount() {
         std::lock_guard<std::mutex> lock(mutex_);
         return calls.size();

@@ -339,7 +339,8 @@ LRESULT MainView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ENDSESSION:
         // Windows ending the session unloads the window as a close does. A cancelled end
         // changes nothing.
-        // A thumbnail run cannot be waited for: the session does not wait.
+        // A thumbnail run stops at once; its workers finish the photo each has begun (a
+        // moment), and nothing returns to the run.
         if (wp) {
             if (model_.Building()) model_.UserEndSession();
             OnClose();
