@@ -569,3 +569,130 @@ TEST_F(EndToEnd, ThumbnailsTickedByKeyboardGiveTheThumbnailPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// E:\slow holds 120 large photos (run.sh): a thumbnail run there lasts several seconds.
+const wchar_t kSlow[] = L"E:\\slow";
+const int kSlowPhotos = 120;
+
+// What E:\slow and its Corvane.thumbs hold, by name (lower case).
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return names;
+}
+
+// The photo count the caption shows during a run ("... - thumbnails 12 of 120"): -1 when it
+// shows none.
+int CaptionCount(const std::wstring& caption, int& of) {
+    const std::wstring mark = std::wstring(L"Corvane - ") + kSlow + L" - thumbnails ";
+    if (caption.compare(0, mark.size(), mark) != 0) return -1;
+    int done = -1;
+    if (swscanf(caption.c_str() + mark.size(), L"%d of %d", &done, &of) != 2) return -1;
+    return done;
+}
+
+// A mouse click on a button as the system delivers it, posted so that the test does not wait
+// for what the click starts.
+void PostClick(HWND button) {
+    RECT r{};
+    GetClientRect(button, &r);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(button, WM_LBUTTONUP, 0, at);
+}
+
+// Nothing but the photos and the earlier page in E:\slow, and nothing but whole thumbnails of
+// those photos in Corvane.thumbs (no temporary file anywhere). Gives the thumbnail count.
+int CheckSlowFolder() {
+    int thumbnails = 0;
+    for (const std::wstring& name : NamesIn(kSlow)) {
+        const bool photo = name.size() == 8 && name[0] == L's' && name.substr(4) == L".jpg";
+        EXPECT_TRUE(photo || name == L"Corvane.htm" || name == L"Corvane.thumbs") << Narrow(name);
+    }
+    const std::wstring thumbs = std::wstring(kSlow) + L"\\Corvane.thumbs";
+    for (const std::wstring& name : NamesIn(thumbs)) {
+        const bool thumb = name.size() == 12 && name[0] == L's' && name.substr(4) == L".jpg.jpg";
+        EXPECT_TRUE(thumb) << Narrow(name);
+        if (!thumb) continue;
+        const std::string bytes = ReadFileBytes(thumbs + L"\\" + name);
+        EXPECT_TRUE(bytes.size() > 4 && bytes.substr(0, 2) == "\xFF\xD8" &&
+                    bytes.substr(bytes.size() - 2) == "\xFF\xD9")
+            << Narrow(name) << " is not a whole JPEG";
+        ++thumbnails;
+    }
+    return thumbnails;
+}
+
+// Thumbnail runs stopped three ways, by real input: Esc, a click on the Display button (which
+// reads "Building"), and the close box. Each leaves the earlier page as it was and no temporary
+// file; the thumbnails made are kept and the next run goes on from them.
+TEST_F(EndToEnd, AStoppedThumbnailRunKeepsTheEarlierPageAndLeavesNoTemporaryFile) {
+    const std::wstring thumbs = std::wstring(kSlow) + L"\\Corvane.thumbs";
+    for (const std::wstring& name : NamesIn(thumbs)) DeleteFileW((thumbs + L"\\" + name).c_str());
+    RemoveDirectoryW(thumbs.c_str());
+    const std::string earlier = ReadFileBytes(std::wstring(kSlow) + L"\\Corvane.htm");
+    ASSERT_EQ(earlier, "earlier page\r\n");
+    WriteSetting(L"Settings", L"Thumbnails", L"1");
+
+    Corvane app(kSlow);
+    const std::wstring caption = app.Caption();
+    // Starts a run with a mouse click on Display and waits until it has made a few thumbnails;
+    // gives the count shown then and the run's total.
+    auto startRun = [&](int& total) {
+        PostClick(app.Control(kCmdDisplay));
+        int shown = -1;
+        EXPECT_TRUE(WaitFor([&] { return (shown = CaptionCount(app.Caption(), total)) >= 2; }))
+            << Narrow(app.Caption());
+        EXPECT_EQ(app.Text(kCmdDisplay), L"Building");
+        EXPECT_FALSE(app.Enabled(kCmdExit));
+        EXPECT_FALSE(app.Enabled(kFilFile));
+        EXPECT_TRUE(app.Enabled(kCmdDisplay));
+        EXPECT_TRUE(app.Enabled(kCmdHelp));
+        return shown;
+    };
+    auto waitForEnd = [&] {
+        EXPECT_TRUE(WaitFor([&] { return app.Caption() == caption; })) << Narrow(app.Caption());
+        EXPECT_TRUE(WaitFor([&] { return app.Text(kCmdDisplay) == L"Display"; }));
+        EXPECT_TRUE(app.Enabled(kCmdExit));
+    };
+
+    int total = 0;
+    const int seenBeforeEsc = startRun(total);
+    EXPECT_EQ(total, kSlowPhotos);
+    PressKey(app.Main(), VK_ESCAPE, false);
+    waitForEnd();
+    const int afterEsc = CheckSlowFolder();
+    EXPECT_GE(afterEsc, seenBeforeEsc);
+    EXPECT_LT(afterEsc, kSlowPhotos);
+    EXPECT_EQ(ReadFileBytes(std::wstring(kSlow) + L"\\Corvane.htm"), earlier);
+
+    // The next run makes only the rest; a click on "Building" stops it.
+    const int seenBeforeClick = startRun(total);
+    EXPECT_EQ(total, kSlowPhotos - afterEsc);
+    PostClick(app.Control(kCmdDisplay));
+    waitForEnd();
+    const int afterClick = CheckSlowFolder();
+    EXPECT_GE(afterClick, afterEsc + seenBeforeClick);
+    EXPECT_LT(afterClick, kSlowPhotos);
+    EXPECT_EQ(ReadFileBytes(std::wstring(kSlow) + L"\\Corvane.htm"), earlier);
+
+    // The close box during a run: it stops, then the settings are saved as always.
+    startRun(total);
+    EXPECT_EQ(app.CloseWindow(), 0u);
+    EXPECT_LT(CheckSlowFolder(), kSlowPhotos);
+    EXPECT_EQ(ReadFileBytes(std::wstring(kSlow) + L"\\Corvane.htm"), earlier);
+    EXPECT_TRUE(RecorderCalls().empty());  // no page was opened
+    EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), kSlow);
+    EXPECT_EQ(ReadSetting(L"Settings", L"Thumbnails"), L"1");
+}
+
+}  // namespace

@@ -137,6 +137,12 @@ mkdir -p "$fix/e/thumbs"
 image "$fix/e/thumbs/land.jpg" red 600 400
 image "$fix/e/thumbs/tall.png" blue 300 600
 image "$fix/e/thumbs/small.gif" green 48 32
+# E:\slow for stopping a thumbnail run: 120 links to one noisy 4000 x 3000 photo (several
+# seconds of decoding under wine64), and an earlier page that must stay.
+mkdir -p "$fix/e/slow"
+pgmnoise 4000 3000 | pgmtoppm red 2>/dev/null | pnmtojpeg --quality=90 > "$fix/e/slow/s000.jpg"
+for i in $(seq -w 1 119); do ln -f "$fix/e/slow/s000.jpg" "$fix/e/slow/s$i.jpg"; done
+printf 'earlier page\r\n' > "$fix/e/slow/Corvane.htm"
 
 dos=$WINEPREFIX/dosdevices
 ln -sfn "$fix/e" "$dos/e:"
