@@ -315,8 +315,8 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
     const BatchRun first = RunCorvane(L"/index /thumbs /s W:\\photos");
     EXPECT_EQ(first.exitCode, 0u) << first.out;
     EXPECT_EQ(WithoutTime(first.out),
-              Oem(L"Wrote W:\\photos\\Corvane.htm (4 images, 2 thumbnails made, 0 kept, 1 not "
-                  L"decoded)\r\nDone: 1 page, 4 images, 2 thumbnails made, 0 kept, 1 not decoded, "
+              Oem(L"Wrote W:\\photos\\Corvane.htm (5 images, 3 thumbnails made, 0 kept, 1 not "
+                  L"decoded)\r\nDone: 1 page, 5 images, 3 thumbnails made, 0 kept, 1 not decoded, "
                   L"0 folders skipped\r\n"));
     const DWORD attributes = GetFileAttributesW(L"W:\\photos\\Corvane.thumbs");
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
@@ -330,6 +330,10 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
           "\r\n<IMG SRC= \"file:///W|\\photos\\small.gif\">\r\n",
           "\r\n<A HREF=\"file:///W|\\photos\\tall.png\"><IMG SRC= "
           "\"file:///W|\\photos\\Corvane.thumbs\\tall.png.jpg\" HEIGHT=\"200\" WIDTH=\"100\" "
+          "LOADING=\"lazy\"></A>\r\n",
+          // Stored 600 x 400 with EXIF orientation 6: it stands upright.
+          "\r\n<A HREF=\"file:///W|\\photos\\turned.jpg\"><IMG SRC= "
+          "\"file:///W|\\photos\\Corvane.thumbs\\turned.jpg.jpg\" HEIGHT=\"200\" WIDTH=\"133\" "
           "LOADING=\"lazy\"></A>\r\n"})
         EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
     const std::string thumb = ReadFileBytes(L"W:\\photos\\Corvane.thumbs\\land.jpg.jpg");
@@ -346,7 +350,7 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
     Sleep(1100);
     const BatchRun second = RunCorvane(L"/index /thumbs W:\\photos");
     EXPECT_EQ(second.exitCode, 0u);
-    EXPECT_NE(second.out.find("(4 images, 0 thumbnails made, 2 kept, 1 not decoded)"),
+    EXPECT_NE(second.out.find("(5 images, 0 thumbnails made, 3 kept, 1 not decoded)"),
               std::string::npos)
         << second.out;
     EXPECT_EQ(written(L"W:\\photos\\Corvane.thumbs\\land.jpg.jpg"), before);

@@ -123,14 +123,27 @@ if mount -t tmpfs -o size=256k tmpfs "$arch/cd" 2>/dev/null; then
 fi
 
 # W:\photos for the thumbnail pages: a landscape and a portrait photo that get thumbnails, a
-# picture already smaller than the box, and a damaged one.
+# picture already smaller than the box, a damaged one, and a camera's sideways photo: stored
+# 600 x 400, red left and blue right, with EXIF orientation 6 (turn a quarter clockwise to view),
+# so that its thumbnail stands 133 x 200, red above blue.
 mkdir -p "$fix/t/photos"
 image "$fix/t/photos/land.jpg" red 600 400
 image "$fix/t/photos/tall.png" blue 300 600
 image "$fix/t/photos/small.gif" green 48 32
 printf 'not a picture at all' > "$fix/t/photos/broken.jpg"
+pnmcat -lr <(ppmmake red 300 400) <(ppmmake blue 300 400) | pnmtojpeg > "$fix/t/photos/turned.jpg"
+python3 - "$fix/t/photos/turned.jpg" <<'PY'
+import struct, sys
+path = sys.argv[1]
+jpeg = open(path, 'rb').read()
+# A little-endian TIFF block whose first IFD holds one entry: Orientation (0x0112), SHORT, 6.
+tiff = b'II*\0' + struct.pack('<IH', 8, 1) + struct.pack('<HHIHH', 0x0112, 3, 1, 6, 0) + b'\0' * 4
+exif = b'Exif\0\0' + tiff
+open(path, 'wb').write(jpeg[:2] + b'\xff\xe1' + struct.pack('>H', len(exif) + 2) + exif + jpeg[2:])
+PY
 printf 'broken.jpg\t0\t0\nland.jpg\t300\t200\nsmall.gif\t48\t32\ntall.png\t100\t200\n' \
   > "$e2e/thumb-images.txt"
+printf 'turned.jpg\t133\t200\n' >> "$e2e/thumb-images.txt"
 
 # E:\thumbs for the window's thumbnail page: two photos that get thumbnails and a small picture.
 mkdir -p "$fix/e/thumbs"
@@ -184,6 +197,32 @@ echo "e2e: the pages of E:\\px 120 and E:\\px quote in Chromium"
 echo "e2e: the thumbnail page of W:\\photos in Chromium"
 "$(dirname "$launcher")/render-page.sh" --thumbnails "$e2e/thumb-images.txt" \
   "$fix/t/photos/Corvane.htm" "$fix/t" "$shots/page-thumbnails.png" || rc=1
+
+# The sideways photo's thumbnail stands the right way up: red above, blue below.
+echo "e2e: the turned photo's thumbnail"
+turned_thumb="$fix/t/photos/Corvane.thumbs/turned.jpg.jpg"
+if [ -f "$turned_thumb" ]; then
+  jpegtopnm "$turned_thumb" 2>/dev/null | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+fields, pos = [], 0
+while len(fields) < 4:  # P6 width height maxval, blanks between
+    while data[pos:pos + 1].isspace(): pos += 1
+    end = pos
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[pos:end]); pos = end
+pixels = data[pos + 1:]
+w, h = int(fields[1]), int(fields[2])
+def at(x, y): return tuple(pixels[3 * (y * w + x):3 * (y * w + x) + 3])
+top, bottom = at(w // 2, h // 4), at(w // 2, 3 * h // 4)
+red = lambda p: p[0] > 180 and p[2] < 80
+blue = lambda p: p[2] > 180 and p[0] < 80
+ok = (w, h) == (133, 200) and red(top) and blue(bottom)
+print("turned thumbnail: %dx%d, top %s, bottom %s: %s" % (w, h, top, bottom, "ok" if ok else "FAIL"))
+sys.exit(0 if ok else 1)' || rc=1
+else
+  echo "e2e: FAIL: no thumbnail $turned_thumb"; rc=1
+fi
 
 for bmp in "$shots"/*.bmp; do
   [ -f "$bmp" ] || continue
