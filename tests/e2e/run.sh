@@ -132,15 +132,7 @@ image "$fix/t/photos/tall.png" blue 300 600
 image "$fix/t/photos/small.gif" green 48 32
 printf 'not a picture at all' > "$fix/t/photos/broken.jpg"
 pnmcat -lr <(ppmmake red 300 400) <(ppmmake blue 300 400) | pnmtojpeg > "$fix/t/photos/turned.jpg"
-python3 - "$fix/t/photos/turned.jpg" <<'PY'
-import struct, sys
-path = sys.argv[1]
-jpeg = open(path, 'rb').read()
-# A little-endian TIFF block whose first IFD holds one entry: Orientation (0x0112), SHORT, 6.
-tiff = b'II*\0' + struct.pack('<IH', 8, 1) + struct.pack('<HHIHH', 0x0112, 3, 1, 6, 0) + b'\0' * 4
-exif = b'Exif\0\0' + tiff
-open(path, 'wb').write(jpeg[:2] + b'\xff\xe1' + struct.pack('>H', len(exif) + 2) + exif + jpeg[2:])
-PY
+"$(dirname "$0")/../tools/exif-orientation.py" "$fix/t/photos/turned.jpg" 6
 printf 'broken.jpg\t0\t0\nland.jpg\t300\t200\nsmall.gif\t48\t32\ntall.png\t100\t200\n' \
   > "$e2e/thumb-images.txt"
 printf 'turned.jpg\t133\t200\n' >> "$e2e/thumb-images.txt"
@@ -202,24 +194,7 @@ echo "e2e: the thumbnail page of W:\\photos in Chromium"
 echo "e2e: the turned photo's thumbnail"
 turned_thumb="$fix/t/photos/Corvane.thumbs/turned.jpg.jpg"
 if [ -f "$turned_thumb" ]; then
-  jpegtopnm "$turned_thumb" 2>/dev/null | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-fields, pos = [], 0
-while len(fields) < 4:  # P6 width height maxval, blanks between
-    while data[pos:pos + 1].isspace(): pos += 1
-    end = pos
-    while not data[end:end + 1].isspace(): end += 1
-    fields.append(data[pos:end]); pos = end
-pixels = data[pos + 1:]
-w, h = int(fields[1]), int(fields[2])
-def at(x, y): return tuple(pixels[3 * (y * w + x):3 * (y * w + x) + 3])
-top, bottom = at(w // 2, h // 4), at(w // 2, 3 * h // 4)
-red = lambda p: p[0] > 180 and p[2] < 80
-blue = lambda p: p[2] > 180 and p[0] < 80
-ok = (w, h) == (133, 200) and red(top) and blue(bottom)
-print("turned thumbnail: %dx%d, top %s, bottom %s: %s" % (w, h, top, bottom, "ok" if ok else "FAIL"))
-sys.exit(0 if ok else 1)' || rc=1
+  jpegtopnm "$turned_thumb" 2>/dev/null | "$(dirname "$0")/../tools/red-above-blue.py" 133 200 || rc=1
 else
   echo "e2e: FAIL: no thumbnail $turned_thumb"; rc=1
 fi
