@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "index/image_header.h"
 
 #include <commctrl.h>
 
@@ -251,6 +253,99 @@ TEST_F(ReleaseSmoke, ExitWritesTheSettingsAndASecondStartRestoresThem) {
     EXPECT_EQ(again.Text(kTxtHeight), L"77");
     EXPECT_EQ(again.Text(kTxtWidth), L"wide");
     EXPECT_EQ(again.CloseWindow(), 0u);
+}
+
+// E:\photos: a sideways JPEG (600 x 400, EXIF orientation 6), a picture smaller than the box and
+// a damaged file; E:\clear: a PNG with transparency (run.sh). One photo to decode in each.
+const std::wstring kPhotos = L"E:\\photos";
+const std::wstring kClear = L"E:\\clear";
+
+// Runs `exe` with `arguments` without a window and gives its exit code.
+DWORD RunBatch(const std::wstring& exe, const std::wstring& arguments) {
+    std::wstring cmd = L"\"" + exe + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return 0xFFFFFFFF;
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(Patient(60000))) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+// The thumbnails in E:\photos\Corvane.thumbs: name -> their record and frame size.
+struct Thumbnail {
+    std::string record;
+    int width = 0, height = 0;
+    bool operator==(const Thumbnail& o) const {
+        return record == o.record && width == o.width && height == o.height;
+    }
+};
+std::map<std::wstring, Thumbnail> Thumbnails(const std::wstring& folder) {
+    const std::wstring thumbs = folder + L"\\Corvane.thumbs";
+    std::map<std::wstring, Thumbnail> found;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((thumbs + L"\\*.jpg").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return found;
+    do {
+        Thumbnail t;
+        const std::string bytes = ReadFileBytes(thumbs + L"\\" + fd.cFileName);
+        corvane::index::ReadJpegComment(bytes, t.record, t.width, t.height);
+        EXPECT_EQ(bytes.substr(bytes.size() < 2 ? 0 : bytes.size() - 2), "\xFF\xD9")
+            << Narrow(fd.cFileName) << " is not a whole JPEG";
+        found[fd.cFileName] = t;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return found;
+}
+
+void RemoveThumbnailsAndPage(const std::wstring& folder) {
+    const std::wstring thumbs = folder + L"\\Corvane.thumbs";
+    for (const auto& [name, t] : Thumbnails(folder)) DeleteFileW((thumbs + L"\\" + name).c_str());
+    DeleteFileW((thumbs + L"\\failed.txt").c_str());
+    RemoveDirectoryW(thumbs.c_str());
+    DeleteFileW((folder + L"\\Corvane.htm").c_str());
+}
+
+// The 32-bit decoders, the JPEG library built in and the system's for PNG: File > Thumbnails
+// ticked, Display writes the page and the thumbnail the x86_64 test build writes, the sideways
+// photo stood upright; the batch mode does the same for the PNG. run.sh then looks at the
+// sideways photo's thumbnail.
+TEST_F(ReleaseSmoke, ThumbnailPagesAreTheTestBuildsWithTheShippedDecoders) {
+    std::map<std::wstring, std::string> pages;
+    std::map<std::wstring, std::map<std::wstring, Thumbnail>> thumbnails;
+    for (const std::wstring& folder : {kPhotos, kClear}) {
+        RemoveThumbnailsAndPage(folder);
+        ASSERT_EQ(RunBatch(Env(L"CORVANE_REFERENCE_EXE"), L"/index /thumbs " + folder), 0u);
+        pages[folder] = ReadFileBytes(folder + L"\\Corvane.htm");
+        thumbnails[folder] = Thumbnails(folder);
+        ASSERT_EQ(thumbnails[folder].size(), 1u) << Narrow(folder);
+        RemoveThumbnailsAndPage(folder);
+    }
+    const Thumbnail& turned = thumbnails[kPhotos][L"turned.jpg.jpg"];
+    EXPECT_EQ(turned.width, 133);
+    EXPECT_EQ(turned.height, 200);
+
+    WriteSetting(L"Settings", L"Thumbnails", L"1");
+    {
+        Corvane app(kPhotos);
+        EXPECT_TRUE(RunsAs32Bit(app.Main()));
+        ClickButton(app, kCmdDisplay);
+        ASSERT_TRUE(WaitForRecorder(1));
+        EXPECT_EQ(ReadFileBytes(kPhotos + L"\\Corvane.htm"), pages[kPhotos]);
+        EXPECT_EQ(Thumbnails(kPhotos), thumbnails[kPhotos]);
+        EXPECT_NE(ReadFileBytes(kPhotos + L"\\Corvane.thumbs\\failed.txt").find("broken.jpg"),
+                  std::string::npos);
+        EXPECT_EQ(app.CloseWindow(), 0u);
+    }
+    EXPECT_EQ(RunBatch(Env(L"CORVANE_EXE"), L"/index /thumbs " + kClear), 0u);
+    EXPECT_EQ(ReadFileBytes(kClear + L"\\Corvane.htm"), pages[kClear]);
+    EXPECT_EQ(Thumbnails(kClear), thumbnails[kClear]);
 }
 
 }  // namespace

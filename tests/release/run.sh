@@ -79,6 +79,17 @@ truncate -s 5000000123 "$pics/big.png"
 touch -d "2019-12-31 23:59:59" "$pics/big.png"
 head -c 1234 /dev/zero > "$pics/late.jpg"
 touch -d "2040-07-04 12:34:56" "$pics/late.jpg"
+# E:\photos for the thumbnails: a sideways JPEG (red left, blue right, EXIF orientation 6), a
+# picture smaller than the box and a damaged JPEG; E:\clear, a PNG with transparency. One photo
+# to decode in each, so one worker: the emulated 32-bit Wine does not survive two threads that
+# allocate large blocks at once (a bare two-thread malloc loop brings it down as well).
+photos=$smoke/fixtures/photos
+mkdir -p "$photos" "$smoke/fixtures/clear"
+pnmcat -lr <(ppmmake red 300 400) <(ppmmake blue 300 400) | pnmtojpeg > "$photos/turned.jpg"
+"$top/tests/tools/exif-orientation.py" "$photos/turned.jpg" 6
+ppmmake green 48 32 | pnmtopng > "$photos/small.png"
+printf 'not a picture at all' > "$photos/broken.jpg"
+ppmmake blue 300 600 | pnmtopng -alpha <(pgmmake 0.5 300 600) > "$smoke/fixtures/clear/clear.png"
 # Wine reads its drive list when its server starts: the link goes in before that.
 ln -sfn "$smoke/fixtures" "$WINEPREFIX/dosdevices/e:"
 
@@ -121,6 +132,16 @@ seconds=$(($(date +%s) - started))
 if [ -f "$smoke/release-window.bmp" ]; then
   bmptopnm "$smoke/release-window.bmp" 2>/dev/null | pnmtopng > "$smoke/release-window.png" 2>/dev/null &&
     rm -f "$smoke/release-window.bmp"
+fi
+# The release's thumbnail of the sideways photo stands upright.
+if [ "$rc" -eq 0 ]; then
+  thumb=$photos/Corvane.thumbs/turned.jpg.jpg
+  if [ -f "$thumb" ] && jpegtopnm "$thumb" 2>/dev/null | "$top/tests/tools/red-above-blue.py" 133 200; then
+    say "the release's thumbnail of the sideways photo stands upright"
+  else
+    say "the release's thumbnail of the sideways photo is missing or not upright"
+    rc=1
+  fi
 fi
 if [ "$rc" -eq 0 ]; then
   say "the i686 release passed under the emulated 32-bit Wine (${seconds} s)"
