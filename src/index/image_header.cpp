@@ -52,6 +52,32 @@ void ReadFrame(std::string_view body, int& width, int& height) {
     width = static_cast<int>(Be16(body, 3));
 }
 
+// Each component's blocks, rounded up to whole MCUs, at 64 coefficients of 2 bytes; 0 when the
+// frame header is cut short or its sampling factors are out of range.
+uint64_t CoefficientBytes(std::string_view body) {
+    if (body.size() < 6) return 0;
+    const uint64_t height = Be16(body, 1), width = Be16(body, 3);
+    const size_t count = Byte(body, 5);
+    if (count == 0 || body.size() < 6 + 3 * count) return 0;
+    uint32_t hMax = 1, vMax = 1;
+    for (size_t c = 0; c < count; ++c) {
+        const uint32_t h = Byte(body, 7 + 3 * c) >> 4, v = Byte(body, 7 + 3 * c) & 15;
+        if (h < 1 || h > 4 || v < 1 || v > 4) return 0;
+        hMax = h > hMax ? h : hMax;
+        vMax = v > vMax ? v : vMax;
+    }
+    auto blocks = [](uint64_t size, uint32_t factor, uint32_t max) {
+        const uint64_t n = (size * factor + 8 * max - 1) / (8 * max);
+        return (n + factor - 1) / factor * factor;
+    };
+    uint64_t total = 0;
+    for (size_t c = 0; c < count; ++c) {
+        const uint32_t h = Byte(body, 7 + 3 * c) >> 4, v = Byte(body, 7 + 3 * c) & 15;
+        total += blocks(width, h, hMax) * blocks(height, v, vMax) * 128;
+    }
+    return total;
+}
+
 ImageHeader ReadJpeg(std::string_view b) {
     ImageHeader h;
     h.format = ImageFormat::kJpeg;
@@ -63,6 +89,7 @@ ImageHeader ReadJpeg(std::string_view b) {
         }
         if (IsStartOfFrame(marker)) {
             ReadFrame(body, h.width, h.height);
+            h.jpegCoefficientBytes = CoefficientBytes(body);
             return false;
         }
         return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ struct ImageHeader {
     platform::ImageFormat format = platform::ImageFormat::kUnknown;
     int width = 0, height = 0;  // as stored; 0 when the bytes do not say
     int orientation = 1;        // EXIF orientation 1 to 8; 1 when absent or damaged
+    // A JPEG's DCT coefficients for the whole picture (2 bytes each, components padded to whole
+    // MCUs as its sampling asks), which a progressive decode holds all at once; 0 when unknown.
+    uint64_t jpegCoefficientBytes = 0;
 };
 
 ImageHeader ReadImageHeader(std::string_view bytes);

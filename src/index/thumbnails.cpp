@@ -343,6 +343,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         job.request.sourceWidth = header.width;
         job.request.sourceHeight = header.height;
         job.request.orientation = header.orientation;
+        job.request.coefficientBytes = header.jpegCoefficientBytes;
         job.cost = codec->DecodeCost(job.request);
         jobs.push_back(std::move(job));
     }

@@ -19,6 +19,9 @@ struct ThumbnailRequest {
     // EXIF orientation 1 to 8 (1: as stored). The codec applies it, so that the thumbnail stands
     // the right way up.
     int orientation = 1;
+    // A JPEG's DCT coefficients for the whole picture in bytes, as its frame header gives them;
+    // 0 when unknown (the codec then allows for the most any JPEG of that size can need).
+    uint64_t coefficientBytes = 0;
     // The thumbnail's size in pixels, after the turn.
     int width = 0, height = 0;
     // Text for the JPEG's COM segment (the record of what the thumbnail was made from); at most

@@ -55,6 +55,42 @@ TEST(ImageHeader, FormatAndSizeComeFromTheBytes) {
     }
 }
 
+// What a progressive decode holds at once: every component's blocks, padded to whole MCUs, at
+// 128 bytes each.
+TEST(ImageHeader, JpegCoefficientBytesFollowTheSampling) {
+    // Frame header: precision, height, width, then id, sampling (HV) and table per component.
+    auto frame = [](unsigned marker, int width, int height, const std::string& components) {
+        return "\xFF\xD8" + Segment(marker, std::string("\x08", 1) + Be16(height) + Be16(width) +
+                                                 static_cast<char>(components.size() / 3) +
+                                                 components);
+    };
+    const std::string yuv420("\x01\x22\x00\x02\x11\x01\x03\x11\x01", 9);
+    const std::string yuv444("\x01\x11\x00\x02\x11\x01\x03\x11\x01", 9);
+    const std::string grey("\x01\x11\x00", 3);
+    const std::string cmyk("\x01\x11\x00\x02\x11\x00\x03\x11\x00\x04\x11\x00", 12);
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint64_t expected;
+    } cases[] = {
+        // 4:2:0 photo: 500 x 375 luma blocks, 250 x 188 for each chroma (its MCU covers 16 rows).
+        {"4:2:0", frame(0xC2, 4000, 3000, yuv420), (500 * 376 + 2 * 250 * 188) * 128ull},
+        // 4:4:4, the sampling of many exported photos: twice as much.
+        {"4:4:4", frame(0xC2, 1920, 1080, yuv444), 3 * 240 * 135 * 128ull},
+        {"grey", frame(0xC0, 320, 240, grey), 40 * 30 * 128ull},
+        {"cmyk", frame(0xC2, 100, 100, cmyk), 4 * 13 * 13 * 128ull},
+        // Sizes off the block grid round up; 4:2:0 luma rounds up to whole MCUs.
+        {"odd 4:2:0", frame(0xC2, 17, 9, yuv420), (4 * 2 + 2 * 2 * 1) * 128ull},
+        {"no components", frame(0xC2, 10, 10, ""), 0},
+        {"sampling 0", frame(0xC2, 10, 10, std::string("\x01\x01\x00", 3)), 0},
+        {"sampling 5", frame(0xC2, 10, 10, std::string("\x01\x51\x00", 3)), 0},
+        {"cut short", frame(0xC2, 10, 10, yuv420).substr(0, 16), 0},
+        {"png", Png(800, 600), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index::ReadImageHeader(c.bytes).jpegCoefficientBytes, c.expected) << c.what;
+}
+
 TEST(ImageHeader, EveryCutOfAFileStaysInsideItsBytes) {
     // Each prefix is read from a copy of exactly that length, so reading past it is caught by
     // the sanitizers and by the size check below.

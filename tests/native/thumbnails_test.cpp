@@ -174,6 +174,8 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
             EXPECT_EQ(s.width, 150);
             EXPECT_EQ(s.height, 200);
             EXPECT_EQ(s.format, platform::ImageFormat::kJpeg);
+            // Its 4:2:0 coefficients, as the frame header gives them, bound its decode.
+            EXPECT_EQ(s.coefficientBytes, (500 * 376 + 2 * 250 * 188) * 128ull);
         }
     }
     // The thumbnail carries its record.

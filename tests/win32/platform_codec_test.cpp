@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "index/image_header.h"
 #include "platform/win32/image_codec.h"
 #include "win32/platform_test_util.h"
 
@@ -154,6 +155,7 @@ const std::map<std::string, std::string>& Recipes() {
          "pnmcat -lr q1 q2 > top && pnmcat -lr q3 q4 > bottom && "
          "pnmcat -tb top bottom > whole && pnmtojpeg -quality=90 whole > photo.jpg && "
          "pnmtojpeg -quality=90 -progressive whole > progressive.jpg && "
+         "pnmtojpeg -quality=90 -progressive -sample=1x1,1x1,1x1 whole > progressive444.jpg && "
          "rm q1 q2 q3 q4 top bottom whole"},
         // Landscape 600x400, grey, with a red 60x60 mark in the stored top left corner.
         {"marker.jpg",
@@ -272,6 +274,16 @@ void ExpectColour(const Decoded& image, int x, int y, std::vector<int> rgb, cons
         EXPECT_NEAR(actual[k], rgb[k], 24) << what << " at (" << x << "," << y << ") channel " << k;
 }
 
+// What the engine reads from the file's head for the request: its coefficients' bytes.
+uint64_t CoefficientBytes(const std::string& path) {
+    std::string head(index::kImageHeadBytes, '\0');
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    head.resize(std::fread(&head[0], 1, head.size(), f));
+    std::fclose(f);
+    return index::ReadImageHeader(head).jpegCoefficientBytes;
+}
+
 // A thumbnail made, and read back as a clean JPEG of the asked size.
 Decoded Make(const std::string& path, const ThumbnailRequest& request) {
     Win32ImageCodec codec;
@@ -290,17 +302,24 @@ Decoded Make(const std::string& path, const ThumbnailRequest& request) {
 
 TEST(ImageCodec, ACameraSizedPhotoBecomesAThumbnailOfExactlyTheAskedSize) {
     const std::string photo = Fixtures::Get().Path("photo.jpg");
-    // The same picture, progressive: the library holds all its coefficients while it decodes.
+    // The same picture, progressive: the library holds all its coefficients while it decodes,
+    // twice as many without colour subsampling (4:4:4, as many exported photos are).
     const std::string progressive = Fixtures::Get().folder() / "progressive.jpg";
+    const std::string progressive444 = Fixtures::Get().folder() / "progressive444.jpg";
     struct Case {
         const std::string& path;
         int width, height;
     } cases[] = {
         {photo, 267, 200},   {photo, 200, 150},       {photo, 123, 77},         {photo, 1, 1},
-        {photo, 2000, 1500}, {progressive, 267, 200}, {progressive, 2000, 1500}};
+        {photo, 2000, 1500}, {progressive, 267, 200}, {progressive, 2000, 1500},
+        {progressive444, 267, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
-        Decoded thumb = Make(c.path, Request(ImageFormat::kJpeg, 4000, 3000, c.width, c.height));
+        // As the engine asks: with the coefficients the file's frame header gives.
+        ThumbnailRequest request = Request(ImageFormat::kJpeg, 4000, 3000, c.width, c.height);
+        request.coefficientBytes = CoefficientBytes(c.path);
+        ASSERT_GT(request.coefficientBytes, 0u);
+        Decoded thumb = Make(c.path, request);
         if (c.width < 8) continue;
         ASSERT_EQ(3, thumb.components);
         // Each quadrant keeps its colour, none swapped or mirrored.
@@ -551,12 +570,23 @@ TEST(ImageCodec, WorkersMakeTheSameThumbnailsAtOnce) {
 
 TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     Win32ImageCodec codec;
-    const ThumbnailRequest photo = Request(ImageFormat::kJpeg, 4000, 3000, 267, 200);
+    Fixtures& f = Fixtures::Get();
+    const std::string path = f.Path("photo.jpg");
+    ThumbnailRequest photo = Request(ImageFormat::kJpeg, 4000, 3000, 267, 200);
+    photo.coefficientBytes = CoefficientBytes(path);
     const uint64_t photoCost = codec.DecodeCost(photo);
     // Scaled by 1/8 while decoding: the 500x375 picture counts, never the whole one (beyond
-    // the library's allowance for a progressive file's coefficients, 3 bytes a pixel)...
+    // the library's allowance for a progressive file's coefficients, 3 bytes a pixel at 4:2:0)...
     EXPECT_GE(photoCost, uint64_t(500) * 375 * 3);
     EXPECT_LT(photoCost, uint64_t(4000) * 3000 * 3 + (8u << 20));
+    // ...twice that without subsampling, and when the header did not say, the most four
+    // components can take, up to the cap of one photo.
+    ThumbnailRequest photo444 = photo;
+    photo444.coefficientBytes = CoefficientBytes(f.folder() / "progressive444.jpg");
+    EXPECT_GE(codec.DecodeCost(photo444), uint64_t(4000) * 3000 * 6);
+    ThumbnailRequest unknown = photo;
+    unknown.coefficientBytes = 0;
+    EXPECT_GE(codec.DecodeCost(unknown), uint64_t(4000) * 3000 * 8);
     // ...and a PNG or GIF is decoded whole, four bytes a pixel.
     EXPECT_GE(codec.DecodeCost(Request(ImageFormat::kPng, 4000, 3000, 267, 200)),
               uint64_t(4000) * 3000 * 4);
@@ -567,8 +597,6 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
 
     // Measured: the peak working set of a decode stays within its cost (plus the process's
     // own noise).
-    Fixtures& f = Fixtures::Get();
-    const std::string path = f.Path("photo.jpg");
     std::string jpeg;
     codec.MakeThumbnail(f.Path("marker.jpg"), Request(ImageFormat::kJpeg, 600, 400, 300, 200), jpeg);
     const size_t before = PeakWorkingSet();

@@ -26,8 +26,8 @@ namespace {
 constexpr uint64_t kMaxPixels = 100'000'000;
 // What the decoder's library may allocate beyond the scaled rows: tables, an MCU row of
 // coefficients, and for a progressive file the whole image's coefficients (3 bytes a pixel for
-// the usual 4:2:0 colour). Capped, so that one huge progressive photo cannot take the shared
-// budget: such a photo gives kFailed, not kUndecodable.
+// 4:2:0 colour, 6 for 4:4:4, 8 for CMYK). Capped, so that one huge progressive photo cannot take
+// the shared budget: such a photo gives kFailed, not kUndecodable.
 constexpr uint64_t kJpegFixedCost = 2u << 20;
 constexpr uint64_t kProgressiveCap = 128u << 20;
 
@@ -383,11 +383,15 @@ class JpegEncoder {
 };
 
 uint64_t JpegLibraryBudget(const ThumbnailRequest& request) {
-    const uint64_t pixels = uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight);
     // A whole-image row of coefficient blocks for a baseline file (8 rows of 4 components at
-    // 2 bytes, with sampling up to 2x2), and the coefficients of a progressive one.
+    // 2 bytes, with sampling up to 2x2), and the coefficients of a progressive one: as its frame
+    // header gives them, or when unknown as many as four unsubsampled components can have.
+    const uint64_t coefficients =
+        request.coefficientBytes
+            ? request.coefficientBytes
+            : (uint64_t(request.sourceWidth) + 32) * (uint64_t(request.sourceHeight) + 32) * 8;
     return kJpegFixedCost + uint64_t(request.sourceWidth) * 4 * 2 * 16 +
-           std::min<uint64_t>(pixels * 3, kProgressiveCap);
+           std::min<uint64_t>(coefficients, kProgressiveCap);
 }
 
 // --- GDI+, loaded at run time ------------------------------------------------------------
