@@ -133,6 +133,7 @@ magick() {
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
   printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median2() { awk -v m="$(median "$@")" 'BEGIN { printf "%.2f", m }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print v + 0 <= g + 0 ? "pass" : "FAIL" }'; }
 expect_line() {  # LOG TEXT: the program's line for the folder reads so
@@ -224,8 +225,13 @@ export NODE_PATH=$node_dir/node_modules
 field() { $py -c 'import json, sys; print(json.loads(sys.argv[1])[sys.argv[2]])' "$1" "$2"; }
 gib() { awk -v b="$1" 'BEGIN { printf "%.2f", b / 1073741824 }'; }
 echo "== the thumbnail page in Chromium"
-paint=() load=() peak=() scrolled=() all_loaded=pass checked=""
+# The floor: the same browser, the same way, on a page of one line of text.
+printf '<HTML><BODY>Corvane</BODY></HTML>\r\n' > "$pages/floor.htm"
+paint=() load=() peak=() scrolled=() all_loaded=pass checked="" floor=()
 for ((i = 1; i <= page_runs; i++)); do
+  j=$(node "$here/page_bench.js" "$pages/floor.htm")
+  echo "$j"
+  floor+=("$(field "$j" firstPaint)")
   j=$(node "$here/page_bench.js" "$pages/thumbs.htm" --thumbnails)
   echo "$j"
   paint+=("$(field "$j" firstPaint)") load+=("$(field "$j" load)")
@@ -243,8 +249,8 @@ t_loaded=$(field "$j" loaded) t_images=$(field "$j" images)
 
 # The table.
 list() { local IFS=/; printf '%s' "$*"; }
-make_med=$(median "${make_r2[@]}") make_med1=$(median "${make_r1[@]}")
-again_med=$(median "${again_r[@]}")
+make_med=$(median2 "${make_r2[@]}") make_med1=$(median2 "${make_r1[@]}")
+again_med=$(median2 "${again_r[@]}")
 paint_med=$(median "${paint[@]}") load_med=$(median "${load[@]}")
 peak_med=$(gib "$(median "${peak[@]}")") scrolled_med=$(gib "$(median "${scrolled[@]}")")
 peak_max=$(gib "$(printf '%s\n' "${peak[@]}" | sort -g | tail -1)")
@@ -267,6 +273,7 @@ cat <<EOF
 | second run: ratio, pair by pair, median | **${again_med}x** ($(list "${again_r[@]}")) | ≤ 1.2x | $(verdict "$again_med" 1.2) |
 | second run: "0 thumbnails made", no thumbnail rewritten (inode, mtime, ctime of $thumb_files files) | every run | none rewritten | $untouched |
 | thumbnail page in Chromium: first paint, median of $page_runs (s) | **$paint_med** ($(list "${paint[@]}")) | ≤ 0.3 s | $(verdict "$paint_med" 0.3) |
+| the browser's floor: first paint of a one-line page, same way, median (s) | $(median "${floor[@]}") ($(list "${floor[@]}")) | | |
 | thumbnail page: load event, median (s) | $load_med ($(list "${load[@]}")) | | |
 | thumbnail page: peak browser memory (summed PSS) during the load, median / max (GiB) | **$peak_med** / $peak_max | ≤ 0.6 GiB | $(verdict "$peak_max" 0.6) |
 | thumbnail page: peak after scrolling to the end, all thumbnails loaded, median (GiB) | $scrolled_med | | |

@@ -1,7 +1,9 @@
 // Opens one page in a fresh headless Chromium and measures what a user waits for: first paint
 // and the load event (from the page's own performance entries, in seconds from the start of
 // the navigation), and the browser's peak memory: the PSS of all its processes summed, sampled
-// every 50 ms during the load and for a second after it. With --thumbnails it then scrolls to
+// every 50 ms during the load and for a second after it. The browser has shown a blank local
+// page first, as a browser already open would have: the figures are the page's, not those of
+// starting the browser and its first renderer (a quarter of a second or more on a busy machine). With --thumbnails it then scrolls to
 // the end, so that every lazy image loads, and checks each image: it loaded at the size its
 // HEIGHT and WIDTH attributes give, and there is one image per entry (each entry starts with
 // a rule). It prints one line of JSON.
@@ -67,6 +69,10 @@ async function main() {
   try {
     const root = browser.process().pid;
     const page = await browser.newPage();
+    const blank = path.join(profile, 'blank.htm');
+    fs.writeFileSync(blank, '<!DOCTYPE html><title>blank</title>');
+    await page.goto('file://' + blank, { waitUntil: 'load', timeout: timeoutMs });
+    await sleep(500);
     let peak = 0, samples = 0;
     const sample = () => { peak = Math.max(peak, summedPssBytes(root)); samples++; };
     sample();
@@ -89,11 +95,11 @@ async function main() {
     });
     await sleep(1000);
     sample();
-    result.firstPaint = (Object.fromEntries(paints)['first-paint'] ?? NaN) / 1000;
-    result.firstContentfulPaint =
-        (Object.fromEntries(paints)['first-contentful-paint'] ?? NaN) / 1000;
-    result.load = nav.load / 1000;
-    result.domContentLoaded = nav.domContentLoaded / 1000;
+    const seconds = (ms) => (ms === undefined ? null : Math.round(ms) / 1000);
+    result.firstPaint = seconds(Object.fromEntries(paints)['first-paint']);
+    result.firstContentfulPaint = seconds(Object.fromEntries(paints)['first-contentful-paint']);
+    result.load = seconds(nav.load);
+    result.domContentLoaded = seconds(nav.domContentLoaded);
     result.peakBytes = peak;
     result.samples = samples;
 
