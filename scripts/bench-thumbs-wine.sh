@@ -227,11 +227,17 @@ gib() { awk -v b="$1" 'BEGIN { printf "%.2f", b / 1073741824 }'; }
 echo "== the thumbnail page in Chromium"
 # The floor: the same browser, the same way, on a page of one line of text.
 printf '<HTML><BODY>Corvane</BODY></HTML>\r\n' > "$pages/floor.htm"
-paint=() load=() peak=() scrolled=() all_loaded=pass checked="" floor=()
+# The page's own text: the thumbnail page with its image links taken out, so that what the
+# thumbnails add to the first paint shows apart from what 300 entries of text cost.
+LC_ALL=C sed -E 's#<A HREF=[^>]*><IMG[^>]*></A>##' "$pages/thumbs.htm" > "$pages/text.htm"
+paint=() load=() peak=() scrolled=() all_loaded=pass checked="" floor=() text=()
 for ((i = 1; i <= page_runs; i++)); do
   j=$(node "$here/page_bench.js" "$pages/floor.htm")
   echo "$j"
   floor+=("$(field "$j" firstPaint)")
+  j=$(node "$here/page_bench.js" "$pages/text.htm")
+  echo "$j"
+  text+=("$(field "$j" firstPaint)")
   j=$(node "$here/page_bench.js" "$pages/thumbs.htm" --thumbnails)
   echo "$j"
   paint+=("$(field "$j" firstPaint)") load+=("$(field "$j" load)")
@@ -274,6 +280,7 @@ cat <<EOF
 | second run: "0 thumbnails made", no thumbnail rewritten (inode, mtime, ctime of $thumb_files files) | every run | none rewritten | $untouched |
 | thumbnail page in Chromium: first paint, median of $page_runs (s) | **$paint_med** ($(list "${paint[@]}")) | ≤ 0.3 s | $(verdict "$paint_med" 0.3) |
 | the browser's floor: first paint of a one-line page, same way, median (s) | $(median "${floor[@]}") ($(list "${floor[@]}")) | | |
+| the thumbnail page's text alone (image links taken out): first paint, median (s) | $(median "${text[@]}") ($(list "${text[@]}")) | | |
 | thumbnail page: load event, median (s) | $load_med ($(list "${load[@]}")) | | |
 | thumbnail page: peak browser memory (summed PSS) during the load, median / max (GiB) | **$peak_med** / $peak_max | ≤ 0.6 GiB | $(verdict "$peak_max" 0.6) |
 | thumbnail page: peak after scrolling to the end, all thumbnails loaded, median (GiB) | $scrolled_med | | |
