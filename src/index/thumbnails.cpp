@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "index/image_header.h"
 #include "index/paths.h"
@@ -24,6 +25,8 @@ constexpr size_t kThumbnailHeadBytes = 16 * 1024;
 // The failed list is small; a larger file is not ours to read whole.
 constexpr size_t kFailedListMaxBytes = 16 * 1024 * 1024;
 const char kFailedListTitle[] = "Corvane: photos that could not be decoded (size, time, name)";
+const char kRecordListTitle[] =
+    "Corvane: thumbnails and what they were made from (size, time, width, height, record, name)";
 
 int64_t RoundedRatio(int64_t a, int64_t b, int64_t c) {  // a * b / c to nearest, c > 0
     return (2 * a * b + c) / (2 * c);
@@ -94,6 +97,64 @@ std::string FailedListText(const FailedList& list) {
     std::string text = std::string(kFailedListTitle) + "\r\n";
     for (const auto& [key, e] : list)
         text += std::to_string(e.size) + "\t" + e.time + "\t" + e.name + "\r\n";
+    return text;
+}
+
+// The record list: for each current thumbnail, its own size and time as the folder listing
+// gives them, its frame size and its record; "size<TAB>time<TAB>width<TAB>height<TAB>record<TAB>
+// name" per line, by folded name. A thumbnail whose listed size and time still match its line
+// is known without opening it. Only a thumbnail listed as changed strictly before the list was
+// written is taken from it: one written in the same second as the list (or later, or by
+// someone else since) is read as before.
+struct RecordEntry {
+    std::string name;  // the thumbnail's file name
+    int64_t size = 0;
+    std::string time;
+    int width = 0, height = 0;
+    std::string record;
+};
+using RecordList = std::map<std::string, RecordEntry>;
+
+bool AllDigits(const std::string& s, size_t most) {
+    return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+RecordList ParseRecordList(const std::string& text) {
+    RecordList list;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> fields;
+        size_t from = 0;
+        for (size_t tab; fields.size() < 5 && (tab = line.find('\t', from)) != std::string::npos;
+             from = tab + 1)
+            fields.push_back(line.substr(from, tab - from));
+        if (fields.size() < 5 || !AllDigits(fields[0], 18) || !AllDigits(fields[2], 9) ||
+            !AllDigits(fields[3], 9))
+            continue;  // the title, or not ours
+        RecordEntry e;
+        e.size = std::stoll(fields[0]);
+        e.time = fields[1];
+        e.width = std::stoi(fields[2]);
+        e.height = std::stoi(fields[3]);
+        e.record = fields[4];
+        e.name = line.substr(from);
+        if (!e.name.empty() && e.width > 0 && e.height > 0)
+            list[platform::FoldText(e.name)] = std::move(e);
+    }
+    return list;
+}
+
+std::string RecordListText(const RecordList& list) {
+    if (list.empty()) return std::string();
+    std::string text = std::string(kRecordListTitle) + "\r\n";
+    for (const auto& [key, e] : list)
+        text += std::to_string(e.size) + "\t" + e.time + "\t" + std::to_string(e.width) + "\t" +
+                std::to_string(e.height) + "\t" + e.record + "\t" + e.name + "\r\n";
     return text;
 }
 
@@ -269,23 +330,49 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
     // Thumbnails whose photo is gone from the folder (whatever the types listed) go; nothing
     // else in Corvane.thumbs is touched.
     std::set<std::string> present;
+    // The thumbnails as listed (by folded name), and when the record list was last written.
+    std::map<std::string, platform::DirEntry> listed;
+    std::string recordListTime;
+    bool listing = true;  // Corvane.thumbs was listed: a thumbnail not in `listed` is missing
     try {
         const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs.ReadFolder(dir);
         for (const platform::DirEntry& e : *entries) present.insert(platform::FoldText(e.name));
         for (const platform::DirEntry& e : fs.ListDirectory(folder)) {
-            if (e.IsDirectory() || e.name.size() <= 4 || !EndsWithNoCase(e.name, ".jpg")) continue;
+            if (e.IsDirectory()) continue;
+            if (platform::FoldText(e.name) == platform::FoldText(kRecordListName))
+                recordListTime = TimeText(e.modified);
+            if (e.name.size() <= 4 || !EndsWithNoCase(e.name, ".jpg")) continue;
             const std::string photo = e.name.substr(0, e.name.size() - 4);
-            if (!present.count(platform::FoldText(photo)) && fs.RemoveFile(JoinPath(folder, e.name)))
-                ++run.removed;
+            if (!present.count(platform::FoldText(photo))) {
+                if (fs.RemoveFile(JoinPath(folder, e.name))) ++run.removed;
+                continue;
+            }
+            listed[platform::FoldText(e.name)] = e;
         }
     } catch (const Failure&) {
-        // Not listed now: nothing is removed this time.
+        // Not listed now: nothing is removed this time, and every thumbnail is read.
+        listed.clear();
+        listing = false;
     }
 
     const std::string failedPath = JoinPath(folder, kFailedListName);
     std::string failedText;
     if (!fs.ReadHead(failedPath, kFailedListMaxBytes, failedText)) failedText.clear();
     FailedList failed = ParseFailedList(failedText);
+
+    const std::string recordPath = JoinPath(folder, kRecordListName);
+    std::string recordText;
+    if (recordListTime.empty() || !fs.ReadHead(recordPath, kFailedListMaxBytes, recordText))
+        recordText.clear();
+    const RecordList recorded = ParseRecordList(recordText);
+    RecordList records;  // this run's: the thumbnails current at its end
+    // What the listing says of a thumbnail now, for the record list.
+    auto recordOf = [&](const std::string& thumbName, int w, int h, const std::string& record) {
+        auto it = listed.find(platform::FoldText(thumbName));
+        if (it == listed.end()) return;
+        records[it->first] = {thumbName, it->second.size, TimeText(it->second.modified), w, h,
+                               record};
+    };
 
     // The plan: keep what is current, skip what failed before and has not changed, and make the
     // rest, unless the photo needs no shrinking or cannot be decoded.
@@ -303,11 +390,27 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         job.thumbnailPath = ThumbnailPath(dir, name);
         job.request.comment = ThumbnailRecord(job.size, modified, options.box);
 
+        // Current by the record list, without opening it; otherwise by its own comment.
+        const std::string thumbName = name + ".jpg";
+        const std::string thumbKey = platform::FoldText(thumbName);
+        const auto seen = listed.find(thumbKey);
+        const auto known = recorded.find(thumbKey);
+        if (seen != listed.end() && known != recorded.end() &&
+            known->second.size == seen->second.size &&
+            known->second.time == TimeText(seen->second.modified) &&
+            known->second.time < recordListTime && known->second.record == job.request.comment) {
+            run.lines[i] = {known->second.width, known->second.height};
+            records[thumbKey] = known->second;
+            ++run.kept;
+            continue;
+        }
         std::string comment;
         int w = 0, h = 0;
-        if (fs.ReadHead(job.thumbnailPath, kThumbnailHeadBytes, head) &&
+        if ((seen != listed.end() || !listing) &&
+            fs.ReadHead(job.thumbnailPath, kThumbnailHeadBytes, head) &&
             ReadJpegComment(head, comment, w, h) && comment == job.request.comment && w > 0 && h > 0) {
             run.lines[i] = {w, h};
+            recordOf(thumbName, w, h, comment);
             ++run.kept;
             continue;
         }
@@ -358,6 +461,21 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         const std::string text = FailedListText(failed);
         if (text != failedText && !(text.empty() && failedText.empty()))
             WriteWhole(fs, failedPath, text);
+        // The record list goes with it, whole; an empty one is removed, never left stale. Lines
+        // of thumbnails this run did not look at (a type not listed now) stay while the listing
+        // still shows them as they were.
+        for (const auto& [key, e] : recorded) {
+            const auto now = listed.find(key);
+            if (!records.count(key) && now != listed.end() && now->second.size == e.size &&
+                TimeText(now->second.modified) == e.time)
+                records[key] = e;
+        }
+        const std::string recordsNow = RecordListText(records);
+        if (recordsNow.empty()) {
+            if (!recordListTime.empty()) fs.RemoveFile(recordPath);
+        } else if (recordsNow != recordText) {
+            WriteWhole(fs, recordPath, recordsNow);
+        }
     };
 
     tell();
@@ -400,6 +518,12 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
                     if (w > 0 && h > 0 && WriteWhole(fs, job.thumbnailPath, job.jpeg)) {
                         run.lines[job.line] = {w, h};
                         ++run.made;
+                        int64_t size = 0;
+                        platform::LocalTime modified;
+                        if (fs.FileInfo(job.thumbnailPath, size, modified))
+                            records[platform::FoldText(job.name + ".jpg")] = {
+                                job.name + ".jpg", size, TimeText(modified), w, h,
+                                job.request.comment};
                     }
                     break;
                 }

@@ -21,6 +21,8 @@
 namespace corvane::index {
 
 constexpr const char* kFailedListName = "failed.txt";
+// What each current thumbnail was made from, so that a later run need not open it.
+constexpr const char* kRecordListName = "records.txt";
 // Photos above this many pixels are not decoded.
 constexpr uint64_t kMaxPhotoPixels = 100000000;
 // What the workers' decodes may take together (a photo larger than this alone runs alone).

@@ -195,8 +195,8 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
         EXPECT_NE(failed.find(std::string("\t") + name + "\r\n"), std::string::npos) << name;
     EXPECT_EQ(failed.find("big.jpg"), std::string::npos);
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
-              (std::vector<std::string>{"big.jpg.jpg", "failed.txt", "tall.png.jpg",
-                                        "turned.jpg.jpg"}));
+              (std::vector<std::string>{"big.jpg.jpg", "failed.txt", "records.txt",
+                                        "tall.png.jpg", "turned.jpg.jpg"}));
 }
 
 TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
@@ -209,7 +209,8 @@ TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
     ASSERT_EQ(first.made, 2);
     ASSERT_EQ(first.notDecoded, 2);
     const std::vector<std::string> files{Thumb("a.jpg"), Thumb("b.jpg"),
-                                         "C:\\Photos\\Corvane.thumbs\\failed.txt"};
+                                         "C:\\Photos\\Corvane.thumbs\\failed.txt",
+                                         "C:\\Photos\\Corvane.thumbs\\records.txt"};
     std::vector<Stamp> before;
     for (const std::string& f : files) before.push_back(StampOf(fx.Host(f)));
     const size_t calls = codec.CallCount();
@@ -222,7 +223,62 @@ TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
     EXPECT_EQ(second.lines, first.lines);
     for (size_t i = 0; i < files.size(); ++i)
         EXPECT_TRUE(StampOf(fx.Host(files[i])) == before[i]) << files[i];
-    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs").size(), 3u);  // no temporary file
+    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs").size(), 4u);  // no temporary file
+}
+
+// The record list spares opening a thumbnail while the listing shows it as it was written, and
+// only when that was before the list itself was written; otherwise the thumbnail's own comment
+// decides, as without the list.
+TEST_F(Thumbnails, TheRecordListSparesOpeningThumbnailsTheListingShowsUnchanged) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        fx.WriteFile(std::string("C:\\Photos\\") + name, Jpeg(4000, 3000));
+    ASSERT_EQ(Run().made, 3);
+    const std::string records = "C:\\Photos\\Corvane.thumbs\\records.txt";
+    int64_t size = 0;
+    platform::LocalTime written;
+    ASSERT_TRUE(fx.fileSystem.FileInfo(Thumb("a.jpg"), size, written));
+    // Garbage of the same size and time in a's thumbnail: only opening it tells.
+    auto spoil = [&](const std::string& thumb, int64_t bytes) {
+        fx.WriteFile(thumb, std::string(static_cast<size_t>(bytes), 'x'));
+        fx.SetModified(thumb, written);
+    };
+    const platform::LocalTime later{written.year + 1, 1, 1, 0, 0, 0};
+
+    // Listed as written, before the list: taken from the list, not opened.
+    spoil(Thumb("a.jpg"), size);
+    fx.SetModified(records, later);
+    ThumbnailRun run = Run();
+    EXPECT_EQ(run.kept, 3);
+    EXPECT_EQ(run.made, 0);
+    EXPECT_EQ(fx.ReadFile(Thumb("a.jpg")), std::string(static_cast<size_t>(size), 'x'));
+    EXPECT_EQ(run.lines[Line(run, "a.jpg")].width, 267);
+
+    // Written in the same second as the list: opened, found wrong, made anew.
+    fx.SetModified(records, written);
+    run = Run();
+    EXPECT_EQ(run.made, 1);
+    EXPECT_EQ(run.kept, 2);
+    EXPECT_NE(fx.ReadFile(Thumb("a.jpg")), std::string(static_cast<size_t>(size), 'x'));
+
+    // A size the list does not know: opened, made anew.
+    ASSERT_TRUE(fx.fileSystem.FileInfo(Thumb("b.jpg"), size, written));
+    spoil(Thumb("b.jpg"), size + 1);
+    fx.SetModified(records, later);
+    run = Run();
+    EXPECT_EQ(run.made, 1);
+    EXPECT_EQ(run.kept, 2);
+
+    // A damaged list: every thumbnail is opened; the good ones are kept and the list is whole
+    // again, one line each.
+    fx.WriteFile(records, "\t\t\nnot\ta list\n12\tx\n");
+    fx.SetModified(records, later);
+    run = Run();
+    EXPECT_EQ(run.kept, 3);
+    EXPECT_EQ(run.made, 0);
+    const std::string list = fx.ReadFile(records);
+    for (const char* name : {"\ta.jpg.jpg\r\n", "\tb.jpg.jpg\r\n", "\tc.jpg.jpg\r\n"})
+        EXPECT_NE(list.find(name), std::string::npos) << name << "\n" << list;
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4);  // the title and three lines
 }
 
 TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
@@ -274,7 +330,8 @@ TEST_F(Thumbnails, RemovesOnlyThumbnailsOfPhotosNoLongerThere) {
     EXPECT_EQ(run.removed, 3);
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
               (std::vector<std::string>{"a.jpg.jpg", "failed.txt", "notes.txt.jpg", "readme.txt",
-                                        "sub.jpg", "unlisted.gif.jpg", "~gone.jpg.jpg.12-0.tmp"}));
+                                        "records.txt", "sub.jpg", "unlisted.gif.jpg",
+                                        "~gone.jpg.jpg.12-0.tmp"}));
     // The unreadable "thumbnail" of a.jpg was no record of it: made anew.
     EXPECT_EQ(run.made, 1);
 }
@@ -342,7 +399,7 @@ TEST_F(Thumbnails, ProgressOnTheCallersThreadAndCancelBetweenPhotos) {
     EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}}));
     // The two made are kept, in the listed order; no temporary file is left.
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
-              (std::vector<std::string>{"p0.jpg.jpg", "p1.jpg.jpg"}));
+              (std::vector<std::string>{"p0.jpg.jpg", "p1.jpg.jpg", "records.txt"}));
 
     // The next run keeps them and makes the rest, telling every step.
     events.clear();
