@@ -522,7 +522,8 @@ namespace {
 // page links each photo around its thumbnail in the hidden Corvane.thumbs; a second Display
 // rewrites no thumbnail, and the tick is stored for the next start.
 TEST_F(EndToEnd, ThumbnailsTickedByKeyboardGiveTheThumbnailPage) {
-    for (const wchar_t* name : {L"land.jpg.jpg", L"tall.png.jpg", L"small.gif.jpg", L"failed.txt"})
+    for (const wchar_t* name : {L"land.jpg.jpg", L"tall.png.jpg", L"small.gif.jpg", L"failed.txt",
+                                L"records.txt"})
         DeleteFileW((std::wstring(L"E:\\thumbs\\Corvane.thumbs\\") + name).c_str());
     RemoveDirectoryW(L"E:\\thumbs\\Corvane.thumbs");
     DeleteFileW(L"E:\\thumbs\\Corvane.htm");
@@ -611,7 +612,8 @@ void PostClick(HWND button) {
 }
 
 // Nothing but the photos and the earlier page in E:\slow, and nothing but whole thumbnails of
-// those photos in Corvane.thumbs (no temporary file anywhere). Gives the thumbnail count.
+// those photos and their record list in Corvane.thumbs (no temporary file anywhere). Gives the
+// thumbnail count.
 int CheckSlowFolder() {
     int thumbnails = 0;
     for (const std::wstring& name : NamesIn(kSlow)) {
@@ -621,7 +623,7 @@ int CheckSlowFolder() {
     const std::wstring thumbs = std::wstring(kSlow) + L"\\Corvane.thumbs";
     for (const std::wstring& name : NamesIn(thumbs)) {
         const bool thumb = name.size() == 12 && name[0] == L's' && name.substr(4) == L".jpg.jpg";
-        EXPECT_TRUE(thumb) << Narrow(name);
+        EXPECT_TRUE(thumb || name == L"records.txt") << Narrow(name);
         if (!thumb) continue;
         const std::string bytes = ReadFileBytes(thumbs + L"\\" + name);
         EXPECT_TRUE(bytes.size() > 4 && bytes.substr(0, 2) == "\xFF\xD8" &&
