@@ -68,8 +68,9 @@ struct FailedEntry {
 };
 using FailedList = std::map<std::string, FailedEntry>;
 
-FailedList ParseFailedList(const std::string& text) {
-    FailedList list;
+// Each line of a list file, without its CR LF or LF.
+template <class Visit>
+void ForEachLine(const std::string& text, Visit visit) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -77,18 +78,25 @@ FailedList ParseFailedList(const std::string& text) {
         std::string line = text.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        visit(line);
+    }
+}
+
+FailedList ParseFailedList(const std::string& text) {
+    FailedList list;
+    ForEachLine(text, [&](const std::string& line) {
         const size_t tab1 = line.find('\t');
         const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-        if (tab2 == std::string::npos || tab1 == 0) continue;  // the title, or not ours
+        if (tab2 == std::string::npos || tab1 == 0) return;  // the title, or not ours
         const std::string sizeText = line.substr(0, tab1);
         if (sizeText.find_first_not_of("0123456789") != std::string::npos || sizeText.size() > 18)
-            continue;
+            return;
         FailedEntry e;
         e.size = std::stoll(sizeText);
         e.time = line.substr(tab1 + 1, tab2 - tab1 - 1);
         e.name = line.substr(tab2 + 1);
         if (!e.name.empty()) list[platform::FoldText(e.name)] = std::move(e);
-    }
+    });
     return list;
 }
 
@@ -121,13 +129,7 @@ bool AllDigits(const std::string& s, size_t most) {
 
 RecordList ParseRecordList(const std::string& text) {
     RecordList list;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    ForEachLine(text, [&](const std::string& line) {
         std::vector<std::string> fields;
         size_t from = 0;
         for (size_t tab; fields.size() < 5 && (tab = line.find('\t', from)) != std::string::npos;
@@ -135,7 +137,7 @@ RecordList ParseRecordList(const std::string& text) {
             fields.push_back(line.substr(from, tab - from));
         if (fields.size() < 5 || !AllDigits(fields[0], 18) || !AllDigits(fields[2], 9) ||
             !AllDigits(fields[3], 9))
-            continue;  // the title, or not ours
+            return;  // the title, or not ours
         RecordEntry e;
         e.size = std::stoll(fields[0]);
         e.time = fields[1];
@@ -145,7 +147,7 @@ RecordList ParseRecordList(const std::string& text) {
         e.name = line.substr(from);
         if (!e.name.empty() && e.width > 0 && e.height > 0)
             list[platform::FoldText(e.name)] = std::move(e);
-    }
+    });
     return list;
 }
 
