@@ -670,6 +670,7 @@ TEST_F(EndToEnd, AStoppedThumbnailRunKeepsTheEarlierPageAndLeavesNoTemporaryFile
     int total = 0;
     const int seenBeforeEsc = startRun(total);
     EXPECT_EQ(total, kSlowPhotos);
+    Screenshot(app, L"thumbnail-run");
     PressKey(app.Main(), VK_ESCAPE, false);
     waitForEnd();
     const int afterEsc = CheckSlowFolder();

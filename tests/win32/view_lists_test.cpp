@@ -39,6 +39,62 @@ TEST_F(ViewLists, DirectoryListShowsThePathThenItsSubfolders) {
               (std::vector<std::string>{"a.gif", "b.jpg", "c.png"}));
 }
 
+// The folder list and the drive list draw themselves: disabled (while thumbnails are made) they
+// show no highlighted selection and grey names, as the system's own lists do.
+TEST_F(ViewLists, DisabledOwnDrawnListsShowNoSelectionAndGreyNames) {
+    struct Colours {
+        bool highlight = false, grey = false;
+    };
+    // The current line drawn by the view into a bitmap, as the list asks when it repaints.
+    auto drawCurrentLine = [&](const ui::Control& control, UINT type) {
+        HWND list = PeerOf(control);
+        const bool combo = type == ODT_COMBOBOX;
+        const int current = static_cast<int>(
+            SendMessageW(list, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
+        const int height = static_cast<int>(
+            SendMessageW(list, combo ? CB_GETITEMHEIGHT : LB_GETITEMHEIGHT, 0, 0));
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, height);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = type;
+        dis.CtlID = static_cast<UINT>(GetDlgCtrlID(list));
+        dis.itemID = static_cast<UINT>(current);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = ODS_SELECTED | (IsWindowEnabled(list) ? 0 : ODS_DISABLED);
+        dis.hwndItem = list;
+        dis.hDC = dc;
+        dis.rcItem = RECT{0, 0, 200, height};
+        SendMessageW(Window(), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        Colours seen;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const COLORREF c = GetPixel(dc, x, y);
+                seen.highlight = seen.highlight || c == GetSysColor(COLOR_HIGHLIGHT);
+                seen.grey = seen.grey || c == GetSysColor(COLOR_GRAYTEXT);
+            }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return seen;
+    };
+    // Enabled, the folder list marks its current line.
+    EXPECT_TRUE(drawCurrentLine(model->dirDirectory, ODT_LISTBOX).highlight);
+    for (const auto& [control, type] :
+         {std::pair<ui::Control*, UINT>{&model->dirDirectory, ODT_LISTBOX},
+          {&model->drvDisk, ODT_COMBOBOX}}) {
+        control->SetEnabled(false);
+        Pump();
+        ASSERT_FALSE(IsWindowEnabled(PeerOf(*control))) << control->Name();
+        const Colours disabled = drawCurrentLine(*control, type);
+        EXPECT_FALSE(disabled.highlight) << control->Name();
+        EXPECT_TRUE(disabled.grey) << control->Name();
+        control->SetEnabled(true);
+    }
+}
+
 TEST_F(ViewLists, DoubleClickAndEnterOpenAFolder) {
     HWND dirs = PeerOf(model->dirDirectory);
     SendMessageW(dirs, LB_SETCURSEL, IndexOf(ListItems(dirs), "sub"), 0);

@@ -1154,8 +1154,10 @@ void MainView::OnMeasureItem(MEASUREITEMSTRUCT& mis) {
 void MainView::OnDrawItem(const DRAWITEMSTRUCT& dis) {
     HDC dc = dis.hDC;
     RECT rc = dis.rcItem;
-    const bool selected = dis.itemState & ODS_SELECTED;
     const bool isCombo = dis.CtlType == ODT_COMBOBOX;
+    // A disabled list (while thumbnails are made) shows no selection and grey names.
+    const bool disabled = (dis.itemState & ODS_DISABLED) || !IsWindowEnabled(dis.hwndItem);
+    const bool selected = (dis.itemState & ODS_SELECTED) && !disabled;
     const int size = std::min<int>(rc.bottom - rc.top, itemHeight_) - 2;
 
     std::wstring text;
@@ -1189,7 +1191,9 @@ void MainView::OnDrawItem(const DRAWITEMSTRUCT& dis) {
     RECT textRect{x - 2, rc.top, isCombo ? rc.right : x + extent.cx + 2, rc.bottom};
     if (!isCombo && selected) FillRect(dc, &textRect, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetTextColor(dc, GetSysColor(disabled   ? COLOR_GRAYTEXT
+                                 : selected ? COLOR_HIGHLIGHTTEXT
+                                            : COLOR_WINDOWTEXT));
     RECT drawRect{x, rc.top, rc.right, rc.bottom};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &drawRect,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
