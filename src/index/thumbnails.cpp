@@ -463,21 +463,19 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         const std::string text = FailedListText(failed);
         if (text != failedText && !(text.empty() && failedText.empty()))
             WriteWhole(fs, failedPath, text);
-        // The record list goes with it, whole; an empty one is removed, never left stale. Lines
-        // of thumbnails this run did not look at (a type not listed now) stay while the listing
-        // still shows them as they were.
+        // The record list goes with it, whole (emptied, never left stale). Lines of thumbnails
+        // this run did not look at (a type not listed now) stay while the listing still shows
+        // them as they were, and only those the old list could vouch for: a newer list must not
+        // lend its later time to a line nobody has checked.
         for (const auto& [key, e] : recorded) {
             const auto now = listed.find(key);
             if (!records.count(key) && now != listed.end() && now->second.size == e.size &&
-                TimeText(now->second.modified) == e.time)
+                TimeText(now->second.modified) == e.time && e.time < recordListTime)
                 records[key] = e;
         }
         const std::string recordsNow = RecordListText(records);
-        if (recordsNow.empty()) {
-            if (!recordListTime.empty()) fs.RemoveFile(recordPath);
-        } else if (recordsNow != recordText) {
+        if (recordsNow != recordText && !(recordsNow.empty() && recordListTime.empty()))
             WriteWhole(fs, recordPath, recordsNow);
-        }
     };
 
     tell();

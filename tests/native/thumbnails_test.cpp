@@ -281,6 +281,37 @@ TEST_F(Thumbnails, TheRecordListSparesOpeningThumbnailsTheListingShowsUnchanged)
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4);  // the title and three lines
 }
 
+// A run that lists only some types keeps the other thumbnails' lines; a folder left without
+// thumbnails is left with an empty list, not a stale one.
+TEST_F(Thumbnails, TheRecordListKeepsLinesOfTypesNotListedAndEmptiesWithTheFolder) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\p.png", Png(4000, 3000));
+    ASSERT_EQ(Run().made, 2);
+    const std::string records = "C:\\Photos\\Corvane.thumbs\\records.txt";
+    int64_t size = 0;
+    platform::LocalTime written;
+    ASSERT_TRUE(fx.fileSystem.FileInfo(Thumb("p.png"), size, written));
+    const platform::LocalTime later{written.year + 1, 1, 1, 0, 0, 0};
+    fx.SetModified(records, later);
+
+    fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(4000, 3000));
+    ASSERT_EQ(Run("*.jpg").made, 1);
+    EXPECT_NE(fx.ReadFile(records).find("\tp.png.jpg\r\n"), std::string::npos);
+    // Still vouched for: garbage of its size and time is not opened.
+    fx.WriteFile(Thumb("p.png"), std::string(static_cast<size_t>(size), 'x'));
+    fx.SetModified(Thumb("p.png"), written);
+    fx.SetModified(records, later);
+    const ThumbnailRun all = Run();
+    EXPECT_EQ(all.made, 0);
+    EXPECT_EQ(all.kept, 3);
+
+    for (const char* name : {"a.jpg", "b.jpg", "p.png"}) fx.Remove(std::string("C:\\Photos\\") + name);
+    fx.WriteFile("C:\\Photos\\small.gif", Gif(40, 30));
+    Run();
+    EXPECT_TRUE(fx.Exists(records));
+    EXPECT_EQ(fx.ReadFile(records), "");
+}
+
 TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
     fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(4000, 3000));
