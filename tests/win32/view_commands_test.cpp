@@ -113,6 +113,9 @@ TEST_F(ViewCommands, EscDuringAThumbnailRunStopsItAndTheEarlierPageStays) {
         EXPECT_FALSE(IsWindowEnabled(PeerOf(model->chkGIF)));
         EXPECT_FALSE(IsWindowEnabled(PeerOf(model->cmdExit)));
         EXPECT_TRUE(MenuGrayed(Window(), view->CommandId(model->mnuFileExit)));
+        // On the menu bar File is greyed and Help stays live.
+        EXPECT_TRUE(GetMenuState(GetMenu(Window()), 0, MF_BYPOSITION) & MF_GRAYED);
+        EXPECT_FALSE(GetMenuState(GetMenu(Window()), 1, MF_BYPOSITION) & MF_GRAYED);
         EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdDisplay)));
         EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdHelp)));
         EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Building");
