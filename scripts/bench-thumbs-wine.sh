@@ -197,17 +197,7 @@ thumb_files=$(wc -l < "$logs/thumbs-after")
 # code page and does not say so: the copy starts with a meta charset naming it.
 pages=$data/pages
 mkdir -p "$pages"
-url_path() {
-  local LC_ALL=C s=$1 out="" c i
-  for ((i = 0; i < ${#s}; i++)); do
-    c=${s:i:1}
-    case $c in
-      [A-Za-z0-9._~/-]) out+=$c ;;
-      *) printf -v c '%%%02X' "'$c"; out+=$c ;;
-    esac
-  done
-  printf '%s' "$out"
-}
+. "$root/scripts/url-path.sh"
 drive_url="file://$(url_path "$drive")"
 browser_copy() {
   {

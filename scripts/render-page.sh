@@ -52,18 +52,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$(dirname "$out")"
 
-# The drive folder as the path of a file URL: bytes other than these are percent-encoded.
-url_path() {
-  local LC_ALL=C s=$1 out="" c i
-  for ((i = 0; i < ${#s}; i++)); do
-    c=${s:i:1}
-    case $c in
-      [A-Za-z0-9._~/-]) out+=$c ;;
-      *) printf -v c '%%%02X' "'$c"; out+=$c ;;
-    esac
-  done
-  printf '%s' "$out"
-}
+# The drive folder as the path of a file URL.
+. "$(dirname "$0")/url-path.sh"
 drive_url="file://$(url_path "$drive")"
 
 # After the page has loaded (every image loaded or failed), the probe writes one line per image
