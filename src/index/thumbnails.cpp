@@ -68,6 +68,11 @@ struct FailedEntry {
 };
 using FailedList = std::map<std::string, FailedEntry>;
 
+// 1 to `most` decimal digits.
+bool AllDigits(const std::string& s, size_t most) {
+    return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // Each line of a list file, without its CR LF or LF.
 template <class Visit>
 void ForEachLine(const std::string& text, Visit visit) {
@@ -89,8 +94,7 @@ FailedList ParseFailedList(const std::string& text) {
         const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string::npos || tab1 == 0) return;  // the title, or not ours
         const std::string sizeText = line.substr(0, tab1);
-        if (sizeText.find_first_not_of("0123456789") != std::string::npos || sizeText.size() > 18)
-            return;
+        if (!AllDigits(sizeText, 18)) return;
         FailedEntry e;
         e.size = std::stoll(sizeText);
         e.time = line.substr(tab1 + 1, tab2 - tab1 - 1);
@@ -123,10 +127,6 @@ struct RecordEntry {
 };
 using RecordList = std::map<std::string, RecordEntry>;
 
-bool AllDigits(const std::string& s, size_t most) {
-    return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
 RecordList ParseRecordList(const std::string& text) {
     RecordList list;
     ForEachLine(text, [&](const std::string& line) {
@@ -149,6 +149,12 @@ RecordList ParseRecordList(const std::string& text) {
             list[platform::FoldText(e.name)] = std::move(e);
     });
     return list;
+}
+
+// The listing shows the thumbnail as its line recorded it, and the list was written after that
+// (a later second): the line can be trusted without opening the thumbnail.
+bool Vouched(const RecordEntry& e, const platform::DirEntry& now, const std::string& listTime) {
+    return now.size == e.size && TimeText(now.modified) == e.time && e.time < listTime;
 }
 
 std::string RecordListText(const RecordList& list) {
@@ -368,13 +374,6 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         recordText.clear();
     const RecordList recorded = ParseRecordList(recordText);
     RecordList records;  // this run's: the thumbnails current at its end
-    // What the listing says of a thumbnail now, for the record list.
-    auto recordOf = [&](const std::string& thumbName, int w, int h, const std::string& record) {
-        auto it = listed.find(platform::FoldText(thumbName));
-        if (it == listed.end()) return;
-        records[it->first] = {thumbName, it->second.size, TimeText(it->second.modified), w, h,
-                               record};
-    };
 
     // The plan: keep what is current, skip what failed before and has not changed, and make the
     // rest, unless the photo needs no shrinking or cannot be decoded.
@@ -398,9 +397,8 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         const auto seen = listed.find(thumbKey);
         const auto known = recorded.find(thumbKey);
         if (seen != listed.end() && known != recorded.end() &&
-            known->second.size == seen->second.size &&
-            known->second.time == TimeText(seen->second.modified) &&
-            known->second.time < recordListTime && known->second.record == job.request.comment) {
+            Vouched(known->second, seen->second, recordListTime) &&
+            known->second.record == job.request.comment) {
             run.lines[i] = {known->second.width, known->second.height};
             records[thumbKey] = known->second;
             ++run.kept;
@@ -412,7 +410,9 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
             fs.ReadHead(job.thumbnailPath, kThumbnailHeadBytes, head) &&
             ReadJpegComment(head, comment, w, h) && comment == job.request.comment && w > 0 && h > 0) {
             run.lines[i] = {w, h};
-            recordOf(thumbName, w, h, comment);
+            if (seen != listed.end())
+                records[thumbKey] = {thumbName, seen->second.size, TimeText(seen->second.modified),
+                                     w, h, comment};
             ++run.kept;
             continue;
         }
@@ -459,7 +459,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         if (options.progress) options.progress(progress);
     };
     auto cancelled = [&] { return options.cancelled && options.cancelled(); };
-    auto writeFailedList = [&] {
+    auto writeLists = [&] {
         const std::string text = FailedListText(failed);
         if (text != failedText && !(text.empty() && failedText.empty()))
             WriteWhole(fs, failedPath, text);
@@ -469,8 +469,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         // lend its later time to a line nobody has checked.
         for (const auto& [key, e] : recorded) {
             const auto now = listed.find(key);
-            if (!records.count(key) && now != listed.end() && now->second.size == e.size &&
-                TimeText(now->second.modified) == e.time && e.time < recordListTime)
+            if (!records.count(key) && now != listed.end() && Vouched(e, now->second, recordListTime))
                 records[key] = e;
         }
         const std::string recordsNow = RecordListText(records);
@@ -481,7 +480,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
     tell();
     if (!jobs.empty()) {
         if (cancelled()) {
-            writeFailedList();
+            writeLists();
             run.outcome = ThumbnailRun::Outcome::kCancelled;
             return run;
         }
@@ -498,17 +497,19 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         } announced{options};
         if (options.workersRunning) options.workersRunning([&workers] { workers.StopAndJoin(); });
         workers.Start(count);
+        // A stop asked for: each worker finishes the photo it has begun; what is made stays.
+        auto stopped = [&] {
+            workers.StopAndJoin();
+            writeLists();
+            run.outcome = ThumbnailRun::Outcome::kCancelled;
+            return run;
+        };
         for (Job& job : jobs) {
             bool finished = false;
             while (!(finished = workers.WaitFor(static_cast<size_t>(&job - jobs.data()))) &&
                    !cancelled()) {
             }
-            if (!finished) {
-                workers.StopAndJoin();  // each finishes the photo it has begun
-                writeFailedList();
-                run.outcome = ThumbnailRun::Outcome::kCancelled;
-                return run;
-            }
+            if (!finished) return stopped();
             switch (job.result) {
                 case CodecResult::kMade: {
                     // The page shows the thumbnail at the size it really has.
@@ -538,15 +539,10 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
             job.jpeg = std::string();
             ++progress.done;
             tell();
-            if (progress.done < progress.toMake && cancelled()) {
-                workers.StopAndJoin();
-                writeFailedList();
-                run.outcome = ThumbnailRun::Outcome::kCancelled;
-                return run;
-            }
+            if (progress.done < progress.toMake && cancelled()) return stopped();
         }
     }
-    writeFailedList();
+    writeLists();
     run.outcome = ThumbnailRun::Outcome::kDone;
     return run;
 }

@@ -276,7 +276,6 @@ void frmCorvane::RunThumbnailBuild(index::BuildRequest& request) {
     try {
         index::RunBuildCommand(request, *this, services_);
     } catch (...) {
-        stopWorkers_ = nullptr;
         building_ = false;
         for (auto& [c, enabled] : saved) c->SetEnabled(enabled);
         form.SetCaption(caption);
@@ -308,11 +307,7 @@ void frmCorvane::UserClose() {
 void frmCorvane::UserEndSession() {
     stopRequested_ = true;
     // The process ends from here: no worker may be cut off inside the system's decoders.
-    if (stopWorkers_) {
-        const std::function<void()> stop = std::move(stopWorkers_);
-        stopWorkers_ = nullptr;
-        stop();
-    }
+    if (stopWorkers_) stopWorkers_();
     int cancel = 0;
     Form_Unload(cancel);
 }
