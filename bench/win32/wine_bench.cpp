@@ -36,12 +36,16 @@
 #include "platform/win32/win32_platform.h"
 #include "ui/frm_corvane.h"
 #include "ui/win32/main_view.h"
+#include "bench_util.h"
 
 using namespace corvane;
 using platform::win32::Narrow;
 using platform::win32::Widen;
 
 namespace {
+
+using corvane::bench::NowMs;
+using corvane::bench::IsImageName;
 
 const char kAllTypes[] = "*.gif;*.jpg;*.png";
 const char kWithoutPng[] = "*.gif;*.jpg";
@@ -74,7 +78,6 @@ struct BenchProcess : platform::Process {
     platform::win32::Win32Process real;
 };
 
-double NowMs();
 
 // Counts what the code under test asks of the file system, to show how many passes over the
 // directory an operation makes.
@@ -128,17 +131,6 @@ struct NullView : index::BuildView {
     void SetDisplayCaption(const std::string&) override {}
 };
 
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // Called just before each timed step (after its preparation): resets the counters.
 std::function<void()> stepStarts;
 // Describes what the step just timed asked of the system; kept for the best run.
@@ -172,15 +164,6 @@ void Check(bool ok, const std::string& what) {
     }
 }
 
-bool EndsWithImageType(const wchar_t* name) {
-    const size_t n = wcslen(name);
-    if (n < 4 || name[n - 4] != L'.') return false;
-    wchar_t ext[4];
-    for (int i = 0; i < 3; ++i) ext[i] = static_cast<wchar_t>(towlower(name[n - 3 + i]));
-    ext[3] = 0;
-    return !wcscmp(ext, L"gif") || !wcscmp(ext, L"jpg") || !wcscmp(ext, L"png");
-}
-
 // The bare baseline's reading part: every entry once, with its size and local time. Returns the
 // number of image files it saw (what the listing must find).
 int BaselineEnumerate(const std::wstring& dir, uint64_t& checksum) {
@@ -198,7 +181,7 @@ int BaselineEnumerate(const std::wstring& dir, uint64_t& checksum) {
         checksum += size + st.wSecond;
         if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                                      FILE_ATTRIBUTE_SYSTEM)) &&
-            EndsWithImageType(fd.cFileName))
+            IsImageName(fd.cFileName))
             ++images;
     } while (FindNextFileW(h, &fd));
     FindClose(h);
@@ -216,7 +199,7 @@ int BaselineListing(const std::wstring& dir, platform::Collation& collation) {
     do {
         if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                                      FILE_ATTRIBUTE_SYSTEM)) &&
-            EndsWithImageType(fd.cFileName))
+            IsImageName(fd.cFileName))
             names.push_back(Narrow(fd.cFileName));
     } while (FindNextFileW(h, &fd));
     FindClose(h);

@@ -30,6 +30,7 @@
 #include "platform/win32/console.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
+#include "../bench_util.h"
 
 using namespace corvane;
 using platform::win32::Narrow;
@@ -37,16 +38,8 @@ using platform::win32::Widen;
 
 namespace {
 
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using corvane::bench::NowMs;
+using corvane::bench::IsImageName;
 
 double Best(int reps, const std::function<void()>& step) {
     double best = 1e300;
@@ -64,15 +57,6 @@ void Check(bool ok, const std::string& what) {
         failed = true;
         std::printf("  FAILED: %s\n", what.c_str());
     }
-}
-
-bool IsImage(const wchar_t* name) {
-    const size_t n = wcslen(name);
-    if (n < 4 || name[n - 4] != L'.') return false;
-    wchar_t ext[4];
-    for (int i = 0; i < 3; ++i) ext[i] = static_cast<wchar_t>(towlower(name[n - 3 + i]));
-    ext[3] = 0;
-    return !wcscmp(ext, L"gif") || !wcscmp(ext, L"jpg") || !wcscmp(ext, L"png");
 }
 
 // The baseline's walk: every entry of every folder once, with its size and local time; the
@@ -96,7 +80,7 @@ void BaselineWalk(const std::wstring& dir, std::vector<std::pair<std::wstring, i
         if (fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) below.push_back(n);
-        } else if (IsImage(n)) {
+        } else if (IsImageName(n)) {
             ++images;
         }
     } while (FindNextFileW(h, &fd));

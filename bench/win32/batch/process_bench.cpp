@@ -16,19 +16,11 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "../bench_util.h"
 
 namespace {
 
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using corvane::bench::NowMs;
 
 struct Run {
     double ms = 0;
