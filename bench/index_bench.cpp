@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "index/build_command.h"
+#include "ui/build_command.h"
 #include "index/file_list.h"
 #include "platform/posix/posix_platform.h"
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "index/build_command.h"
+#include "ui/build_command.h"
 #include "index/file_list.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "index/build_command.h"
+#include "ui/build_command.h"
 #include "platform/folder_cache.h"
 #include "platform/platform.h"
 #include "ui/controls.h"
@@ -131,7 +131,7 @@ public:
     std::function<void()> pumpEvents;
 
     // ---- event handlers ----
-    // Start-up and shutdown live with the application logic (app/startup.cpp, app/shutdown.cpp).
+    // Start-up and shutdown: ui/startup.cpp and ui/shutdown.cpp.
     void Form_Load();
     void Form_Resize();
     [[noreturn]] void Form_Unload(int& cancel);

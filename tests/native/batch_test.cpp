@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "app/batch.h"
-#include "index/build_command.h"
+#include "ui/build_command.h"
 #include "support/fake_codec.h"
 #include "support/image_bytes.h"
 #include "support/posix_fixture.h"

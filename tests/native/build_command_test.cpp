@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "index/build_command.h"
+#include "ui/build_command.h"
 #include "support/ascii_code_page.h"
 #include "support/fake_codec.h"
 #include "support/image_bytes.h"

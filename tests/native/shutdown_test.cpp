@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/settings.h"
+#include "ui/settings.h"
 #include "native/form_fixture.h"
 
 namespace corvane::testing {

@@ -2,7 +2,7 @@
 // recent list, and the landing in "c:\" when the start directory cannot be entered.
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
+#include "ui/startup.h"
 #include "native/form_fixture.h"
 
 namespace corvane::testing {

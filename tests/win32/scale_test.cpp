@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "index/build_command.h"
+#include "ui/build_command.h"
 #include "index/file_list.h"
 #include "support/doubles.h"
 #include "win32/platform_test_util.h"

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/settings.h"
+#include "ui/settings.h"
 #include "identity.h"
 #include "index/formats.h"
 #include "ui/frm_corvane.h"

@@ -1,12 +1,12 @@
 // Start-up: the window's Load event. Reads what the last run kept, lays the window out, gives the
 // controls their starting states and opens the start directory.
-#include "app/startup.h"
+#include "ui/startup.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "app/settings.h"
+#include "ui/settings.h"
 #include "identity.h"
 #include "index/formats.h"
 #include "ui/frm_corvane.h"

@@ -1,4 +1,4 @@
-#include "index/build_command.h"
+#include "ui/build_command.h"
 
 #include "identity.h"
 #include "index/page_file.h"
