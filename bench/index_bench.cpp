@@ -52,7 +52,7 @@ struct NullProcess : platform::Process {
     void ProcessPendingEvents() override {}
     [[noreturn]] void ExitNow(int code) override { std::exit(code); }
 };
-struct NullView : index::BuildView {
+struct NullView : ui::BuildView {
     void SetDisplayCaption(const std::string&) override {}
 };
 
@@ -98,13 +98,13 @@ double RunCorvane(platform::Services& services, platform::FileSystem& fileSystem
     platform::posix::CaseFoldCollation collation;
     index::FileList list(fileSystem, collation);
     list.SetPath(dir);
-    index::BuildRequest request;
+    ui::BuildRequest request;
     request.list = &list;
     request.directoryPath = dir;
     request.heightChosen = true;
     request.heightText = "480";
     NullView view;
-    index::RunBuildCommand(request, view, services);
+    ui::RunBuildCommand(request, view, services);
     const double t = Seconds(start);
     struct stat st;
     if (list.Count() != expected || ::stat(page.c_str(), &st) != 0) {

@@ -127,7 +127,7 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return r;
 }
 
-struct NullView : index::BuildView {
+struct NullView : ui::BuildView {
     void SetDisplayCaption(const std::string&) override {}
 };
 
@@ -372,12 +372,12 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     const std::string toggleNote = bestNote;
     Check(list.Count() == images && withoutPng < images, "toggle restores the count");
 
-    index::BuildRequest request;
+    ui::BuildRequest request;
     request.list = &list;
     request.directoryPath = folder;
     NullView nullView;
     const int shellBefore = shell.calls;
-    const double display = Best(reps, [&] { index::RunBuildCommand(request, nullView, services); });
+    const double display = Best(reps, [&] { ui::RunBuildCommand(request, nullView, services); });
     const std::string displayNote = bestNote;
     Check(shell.calls - shellBefore == reps && dialogs.calls == 0, "every Display wrote its page");
     std::string page;

@@ -4,7 +4,7 @@
 #include "index/page_file.h"
 #include "index/thumbnails.h"
 
-namespace corvane::index {
+namespace corvane::ui {
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string ShellFailureMessage(const platform::ShellResult& result, const std::
 
 void RunBuildCommand(const BuildRequest& request, BuildView& view,
                      const platform::Services& services) {
-    const FileList& list = *request.list;
+    const index::FileList& list = *request.list;
     const int count = list.Count();
     if (count == 0) {
         services.dialogs->MessageBox(request.ownerWindow,
@@ -51,29 +51,29 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
 
     view.SetDisplayCaption("Building");
 
-    PageOptions options;
+    index::PageOptions options;
     options.heightChosen = request.heightChosen;
     options.widthChosen = request.widthChosen;
     options.heightText = request.heightText;
     options.widthText = request.widthText;
-    PageContent page = MakePageContent(list, request.directoryPath, options);
-    std::string pagePath = PagePath(list.Path());
+    index::PageContent page = index::MakePageContent(list, request.directoryPath, options);
+    std::string pagePath = index::PagePath(list.Path());
 
     // Without a place for thumbnails (or anything to make them with) the page is today's.
-    ThumbnailRun thumbnails;
+    index::ThumbnailRun thumbnails;
     if (request.thumbnails) {
-        ThumbnailOptions thumbnailOptions;
-        thumbnailOptions.box = BoxFromOptions(options);
+        index::ThumbnailOptions thumbnailOptions;
+        thumbnailOptions.box = index::BoxFromOptions(options);
         thumbnailOptions.cancelled = request.thumbnailsCancelled;
         thumbnailOptions.workersRunning = request.thumbnailWorkers;
         if (request.thumbnailProgress)
-            thumbnailOptions.progress = [&request](const ThumbnailProgress& p) {
+            thumbnailOptions.progress = [&request](const index::ThumbnailProgress& p) {
                 request.thumbnailProgress(p.done, p.toMake);
             };
-        thumbnails = MakeThumbnails(list, thumbnailOptions, services);
-        if (thumbnails.outcome == ThumbnailRun::Outcome::kDone) page.thumbnails = &thumbnails.lines;
+        thumbnails = index::MakeThumbnails(list, thumbnailOptions, services);
+        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) page.thumbnails = &thumbnails.lines;
         // A stopped run leaves the earlier page as it is; the thumbnails made stay for next time.
-        if (thumbnails.outcome == ThumbnailRun::Outcome::kCancelled) {
+        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {
             view.SetDisplayCaption("Display");
             return;
         }
@@ -82,12 +82,12 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
     // A page that cannot go into the folder (nothing can be created there, or the earlier page
     // is held open by another program and cannot be replaced) goes to the fallback place
     // instead, silently.
-    PageFileResult result = WritePageFile(pagePath, page, services);
-    if (result == PageFileResult::kNotCreated || result == PageFileResult::kReplaceRefused) {
+    index::PageFileResult result = index::WritePageFile(pagePath, page, services);
+    if (result == index::PageFileResult::kNotCreated || result == index::PageFileResult::kReplaceRefused) {
         pagePath = kFallbackPagePath;
-        result = WritePageFile(pagePath, page, services);
+        result = index::WritePageFile(pagePath, page, services);
     }
-    const bool written = result == PageFileResult::kWritten;
+    const bool written = result == index::PageFileResult::kWritten;
     if (!written) {
         services.dialogs->MessageBox(request.ownerWindow, "File error: " + pagePath, kOkOnly,
                                      identity::kProductName);
@@ -104,4 +104,4 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
         services.dialogs->MessageBox(request.ownerWindow, failure, kOkOnly, identity::kProductName);
 }
 
-}  // namespace corvane::index
+}  // namespace corvane::ui

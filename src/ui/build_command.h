@@ -8,11 +8,11 @@
 #include "index/file_list.h"
 #include "platform/platform.h"
 
-namespace corvane::index {
+namespace corvane::ui {
 
 // What the command reads from the window.
 struct BuildRequest {
-    const FileList* list = nullptr;
+    const index::FileList* list = nullptr;
     std::string directoryPath;  // the directory list's path
     bool heightChosen = false;  // "Pixels" chosen in the height frame
     bool widthChosen = false;
@@ -27,7 +27,7 @@ struct BuildRequest {
     std::function<bool()> thumbnailsCancelled;
     std::function<void(int done, int toMake)> thumbnailProgress;
     // Given the workers' stop-and-wait while they run, and an empty call after (see
-    // ThumbnailOptions::workersRunning).
+    // index::ThumbnailOptions::workersRunning).
     std::function<void(std::function<void()> stopAndWait)> thumbnailWorkers;
     uintptr_t ownerWindow = 0;
 };
@@ -52,4 +52,4 @@ std::string ShellFailureMessage(const platform::ShellResult& result, const std::
 void RunBuildCommand(const BuildRequest& request, BuildView& view,
                      const platform::Services& services);
 
-}  // namespace corvane::index
+}  // namespace corvane::ui

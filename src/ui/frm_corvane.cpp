@@ -184,7 +184,7 @@ void frmCorvane::filFile_DblClick() {
         const platform::ShellResult opened = services_.shell->Open(
             ownerWindow, "Open", path, "", services_.process->ProgramDirectory(), 1);
         if (opened.outcome == platform::ShellResult::Outcome::kInvalidPath) throw Failure(path);
-        const std::string failure = index::ShellFailureMessage(opened, path, false);
+        const std::string failure = ui::ShellFailureMessage(opened, path, false);
         if (!failure.empty())
             services_.dialogs->MessageBox(ownerWindow, failure, kStyleOkOnly,
                                           identity::kProductName);
@@ -228,7 +228,7 @@ void frmCorvane::cmdDisplay_Click() {
         stopRequested_ = true;
         return;
     }
-    index::BuildRequest request;
+    ui::BuildRequest request;
     request.list = &filFile.List();
     request.directoryPath = dirDirectory.Path();
     request.heightChosen = optHeightPixel.Value();
@@ -241,10 +241,10 @@ void frmCorvane::cmdDisplay_Click() {
         RunThumbnailBuild(request);
         return;
     }
-    index::RunBuildCommand(request, *this, services_);
+    ui::RunBuildCommand(request, *this, services_);
 }
 
-void frmCorvane::RunThumbnailBuild(index::BuildRequest& request) {
+void frmCorvane::RunThumbnailBuild(ui::BuildRequest& request) {
     const std::vector<Control*> live = {&form,     &cmdDisplay,    &cmdHelp, &diaCommon,
                                         &mnuHelp,  &mnuHelpTopics, &mnuHelpUse};
     std::vector<std::pair<Control*, bool>> saved;
@@ -274,7 +274,7 @@ void frmCorvane::RunThumbnailBuild(index::BuildRequest& request) {
         stopWorkers_ = std::move(stopAndWait);
     };
     try {
-        index::RunBuildCommand(request, *this, services_);
+        ui::RunBuildCommand(request, *this, services_);
     } catch (...) {
         building_ = false;
         for (auto& [c, enabled] : saved) c->SetEnabled(enabled);

@@ -43,7 +43,7 @@ private:
     WindowState state_ = WindowState::Normal;
 };
 
-class frmCorvane : private index::BuildView {
+class frmCorvane : private ui::BuildView {
     // Declared first: the lists read their folders through it, and message boxes show the
     // window brought up to date.
     platform::FolderCache folders_;
@@ -212,7 +212,7 @@ private:
     void FlushView();
     // Display with thumbnails: every control but Display and Help disabled while the run
     // pumps the window's messages, then all put back as they were.
-    void RunThumbnailBuild(index::BuildRequest& request);
+    void RunThumbnailBuild(ui::BuildRequest& request);
 
     platform::Services services_;
     std::vector<Control*> all_;

@@ -1,6 +1,6 @@
 #include "ui/settings.h"
 
-namespace corvane::app {
+namespace corvane::ui {
 
 std::string ReadSetting(platform::SettingsStore& store, const std::string& application,
                         const std::string& section, const std::string& key,
@@ -24,4 +24,4 @@ bool WriteSetting(const platform::Services& services, const std::string& applica
     return WriteSetting(*services.settings, application, section, key, value);
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::ui

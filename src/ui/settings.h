@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 
-namespace corvane::app {
+namespace corvane::ui {
 
 // The stored text, an empty one included, or `defaultValue` when the entry is absent.
 std::string ReadSetting(platform::SettingsStore& store, const std::string& application,
@@ -22,4 +22,4 @@ bool WriteSetting(platform::SettingsStore& store, const std::string& application
 bool WriteSetting(const platform::Services& services, const std::string& application,
                   const std::string& section, const std::string& key, const std::string& value);
 
-}  // namespace corvane::app
+}  // namespace corvane::ui

@@ -15,7 +15,7 @@ void frmCorvane::Form_Unload(int& /*cancel: nothing can keep the window open*/) 
     // saved nor the program from ending.
     auto write = [&](const char* section, const std::string& key, const std::string& value) {
         try {
-            app::WriteSetting(services_, app, section, key, value);
+            ui::WriteSetting(services_, app, section, key, value);
         } catch (...) {
         }
     };

@@ -12,7 +12,7 @@
 #include "ui/frm_corvane.h"
 #include "ui/paths.h"
 
-namespace corvane::app {
+namespace corvane::ui {
 
 namespace {
 constexpr float kMaxTwips = 32767.0f * 15.0f;
@@ -48,7 +48,7 @@ std::string StartArgument(const std::string& commandLineText) {
     return commandLineText;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::ui
 
 namespace corvane::ui {
 
@@ -91,16 +91,16 @@ void frmCorvane::Form_Load() {
     };
     for (const GeometryKey& g : geometry) {
         float value = 0;
-        if (!app::ParseGeometry(app::ReadSetting(s, app, "Settings", g.key, g.defaultText),
+        if (!ui::ParseGeometry(ui::ReadSetting(s, app, "Settings", g.key, g.defaultText),
                                 g.isSize, value))
-            app::ParseGeometry(g.defaultText, g.isSize, value);
+            ui::ParseGeometry(g.defaultText, g.isSize, value);
         (form.*g.set)(value);
     }
 
     // 4. Recent directories.
     for (int n = 1; n <= 9; ++n)
         mnuDir(n).SetCaption(
-            app::ReadSetting(s, app, "RecentDir", "Dir" + std::to_string(n), documents));
+            ui::ReadSetting(s, app, "RecentDir", "Dir" + std::to_string(n), documents));
 
     // 5. Layout.
     Form_Resize();
@@ -118,13 +118,13 @@ void frmCorvane::Form_Load() {
     optWidthFull.Choose();
 
     // 10. Pixel values; the defaults are the laid-out window's size less 500, as they stand.
-    txtHeight.SetText(app::ReadSetting(s, app, "Settings", "PixHeight",
+    txtHeight.SetText(ui::ReadSetting(s, app, "Settings", "PixHeight",
                                        index::SignedNumberText(form.Height() - 500.0f)));
-    txtWidth.SetText(app::ReadSetting(s, app, "Settings", "PixWidth",
+    txtWidth.SetText(ui::ReadSetting(s, app, "Settings", "PixWidth",
                                       index::SignedNumberText(form.Width() - 500.0f)));
 
     // The thumbnail page: only a stored "1" turns it on.
-    mnuFileThumbnails.SetChecked(app::ReadSetting(s, app, "Settings", "Thumbnails", "0") == "1");
+    mnuFileThumbnails.SetChecked(ui::ReadSetting(s, app, "Settings", "Thumbnails", "0") == "1");
 
     // 11.
     txtHeight.SetEnabled(false);
@@ -154,7 +154,7 @@ void frmCorvane::Form_Load() {
     // 14. The argument.
     std::string argument;
     try {
-        argument = app::StartArgument(s.process->Argument());
+        argument = ui::StartArgument(s.process->Argument());
     } catch (...) {
         land();
         argument.clear();

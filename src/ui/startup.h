@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace corvane::app {
+namespace corvane::ui {
 
 // A stored geometry value: optional spaces, an optional sign, decimal digits with an optional
 // fraction and exponent ("100", "-15", "6712.5", ".5", "1.234568E+07"). False for any other
@@ -15,4 +15,4 @@ bool ParseGeometry(const std::string& text, bool isSize, float& value);
 // quotes enclosing the whole of it is removed (a dropped path with spaces arrives quoted).
 std::string StartArgument(const std::string& commandLineText);
 
-}  // namespace corvane::app
+}  // namespace corvane::ui

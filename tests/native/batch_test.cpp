@@ -294,7 +294,7 @@ protected:
         index::FileList list(fx.fileSystem, fx.collation);
         list.SetPattern(pattern);
         list.SetPath(folder);
-        index::BuildRequest request;
+        ui::BuildRequest request;
         request.list = &list;
         request.directoryPath = folder;
         request.heightChosen = pixels.heightChosen;
@@ -302,10 +302,10 @@ protected:
         request.heightText = pixels.heightText;
         request.widthText = pixels.widthText;
         request.thumbnails = thumbnails;
-        struct NoView : index::BuildView {
+        struct NoView : ui::BuildView {
             void SetDisplayCaption(const std::string&) override {}
         } view;
-        index::RunBuildCommand(request, view, fx.services);
+        ui::RunBuildCommand(request, view, fx.services);
         const std::string page = fx.ReadFile(folder + "\\Corvane.htm");
         fx.Remove(folder + "\\Corvane.htm");
         return page;

@@ -9,7 +9,7 @@
 namespace corvane::testing {
 namespace {
 
-using index::BuildRequest;
+using ui::BuildRequest;
 using index::FileList;
 
 // Records each caption with what the shell had received and whether the page existed then.
@@ -17,7 +17,7 @@ struct CaptionEvent {
     std::string caption;
     size_t shellCalls;
 };
-class RecordingView : public index::BuildView {
+class RecordingView : public ui::BuildView {
 public:
     explicit RecordingView(const RecordingShell& shell) : shell_(shell) {}
     std::vector<CaptionEvent> events;
@@ -106,7 +106,7 @@ protected:
         request.heightText = "120";
         request.ownerWindow = 77;
         request.thumbnails = thumbnails;
-        index::RunBuildCommand(request, view, fx.services);
+        ui::RunBuildCommand(request, view, fx.services);
     }
     std::string LeftOvers(const std::string& dir) {
         std::string found;
@@ -210,7 +210,7 @@ TEST(ShellFailureMessage, WordsEachOutcomeForAFileOfTheList) {
         platform::ShellResult result;
         result.outcome = c.outcome;
         result.reason = c.reason;
-        EXPECT_EQ(index::ShellFailureMessage(result, file, false), c.message);
+        EXPECT_EQ(ui::ShellFailureMessage(result, file, false), c.message);
     }
 }
 

@@ -147,13 +147,13 @@ TEST_F(ShutdownTest, NextStartRestoresWhatWasSaved) {
 
 TEST(Settings, ReadGivesStoredTextOrDefaultAndWriteReplaces) {
     PosixFixture fx;
-    EXPECT_EQ(app::ReadSetting(fx.services, "Corvane", "Settings", "Top", "100"), "100");
-    EXPECT_TRUE(app::WriteSetting(fx.services, "Corvane", "Settings", "Top", ""));
-    EXPECT_EQ(app::ReadSetting(fx.settings, "Corvane", "Settings", "Top", "100"), "");
-    EXPECT_TRUE(app::WriteSetting(fx.settings, "Corvane", "Settings", "Top", " 42"));
-    EXPECT_EQ(app::ReadSetting(fx.services, "Corvane", "Settings", "Top", "100"), " 42");
+    EXPECT_EQ(ui::ReadSetting(fx.services, "Corvane", "Settings", "Top", "100"), "100");
+    EXPECT_TRUE(ui::WriteSetting(fx.services, "Corvane", "Settings", "Top", ""));
+    EXPECT_EQ(ui::ReadSetting(fx.settings, "Corvane", "Settings", "Top", "100"), "");
+    EXPECT_TRUE(ui::WriteSetting(fx.settings, "Corvane", "Settings", "Top", " 42"));
+    EXPECT_EQ(ui::ReadSetting(fx.services, "Corvane", "Settings", "Top", "100"), " 42");
     fx.settings.refused = {Key{"Corvane", "Settings", "Left"}};
-    EXPECT_FALSE(app::WriteSetting(fx.services, "Corvane", "Settings", "Left", "1"));
+    EXPECT_FALSE(ui::WriteSetting(fx.services, "Corvane", "Settings", "Left", "1"));
 }
 
 }  // namespace

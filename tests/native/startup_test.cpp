@@ -132,7 +132,7 @@ TEST(StartupGeometry, WhatConvertsAndWhatTheWindowCanTake) {
     };
     for (const auto& c : cases) {
         float value = -1;
-        EXPECT_EQ(app::ParseGeometry(c.text, c.isSize, value), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(ui::ParseGeometry(c.text, c.isSize, value), c.ok) << '"' << c.text << '"';
         if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
         }
@@ -246,7 +246,7 @@ TEST(StartupArgument, OnlyOneEnclosingPairOfQuotesIsRemoved) {
         {"\"\"", ""},
         {" \"C:\\x\"", " \"C:\\x\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(app::StartArgument(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(ui::StartArgument(c.in), c.out) << c.in;
 }
 
 }  // namespace

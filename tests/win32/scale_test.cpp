@@ -119,13 +119,13 @@ TEST_F(ScaleTest, ListsEveryFileSortedAndDisplayWritesThreeLinesForEach) {
     services.dialogs = &dialogs;
     services.process = &process;
 
-    struct NoView : index::BuildView {
+    struct NoView : ui::BuildView {
         void SetDisplayCaption(const std::string&) override {}
     } view;
-    index::BuildRequest request;
+    ui::BuildRequest request;
     request.list = &list;
     request.directoryPath = images;
-    index::RunBuildCommand(request, view, services);
+    ui::RunBuildCommand(request, view, services);
 
     EXPECT_TRUE(dialogs.calls.empty());
     ASSERT_EQ(shell.calls.size(), 1u);
