@@ -101,8 +101,8 @@ double RunCorvane(platform::Services& services, platform::FileSystem& fileSystem
     ui::BuildRequest request;
     request.list = &list;
     request.directoryPath = dir;
-    request.heightChosen = true;
-    request.heightText = "480";
+    request.page.options.heightChosen = true;
+    request.page.options.heightText = "480";
     NullView view;
     ui::RunBuildCommand(request, view, services);
     const double t = Seconds(start);

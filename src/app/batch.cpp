@@ -137,9 +137,11 @@ public:
          const StopRequested& stop)
         : command_(command), services_(services), output_(output),
           files_(*services.fileSystem),
-          pattern_(index::BuildTypePattern(command.gif, command.jpg, command.png)), stop_(stop) {
+          pattern_(index::BuildTypePattern(command.gif, command.jpg, command.png)), stop_(stop),
+          page_(command.page) {
         services_.fileSystem = &files_;
         files_.StopWhen(stop);
+        if (page_.thumbnails) page_.thumbnails->cancelled = stop_;
     }
 
     void Run() {
@@ -168,7 +170,7 @@ public:
     }
 
     // Thumbnail pages are asked for and can be made.
-    bool Thumbnails() const { return command_.thumbnails && services_.imageCodec; }
+    bool Thumbnails() const { return page_.thumbnails && services_.imageCodec; }
 
     int pages = 0;
     long long images = 0;
@@ -213,13 +215,10 @@ private:
         if (command_.recurse) Subfolders(folder, below);
 
         if (list.Count() == 0) return;
-        index::PageContent page = index::MakePageContent(list, folder, command_.pixels);
+        index::PageContent page = index::MakePageContent(list, folder, page_.options);
         index::ThumbnailRun thumbnails;
         if (Thumbnails()) {
-            index::ThumbnailOptions options;
-            options.box = index::BoxFromOptions(command_.pixels);
-            options.cancelled = stop_;
-            thumbnails = index::MakeThumbnails(list, options, services_);
+            thumbnails = index::MakeThumbnails(list, page_.options, *page_.thumbnails, services_);
             if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {
                 Stopping(folder);
                 return;
@@ -301,6 +300,7 @@ private:
     OnePassFileSystem files_;
     const std::string pattern_;
     const StopRequested stop_;
+    index::PageRequest page_;  // the command's, with the run's stop as the thumbnails' cancel
     std::set<std::string> done_;  // folded as the file system ignores letter case
 };
 
@@ -322,7 +322,7 @@ int RunBatch(const std::string& argumentText, const platform::Services& services
     }
 
     const auto started = std::chrono::steady_clock::now();
-    if (command.thumbnails && !services.imageCodec)
+    if (command.page.thumbnails && !services.imageCodec)
         output.Line("This build cannot make thumbnails: writing the pages without them");
     Walk walk(command, services, output, stopRequested);
     walk.Run();

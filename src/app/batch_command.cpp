@@ -119,7 +119,7 @@ bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
             return true;
         }
 
-    bool index = false, types = false, height = false, width = false;
+    bool index = false, thumbs = false, types = false, height = false, width = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         // A lone "/" would name the current drive's root, and with /s the whole drive: taken
@@ -145,7 +145,7 @@ bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
         }
         bool& seen = s.name == "index"    ? index
                      : s.name == "s"      ? command.recurse
-                     : s.name == "thumbs" ? command.thumbnails
+                     : s.name == "thumbs" ? thumbs
                      : s.name == "t"   ? types
                      : s.name == "h"   ? height
                                        : width;
@@ -165,11 +165,11 @@ bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
         if (s.name == "t") {
             if (!ParseTypes(s.value, command, error)) return false;
         } else if (s.name == "h") {
-            command.pixels.heightChosen = true;
-            if (!ParsePixels("h", s.value, command.pixels.heightText, error)) return false;
+            command.page.options.heightChosen = true;
+            if (!ParsePixels("h", s.value, command.page.options.heightText, error)) return false;
         } else {
-            command.pixels.widthChosen = true;
-            if (!ParsePixels("w", s.value, command.pixels.widthText, error)) return false;
+            command.page.options.widthChosen = true;
+            if (!ParsePixels("w", s.value, command.page.options.widthText, error)) return false;
         }
     }
     if (!index) {
@@ -180,6 +180,7 @@ bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
         error = "No folder given";
         return false;
     }
+    if (thumbs) command.page.thumbnails.emplace();
     return true;
 }
 

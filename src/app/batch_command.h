@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "index/page_file.h"
+#include "index/page_request.h"
 #include "platform/platform.h"
 
 namespace corvane::app {
@@ -23,9 +23,10 @@ bool IsBatchCommand(const std::string& argumentText);
 struct BatchCommand {
     bool usage = false;    // "/?": show the usage and do nothing else
     bool recurse = false;  // /s
-    bool thumbnails = false;  // /thumbs: thumbnail pages, in the box /h and /w give
     bool gif = true, jpg = true, png = true;  // /t; all three unless given
-    index::PageOptions pixels;                // /h and /w; Full unless given
+    // /h and /w (Full unless given) in its options; /thumbs (thumbnail pages, in the box /h and
+    // /w give) sets its thumbnails.
+    index::PageRequest page;
     std::vector<std::string> folders;         // as given
 };
 

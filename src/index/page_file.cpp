@@ -16,10 +16,7 @@ PageContent MakePageContent(const FileList& list, const std::string& directoryPa
     page.typePattern = list.Pattern();
     page.names = &list.Names();
     page.count = list.Count();
-    page.heightChosen = options.heightChosen;
-    page.widthChosen = options.widthChosen;
-    page.heightText = options.heightText;
-    page.widthText = options.widthText;
+    page.options = options;
     return page;
 }
 

@@ -10,14 +10,6 @@
 
 namespace corvane::index {
 
-// The pixel options of a page: whether "Pixels" is chosen for each dimension, and its text.
-struct PageOptions {
-    bool heightChosen = false;
-    bool widthChosen = false;
-    std::string heightText;
-    std::string widthText;
-};
-
 // The values of the page for the listed files of `list`, whose folder the title names as
 // `directoryPath`. The content refers to the list's names: keep the list alive while writing.
 PageContent MakePageContent(const FileList& list, const std::string& directoryPath,

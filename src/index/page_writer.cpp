@@ -135,14 +135,14 @@ bool WritePage(platform::OutputFile& out, const PageContent& page,
         line += page.fileUrlPrefix;
         AppendUrlText(line, name);
         line += '"';
-        if (page.heightChosen) {
+        if (page.options.heightChosen) {
             line += " HEIGHT=\"";
-            AppendAttributeText(line, page.heightText);
+            AppendAttributeText(line, page.options.heightText);
             line += '"';
         }
-        if (page.widthChosen) {
+        if (page.options.widthChosen) {
             line += " WIDTH=\"";
-            AppendAttributeText(line, page.widthText);
+            AppendAttributeText(line, page.options.widthText);
             line += '"';
         }
         line += '>';

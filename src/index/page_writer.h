@@ -32,6 +32,14 @@ struct ThumbnailLine {
 // The folder of the thumbnails, below the image directory.
 constexpr const char* kThumbnailFolderName = "Corvane.thumbs";
 
+// The pixel options of a page: whether "Pixels" is chosen for each dimension, and its text.
+struct PageOptions {
+    bool heightChosen = false;
+    bool widthChosen = false;
+    std::string heightText;
+    std::string widthText;
+};
+
 struct PageContent {
     std::string directoryPath;   // title line, as the directory list gives it
     std::string imageDirectory;  // heading and file paths, see ImageDirectory
@@ -40,10 +48,7 @@ struct PageContent {
     std::string typePattern;
     const std::vector<std::string>* names = nullptr;
     int count = 0;  // entries 0 to count - 1 of names
-    bool heightChosen = false;
-    bool widthChosen = false;
-    std::string heightText;
-    std::string widthText;
+    PageOptions options;
     // With thumbnails: one entry per name. A shown one makes the image line a link to the
     // image around its thumbnail.
     const std::vector<ThumbnailLine>* thumbnails = nullptr;

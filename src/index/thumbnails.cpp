@@ -323,8 +323,9 @@ std::string ThumbnailRecord(int64_t size, const platform::LocalTime& modified,
            "; box=" + std::to_string(box.width) + "x" + std::to_string(box.height);
 }
 
-ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& options,
-                            const platform::Services& services) {
+ThumbnailRun MakeThumbnails(const FileList& list, const PageOptions& page,
+                            const ThumbnailOptions& options, const platform::Services& services) {
+    const ThumbnailBox box = BoxFromOptions(page);
     ThumbnailRun run;
     platform::FileSystem& fs = *services.fileSystem;
     platform::ImageCodec* codec = services.imageCodec;
@@ -389,7 +390,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         if (!fs.FileInfo(job.photoPath, job.size, modified)) continue;  // gone: the page skips it
         job.time = TimeText(modified);
         job.thumbnailPath = ThumbnailPath(dir, name);
-        job.request.comment = ThumbnailRecord(job.size, modified, options.box);
+        job.request.comment = ThumbnailRecord(job.size, modified, box);
 
         // Current by the record list, without opening it; otherwise by its own comment.
         const std::string thumbName = name + ".jpg";
@@ -441,7 +442,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         const bool swap = TurnSwapsSides(header.orientation);
         const int turnedWidth = swap ? header.height : header.width;
         const int turnedHeight = swap ? header.width : header.height;
-        FitInBox(options.box, turnedWidth, turnedHeight, job.request.width, job.request.height);
+        FitInBox(box, turnedWidth, turnedHeight, job.request.width, job.request.height);
         if (turnedWidth <= job.request.width && turnedHeight <= job.request.height) continue;  // small
 
         job.request.format = header.format;

@@ -59,7 +59,6 @@ struct ThumbnailProgress {
 };
 
 struct ThumbnailOptions {
-    ThumbnailBox box;
     int workers = 0;  // 0: one per processor
     uint64_t pixelBudget = kPixelBudgetBytes;
     // Asked on the caller's thread, before and between photos; once true the run ends without
@@ -89,10 +88,10 @@ struct ThumbnailRun {
     int removed = 0;     // thumbnails of photos no longer in the folder
 };
 
-// Brings the thumbnails of the listed files up to date and says how the page shows each file.
-// Runs the codec on workers and blocks until they are done; the file system is used from the
-// caller's thread only.
-ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& options,
-                            const platform::Services& services);
+// Brings the thumbnails of the listed files up to date, in the box the page's pixel options give,
+// and says how the page shows each file. Runs the codec on workers and blocks until they are
+// done; the file system is used from the caller's thread only.
+ThumbnailRun MakeThumbnails(const FileList& list, const PageOptions& page,
+                            const ThumbnailOptions& options, const platform::Services& services);
 
 }  // namespace corvane::index

@@ -2,7 +2,6 @@
 
 #include "identity.h"
 #include "index/page_file.h"
-#include "index/thumbnails.h"
 
 namespace corvane::ui {
 
@@ -51,26 +50,15 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
 
     view.SetDisplayCaption("Building");
 
-    index::PageOptions options;
-    options.heightChosen = request.heightChosen;
-    options.widthChosen = request.widthChosen;
-    options.heightText = request.heightText;
-    options.widthText = request.widthText;
-    index::PageContent page = index::MakePageContent(list, request.directoryPath, options);
+    index::PageContent page =
+        index::MakePageContent(list, request.directoryPath, request.page.options);
     std::string pagePath = index::PagePath(list.Path());
 
     // Without a place for thumbnails (or anything to make them with) the page is today's.
     index::ThumbnailRun thumbnails;
-    if (request.thumbnails) {
-        index::ThumbnailOptions thumbnailOptions;
-        thumbnailOptions.box = index::BoxFromOptions(options);
-        thumbnailOptions.cancelled = request.thumbnailsCancelled;
-        thumbnailOptions.workersRunning = request.thumbnailWorkers;
-        if (request.thumbnailProgress)
-            thumbnailOptions.progress = [&request](const index::ThumbnailProgress& p) {
-                request.thumbnailProgress(p.done, p.toMake);
-            };
-        thumbnails = index::MakeThumbnails(list, thumbnailOptions, services);
+    if (request.page.thumbnails) {
+        thumbnails =
+            index::MakeThumbnails(list, request.page.options, *request.page.thumbnails, services);
         if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) page.thumbnails = &thumbnails.lines;
         // A stopped run leaves the earlier page as it is; the thumbnails made stay for next time.
         if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "index/file_list.h"
+#include "index/page_request.h"
 #include "platform/platform.h"
 
 namespace corvane::ui {
@@ -14,21 +15,10 @@ namespace corvane::ui {
 struct BuildRequest {
     const index::FileList* list = nullptr;
     std::string directoryPath;  // the directory list's path
-    bool heightChosen = false;  // "Pixels" chosen in the height frame
-    bool widthChosen = false;
-    std::string heightText;
-    std::string widthText;
-    // The thumbnail page: thumbnails made (or brought up to date) first, in the box the pixel
-    // options give, and each image line links the image around its thumbnail.
-    bool thumbnails = false;
-    // While thumbnails are made: asked between photos and about every 100 ms while they are
-    // waited for (a true answer ends the run and writes no page), and told after each photo.
-    // Both on the calling thread.
-    std::function<bool()> thumbnailsCancelled;
-    std::function<void(int done, int toMake)> thumbnailProgress;
-    // Given the workers' stop-and-wait while they run, and an empty call after (see
-    // index::ThumbnailOptions::workersRunning).
-    std::function<void(std::function<void()> stopAndWait)> thumbnailWorkers;
+    // The pixel options and, with File > Thumbnails, the thumbnail run: its cancel check is
+    // asked between photos and about every 100 ms while they are waited for (a true answer ends
+    // the run and writes no page).
+    index::PageRequest page;
     uintptr_t ownerWindow = 0;
 };
 

@@ -231,13 +231,13 @@ void frmCorvane::cmdDisplay_Click() {
     ui::BuildRequest request;
     request.list = &filFile.List();
     request.directoryPath = dirDirectory.Path();
-    request.heightChosen = optHeightPixel.Value();
-    request.widthChosen = optWidthPixel.Value();
-    request.heightText = txtHeight.Text();
-    request.widthText = txtWidth.Text();
-    request.thumbnails = mnuFileThumbnails.Checked();
+    request.page.options.heightChosen = optHeightPixel.Value();
+    request.page.options.widthChosen = optWidthPixel.Value();
+    request.page.options.heightText = txtHeight.Text();
+    request.page.options.widthText = txtWidth.Text();
+    if (mnuFileThumbnails.Checked()) request.page.thumbnails.emplace();
     request.ownerWindow = ownerWindow;
-    if (request.thumbnails && filFile.Count() > 0) {
+    if (request.page.thumbnails && filFile.Count() > 0) {
         RunThumbnailBuild(request);
         return;
     }
@@ -257,7 +257,8 @@ void frmCorvane::RunThumbnailBuild(ui::BuildRequest& request) {
     building_ = true;
     stopRequested_ = false;
 
-    request.thumbnailsCancelled = [this] {
+    index::ThumbnailOptions& thumbnails = *request.page.thumbnails;
+    thumbnails.cancelled = [this] {
         FlushView();
         if (pumpEvents)
             pumpEvents();
@@ -265,12 +266,12 @@ void frmCorvane::RunThumbnailBuild(ui::BuildRequest& request) {
             services_.process->ProcessPendingEvents();
         return stopRequested_;
     };
-    request.thumbnailProgress = [this, &caption](int done, int toMake) {
-        form.SetCaption(caption + " - thumbnails " + std::to_string(done) + " of " +
-                        std::to_string(toMake));
+    thumbnails.progress = [this, &caption](const index::ThumbnailProgress& p) {
+        form.SetCaption(caption + " - thumbnails " + std::to_string(p.done) + " of " +
+                        std::to_string(p.toMake));
         FlushView();
     };
-    request.thumbnailWorkers = [this](std::function<void()> stopAndWait) {
+    thumbnails.workersRunning = [this](std::function<void()> stopAndWait) {
         stopWorkers_ = std::move(stopAndWait);
     };
     try {

@@ -126,7 +126,7 @@ TEST(BatchCommandLine, GoodCommandLines) {
     EXPECT_FALSE(cmd.usage);
     EXPECT_FALSE(cmd.recurse);
     EXPECT_TRUE(cmd.gif && cmd.jpg && cmd.png);
-    EXPECT_FALSE(cmd.pixels.heightChosen || cmd.pixels.widthChosen);
+    EXPECT_FALSE(cmd.page.options.heightChosen || cmd.page.options.widthChosen);
     EXPECT_THAT(cmd.folders, ElementsAre("D:\\a"));
 
     ASSERT_TRUE(app::ParseBatchCommand(
@@ -134,15 +134,15 @@ TEST(BatchCommandLine, GoodCommandLines) {
         << error;
     EXPECT_TRUE(cmd.recurse);
     EXPECT_TRUE(cmd.gif && !cmd.jpg && cmd.png);
-    EXPECT_TRUE(cmd.pixels.heightChosen && cmd.pixels.widthChosen);
-    EXPECT_EQ(cmd.pixels.heightText, "120");
-    EXPECT_EQ(cmd.pixels.widthText, "0200");  // as typed, as the window's text box keeps it
+    EXPECT_TRUE(cmd.page.options.heightChosen && cmd.page.options.widthChosen);
+    EXPECT_EQ(cmd.page.options.heightText, "120");
+    EXPECT_EQ(cmd.page.options.widthText, "0200");  // as typed, as the window's text box keeps it
     EXPECT_THAT(cmd.folders, ElementsAre("D:\\My Pics\\", "E:\\b"));
 
     // Five digits are the most a pixel value may have.
     ASSERT_TRUE(app::ParseBatchCommand("/index /h 99999 /w:99999 D:\\a", cmd, error)) << error;
-    EXPECT_EQ(cmd.pixels.heightText, "99999");
-    EXPECT_EQ(cmd.pixels.widthText, "99999");
+    EXPECT_EQ(cmd.page.options.heightText, "99999");
+    EXPECT_EQ(cmd.page.options.widthText, "99999");
 
     // Switches may follow the folders.
     ASSERT_TRUE(app::ParseBatchCommand("/index D:\\a /t:jpg /s E:\\b", cmd, error)) << error;
@@ -297,11 +297,8 @@ protected:
         ui::BuildRequest request;
         request.list = &list;
         request.directoryPath = folder;
-        request.heightChosen = pixels.heightChosen;
-        request.widthChosen = pixels.widthChosen;
-        request.heightText = pixels.heightText;
-        request.widthText = pixels.widthText;
-        request.thumbnails = thumbnails;
+        request.page.options = pixels;
+        if (thumbnails) request.page.thumbnails.emplace();
         struct NoView : ui::BuildView {
             void SetDisplayCaption(const std::string&) override {}
         } view;
@@ -543,10 +540,10 @@ TEST(BatchCommandLine, TheThumbnailSwitch) {
     BatchCommand cmd;
     std::string error;
     ASSERT_TRUE(app::ParseBatchCommand("/index D:\\a", cmd, error)) << error;
-    EXPECT_FALSE(cmd.thumbnails);
+    EXPECT_FALSE(cmd.page.thumbnails);
     ASSERT_TRUE(app::ParseBatchCommand("/THUMBS /index /h 150 D:\\a", cmd, error)) << error;
-    EXPECT_TRUE(cmd.thumbnails);
-    EXPECT_EQ(cmd.pixels.heightText, "150");
+    EXPECT_TRUE(cmd.page.thumbnails);
+    EXPECT_EQ(cmd.page.options.heightText, "150");
     EXPECT_FALSE(app::ParseBatchCommand("/index /thumbs /thumbs D:\\a", cmd, error));
     EXPECT_EQ(error, "The switch /thumbs is given twice");
     EXPECT_FALSE(app::ParseBatchCommand("/index /thumbs:yes D:\\a", cmd, error));

@@ -102,10 +102,10 @@ protected:
         BuildRequest request;
         request.list = &list;
         request.directoryPath = dir;
-        request.heightChosen = true;
-        request.heightText = "120";
+        request.page.options.heightChosen = true;
+        request.page.options.heightText = "120";
         request.ownerWindow = 77;
-        request.thumbnails = thumbnails;
+        if (thumbnails) request.page.thumbnails.emplace();
         ui::RunBuildCommand(request, view, fx.services);
     }
     std::string LeftOvers(const std::string& dir) {

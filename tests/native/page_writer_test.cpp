@@ -38,9 +38,9 @@ TEST(PageWriter, WritesTheExampleOfOneFileExactly) {
     fx.clock.now = {2003, 3, 3, 9, 30, 0};
     const std::vector<std::string> names{"sky.gif"};
     PageContent page = Content("C:\\Photos", "*.gif;*.jpg;*.png", names);
-    page.heightChosen = true;
-    page.heightText = "120";
-    page.widthText = "999";  // not chosen: not written
+    page.options.heightChosen = true;
+    page.options.heightText = "120";
+    page.options.widthText = "999";  // not chosen: not written
 
     MemoryOutput out;
     ASSERT_TRUE(index::WritePage(out, page, fx.services));
@@ -59,8 +59,8 @@ TEST(PageWriter, ThumbnailLinesLinkTheImageAroundItsThumbnail) {
     const std::vector<index::ThumbnailLine> thumbnails{{267, 200}, {1, 200}, {0, 0}};
     PageContent page = Content("P:\\photos", "*.gif;*.jpg;*.png", names);
     // The pixel options only shape the box: a thumbnail line carries its own size.
-    page.heightChosen = true;
-    page.heightText = "200";
+    page.options.heightChosen = true;
+    page.options.heightText = "200";
     page.thumbnails = &thumbnails;
 
     MemoryOutput out;
@@ -98,9 +98,9 @@ TEST(PageWriter, RootOfADriveOddNamesHugeSizesAndOtherSeparators) {
     fx.regional.separators = {".", ":", "."};
     const std::vector<std::string> names{"a & b.gif", "big one.png", "k.jpg"};
     PageContent page = Content("D:\\", "*.gif;*.png", names);
-    page.heightChosen = page.widthChosen = true;
-    page.heightText = "";
-    page.widthText = "50%x";
+    page.options.heightChosen = page.options.widthChosen = true;
+    page.options.heightText = "";
+    page.options.widthText = "50%x";
 
     MemoryOutput out;
     ASSERT_TRUE(index::WritePage(out, page, fx.services));
@@ -186,10 +186,10 @@ TEST(PageWriter, SizeOptionsShapeTheImageLine) {
     };
     for (const auto& c : cases) {
         PageContent page = Content("C:\\P", "*.gif", names);
-        page.heightChosen = c.height;
-        page.widthChosen = c.width;
-        page.heightText = "120";
-        page.widthText = "abc";
+        page.options.heightChosen = c.height;
+        page.options.widthChosen = c.width;
+        page.options.heightText = "120";
+        page.options.widthText = "abc";
         MemoryOutput out;
         ASSERT_TRUE(index::WritePage(out, page, fx.services));
         EXPECT_NE(out.bytes.find(std::string("\r\n") + c.line + "\r\n</P></BODY></HTML>\r\n"),
@@ -217,9 +217,9 @@ TEST(PageWriter, PixelTextIsEscapedInsideItsQuotes) {
     };
     for (const auto& c : cases) {
         PageContent page = Content("C:\\P", "*.gif", names);
-        page.heightChosen = page.widthChosen = true;
-        page.heightText = c.height;
-        page.widthText = c.width;
+        page.options.heightChosen = page.options.widthChosen = true;
+        page.options.heightText = c.height;
+        page.options.widthText = c.width;
         MemoryOutput out;
         ASSERT_TRUE(index::WritePage(out, page, fx.services));
         EXPECT_NE(out.bytes.find(std::string("\r\n<IMG SRC= \"file:///C|\\P\\x.gif\"") +

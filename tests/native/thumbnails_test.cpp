@@ -99,7 +99,6 @@ class Thumbnails : public ::testing::Test {
 protected:
     Thumbnails() {
         fx.services.imageCodec = &codec;
-        options.box = {0, 200};
         options.workers = 2;
     }
 
@@ -108,7 +107,7 @@ protected:
         list.SetPattern(pattern);
         list.SetPath("C:\\Photos");
         names = list.Names();
-        return index::MakeThumbnails(list, options, fx.services);
+        return index::MakeThumbnails(list, page, options, fx.services);
     }
     int Line(const ThumbnailRun&, const std::string& name) const {
         for (size_t i = 0; i < names.size(); ++i)
@@ -122,6 +121,7 @@ protected:
 
     PosixFixture fx;
     FakeCodec codec{fx.fileSystem};
+    index::PageOptions page;  // no pixels chosen: the box is 200 high
     index::ThumbnailOptions options;
     std::vector<std::string> names;
 };
@@ -335,7 +335,8 @@ TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
     EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.thumbs\\failed.txt"), "");
 
     // Another box remakes all; the same box again keeps all.
-    options.box = {100, 100};
+    page.heightChosen = page.widthChosen = true;
+    page.heightText = page.widthText = "100";
     codec.calls.clear();
     run = Run();
     EXPECT_EQ(codec.calls.size(), 4u);
@@ -408,7 +409,8 @@ TEST_F(Thumbnails, WorkersShareThePixelBudget) {
     codec.maxRunning = 0;
     codec.holdCalls = false;
     codec.fixedCost = 1000;
-    options.box = {50, 0};
+    page.widthChosen = true;
+    page.widthText = "50";
     run = Run();
     EXPECT_EQ(run.made, 9);
     EXPECT_EQ(codec.maxRunning, 1);

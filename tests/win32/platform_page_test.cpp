@@ -80,9 +80,9 @@ TEST_F(Win32PageTest, TheExampleOfOneFile) {
     MakeFile("C:\\Photos\\sky.gif", 12345, {2003, 3, 1, 14, 5, 9});
     const std::vector<std::string> names{"sky.gif"};
     PageContent page = Content("C:\\Photos", "*.gif;*.jpg;*.png", names);
-    page.heightChosen = true;
-    page.heightText = "120";
-    page.widthText = "999";
+    page.options.heightChosen = true;
+    page.options.heightText = "120";
+    page.options.widthText = "999";
 
     std::string bytes = Write(page, "C:\\Photos\\Corvane.htm");
     RemoveTree(L"C:\\Photos");
@@ -101,9 +101,9 @@ TEST_F(Win32PageTest, RootOfADriveOddNamesHugeSizesAndOtherSeparators) {
     regional_.separators = {".", ":", "."};
     const std::vector<std::string> names{"a & b.gif", "big one.png", "k.jpg"};
     PageContent page = Content("P:\\", "*.gif;*.png", names);
-    page.heightChosen = page.widthChosen = true;
-    page.heightText = "";
-    page.widthText = "50%x";
+    page.options.heightChosen = page.options.widthChosen = true;
+    page.options.heightText = "";
+    page.options.widthText = "50%x";
 
     std::string bytes = Write(page, "P:\\Corvane.htm");
     UnmapDrive('P');
