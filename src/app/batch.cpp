@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "identity.h"
+#include "platform/ascii_text.h"
 #include "platform/case_fold.h"
 #include "index/file_list.h"
 #include "index/paths.h"
@@ -18,17 +19,6 @@
 namespace corvane::app {
 
 namespace {
-
-template <class Use>
-void ForEachLine(const std::string& text, Use use) {
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        use(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
 
 std::string Plural(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -313,11 +303,13 @@ int RunBatch(const std::string& argumentText, const platform::Services& services
     if (!ParseBatchCommand(argumentText, command, error)) {
         output.ErrorLine(error);
         output.ErrorLine("");
-        ForEachLine(BatchUsage(), [&output](const std::string& line) { output.ErrorLine(line); });
+        platform::ForEachLine(BatchUsage(), platform::Lines::kEveryPiece,
+                             [&output](const std::string& line) { output.ErrorLine(line); });
         return kExitBadArguments;
     }
     if (command.usage) {
-        ForEachLine(BatchUsage(), [&output](const std::string& line) { output.Line(line); });
+        platform::ForEachLine(BatchUsage(), platform::Lines::kEveryPiece,
+                             [&output](const std::string& line) { output.Line(line); });
         return kExitOk;
     }
 

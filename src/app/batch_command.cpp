@@ -4,17 +4,11 @@
 #include <algorithm>
 
 #include "identity.h"
+#include "platform/ascii_text.h"
 
 namespace corvane::app {
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-std::string Lowered(std::string text) {
-    for (char& c : text) c = LowerAscii(c);
-    return text;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -28,7 +22,7 @@ struct Switch {
 Switch ReadSwitch(const std::string& word) {
     Switch s;
     const size_t colon = word.find(':', 1);
-    s.name = Lowered(word.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
+    s.name = platform::LowerAsciiText(word.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
     if (colon != std::string::npos) {
         s.hasValue = true;
         s.value = word.substr(colon + 1);
@@ -43,7 +37,7 @@ bool ParseTypes(const std::string& value, BatchCommand& command, std::string& er
     size_t start = 0;
     while (true) {
         const size_t comma = value.find(',', start);
-        std::string type = Lowered(value.substr(start, comma == std::string::npos
+        std::string type = platform::LowerAsciiText(value.substr(start, comma == std::string::npos
                                                            ? std::string::npos
                                                            : comma - start));
         if (type.rfind("*.", 0) == 0) type.erase(0, 2);

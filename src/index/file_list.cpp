@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/ascii_text.h"
+
 namespace corvane::index {
 
 namespace {
 
 // Letter case is folded for ASCII only; other bytes compare as they stand.
-inline unsigned char Lower(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
-}
+inline unsigned char Lower(char c) { return static_cast<unsigned char>(platform::LowerAscii(c)); }
 
 std::vector<std::string_view> SplitPattern(std::string_view pattern) {
     std::vector<std::string_view> parts;

@@ -2,13 +2,13 @@
 #include "ui/frm_corvane.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "identity.h"
 #include "index/formats.h"
+#include "platform/ascii_text.h"
 #include "ui/paths.h"
 
 namespace corvane::ui {
@@ -19,14 +19,8 @@ constexpr int kStyleOkOnly = 0;
 constexpr float kMinWidth = 6700;
 constexpr float kMinHeight = 5000;
 
-char UpperLetter(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperLetter(a[i]) != UpperLetter(b[i])) return false;
-    return true;
-}
+using platform::EqualsNoCase;
+using platform::UpperAscii;
 
 // Detaches a list's Change handler while the model puts the list back by itself.
 class QuietChange {
@@ -44,7 +38,7 @@ private:
 };
 
 std::string DriveMessage(const std::string& text) {
-    const std::string drive = text.empty() ? std::string() : std::string(1, UpperLetter(text[0])) + ":";
+    const std::string drive = text.empty() ? std::string() : std::string(1, UpperAscii(text[0])) + ":";
     return "Drive " + drive + " is not ready or cannot be read.";
 }
 
@@ -402,8 +396,8 @@ bool frmCorvane::PlaceIsConsistent() {
     try {
         const std::string current = services_.location->CurrentDirectory();
         return !current.empty() && !drvDisk.Drive().empty() &&
-               UpperLetter(drvDisk.Drive()[0]) == UpperLetter(current[0]) &&
-               SameNoCase(dirDirectory.Path(), current) && SameNoCase(filFile.Path(), current);
+               UpperAscii(drvDisk.Drive()[0]) == UpperAscii(current[0]) &&
+               EqualsNoCase(dirDirectory.Path(), current) && EqualsNoCase(filFile.Path(), current);
     } catch (...) {
         return false;
     }
@@ -433,7 +427,7 @@ void frmCorvane::RestoreLastGood() {
     auto add = [&places](const std::string& place) {
         if (place.empty()) return;
         for (const std::string& p : places)
-            if (SameNoCase(p, place)) return;
+            if (EqualsNoCase(p, place)) return;
         places.push_back(place);
     };
     auto addWithParents = [&](std::string place) {
