@@ -16,8 +16,6 @@ namespace corvane::ui {
 namespace {
 
 constexpr int kStyleOkOnly = 0;
-constexpr float kMinWidth = 6700;
-constexpr float kMinHeight = 5000;
 
 using platform::EqualsNoCase;
 using platform::UpperAscii;
@@ -207,8 +205,8 @@ void frmCorvane::optWidthPixel_Click() { txtWidth.SetEnabled(optWidthPixel.Value
 
 void frmCorvane::Form_Resize() {
     if (form.State() == WindowState::Minimized) return;
-    if (form.Width() < kMinWidth) form.SetWidth(kMinWidth);
-    if (form.Height() < kMinHeight) form.SetHeight(kMinHeight);
+    if (form.Width() < Form::kMinWidth) form.SetWidth(Form::kMinWidth);
+    if (form.Height() < Form::kMinHeight) form.SetHeight(Form::kMinHeight);
     filFile.SetWidth(form.Width() - dirDirectory.Bounds().width - 400);
     filFile.SetHeight(form.Height() - 2100);
     dirDirectory.SetHeight(form.Height() - 2000);

@@ -33,6 +33,10 @@ public:
     WindowState State() const { return state_; }
     void SetState(WindowState state);
 
+    // The smallest outer size the window takes, in twips.
+    static constexpr float kMinWidth = 6700;
+    static constexpr float kMinHeight = 5000;
+
     // Design client area, in twips.
     float clientWidth = 5775;
     float clientHeight = 3555;

@@ -128,10 +128,6 @@ std::wstring MenuText(const MenuItem& item) {
     return text;
 }
 
-// The window's minimum size.
-const float kMinWidthTwips = 6700;
-const float kMinHeightTwips = 5000;
-
 // The smallest piece of the title bar that must be on a screen for the user to reach it.
 const int kReachablePixels = 32;
 
@@ -924,7 +920,7 @@ void MainView::KeepOnScreen() {
     const int titleHeight = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) +
                             GetSystemMetrics(kPaddedBorderMetric);
     const RECT placed = PlaceOnScreen(window, workAreas, nearest.rcWork, titleHeight,
-                                      {SizeToPixelsX(kMinWidthTwips), SizeToPixelsY(kMinHeightTwips)});
+                                      {SizeToPixelsX(Form::kMinWidth), SizeToPixelsY(Form::kMinHeight)});
     if (EqualRect(&placed, &window)) return;
     // No echo: the model takes the new place as it takes the user's move.
     SetWindowPos(hwnd_, nullptr, placed.left, placed.top, placed.right - placed.left,
@@ -957,8 +953,8 @@ void MainView::OnSizeOrMove(UINT sizeType) {
 }
 
 void MainView::OnGetMinMaxInfo(MINMAXINFO& info) {
-    info.ptMinTrackSize.x = SizeToPixelsX(kMinWidthTwips);
-    info.ptMinTrackSize.y = SizeToPixelsY(kMinHeightTwips);
+    info.ptMinTrackSize.x = SizeToPixelsX(Form::kMinWidth);
+    info.ptMinTrackSize.y = SizeToPixelsY(Form::kMinHeight);
 }
 
 // ---- widgets -> model ---------------------------------------------------------------------
