@@ -172,7 +172,7 @@ bool WriteWhole(platform::FileSystem& fs, const std::string& path, const std::st
     return out && out->Write(bytes) && out->Commit();
 }
 
-struct Job {
+struct ThumbnailJob {
     size_t line = 0;  // index into the list's names
     std::string photoPath, thumbnailPath, name;
     int64_t size = 0;
@@ -187,11 +187,11 @@ struct Job {
 
 // The workers and what they share. Jobs start in their listed order, each once its decode fits
 // into the budget beside those running; one larger than the budget waits to run alone.
-class Workers {
+class ThumbnailWorkers {
 public:
-    Workers(std::vector<Job>& jobs, platform::ImageCodec& codec, uint64_t budget)
+    ThumbnailWorkers(std::vector<ThumbnailJob>& jobs, platform::ImageCodec& codec, uint64_t budget)
         : jobs_(jobs), codec_(codec), budget_(budget) {}
-    ~Workers() { StopAndJoin(); }
+    ~ThumbnailWorkers() { StopAndJoin(); }
 
     void Start(int count) {
         for (int i = 0; i < count; ++i) {
@@ -234,7 +234,7 @@ private:
         platform::Monitor::Hold hold(monitor_);
         while (!stop_ && next_ < jobs_.size()) {
             const size_t j = next_++;
-            Job& job = jobs_[j];
+            ThumbnailJob& job = jobs_[j];
             while (!stop_ && !(started_ == j && Fits(job.cost))) monitor_.Wait(50);
             if (stop_) break;
             ++started_;
@@ -258,7 +258,7 @@ private:
         monitor_.NotifyAll();
     }
 
-    std::vector<Job>& jobs_;
+    std::vector<ThumbnailJob>& jobs_;
     platform::ImageCodec& codec_;
     const uint64_t budget_;
     platform::Monitor monitor_;
@@ -377,11 +377,11 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
 
     // The plan: keep what is current, skip what failed before and has not changed, and make the
     // rest, unless the photo needs no shrinking or cannot be decoded.
-    std::vector<Job> jobs;
+    std::vector<ThumbnailJob> jobs;
     std::string head;
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        Job job;
+        ThumbnailJob job;
         job.line = i;
         job.name = name;
         job.photoPath = JoinPath(dir, name);
@@ -487,7 +487,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         int count = options.workers > 0 ? options.workers
                                         : platform::ProcessorCount();
         count = std::max(1, std::min(count, static_cast<int>(jobs.size())));
-        Workers workers(jobs, *codec, options.pixelBudget);
+        ThumbnailWorkers workers(jobs, *codec, options.pixelBudget);
         // Told before the workers start, so no call of it can come too late to reach them.
         struct Announced {
             const ThumbnailOptions& options;
@@ -504,7 +504,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
             run.outcome = ThumbnailRun::Outcome::kCancelled;
             return run;
         };
-        for (Job& job : jobs) {
+        for (ThumbnailJob& job : jobs) {
             bool finished = false;
             while (!(finished = workers.WaitFor(static_cast<size_t>(&job - jobs.data()))) &&
                    !cancelled()) {
