@@ -1,7 +1,6 @@
 #include "index/thumbnails.h"
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,6 +9,7 @@
 #include "index/image_header.h"
 #include "index/paths.h"
 #include "index/thumbnail_lists.h"
+#include "index/thumbnail_workers.h"
 #include "platform/case_fold.h"
 #include "platform/threads.h"
 
@@ -52,103 +52,6 @@ bool WriteWhole(platform::FileSystem& fs, const std::string& path, const std::st
     std::unique_ptr<platform::OutputFile> out = fs.CreateReplacing(path);
     return out && out->Write(bytes) && out->Commit();
 }
-
-struct ThumbnailJob {
-    size_t line = 0;  // index into the list's names
-    std::string photoPath, thumbnailPath, name;
-    int64_t size = 0;
-    std::string time;
-    platform::ThumbnailRequest request;
-    uint64_t cost = 0;
-    // Filled in by the worker.
-    bool finished = false;
-    CodecResult result = CodecResult::kFailed;
-    std::string jpeg;
-};
-
-// The workers and what they share. Jobs start in their listed order, each once its decode fits
-// into the budget beside those running; one larger than the budget waits to run alone.
-class ThumbnailWorkers {
-public:
-    ThumbnailWorkers(std::vector<ThumbnailJob>& jobs, platform::ImageCodec& codec, uint64_t budget)
-        : jobs_(jobs), codec_(codec), budget_(budget) {}
-    ~ThumbnailWorkers() { StopAndJoin(); }
-
-    void Start(int count) {
-        for (int i = 0; i < count; ++i) {
-            auto thread = std::make_unique<platform::WorkerThread>([this] { Work(); });
-            if (!thread->Started()) break;  // fewer workers
-            threads_.push_back(std::move(thread));
-        }
-        if (threads_.empty()) Work();  // with none the caller's thread does the work
-    }
-
-    // Waits up to a moment for job `j`; true when it is finished.
-    bool WaitFor(size_t j) {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(100);
-        platform::Monitor::Hold hold(monitor_);
-        while (!jobs_[j].finished) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0) break;
-            monitor_.Wait(static_cast<int>(left));
-        }
-        return jobs_[j].finished;
-    }
-
-    void StopAndJoin() {
-        {
-            platform::Monitor::Hold hold(monitor_);
-            stop_ = true;
-            monitor_.NotifyAll();
-        }
-        threads_.clear();  // each joins as it goes
-    }
-
-private:
-    bool Fits(uint64_t cost) const {
-        return inUse_ == 0 || (cost <= budget_ && inUse_ + cost <= budget_);
-    }
-
-    void Work() {
-        platform::Monitor::Hold hold(monitor_);
-        while (!stop_ && next_ < jobs_.size()) {
-            const size_t j = next_++;
-            ThumbnailJob& job = jobs_[j];
-            while (!stop_ && !(started_ == j && Fits(job.cost))) monitor_.Wait(50);
-            if (stop_) break;
-            ++started_;
-            inUse_ += job.cost;
-            monitor_.NotifyAll();
-            monitor_.Leave();
-            std::string jpeg;
-            CodecResult result;
-            try {
-                result = codec_.MakeThumbnail(job.photoPath, job.request, jpeg);
-            } catch (...) {
-                result = CodecResult::kFailed;  // out of memory, say: the photo may be fine
-            }
-            monitor_.Enter();
-            inUse_ -= job.cost;
-            job.result = result;
-            job.jpeg = std::move(jpeg);
-            job.finished = true;
-            monitor_.NotifyAll();
-        }
-        monitor_.NotifyAll();
-    }
-
-    std::vector<ThumbnailJob>& jobs_;
-    platform::ImageCodec& codec_;
-    const uint64_t budget_;
-    platform::Monitor monitor_;
-    size_t next_ = 0;     // the next job a worker takes
-    size_t started_ = 0;  // jobs started so far, in order
-    uint64_t inUse_ = 0;
-    bool stop_ = false;
-    std::vector<std::unique_ptr<platform::WorkerThread>> threads_;
-};
 
 }  // namespace
 
