@@ -1,5 +1,6 @@
 #include "index/thumbnail_lists.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@ namespace corvane::index {
 
 namespace {
 
+// The failed list is small; a larger file is not ours to read whole.
+constexpr size_t kFailedListMaxBytes = 16 * 1024 * 1024;
 const char kFailedListTitle[] = "Corvane: photos that could not be decoded (size, time, name)";
 const char kRecordListTitle[] =
     "Corvane: thumbnails and what they were made from (size, time, width, height, record, name)";
@@ -34,6 +37,12 @@ void ForEachLine(const std::string& text, Visit visit) {
 }
 
 }  // namespace
+
+std::string ReadListText(platform::FileSystem& fs, const std::string& path) {
+    std::string text;
+    if (!fs.ReadHead(path, kFailedListMaxBytes, text)) text.clear();
+    return text;
+}
 
 std::string TimeText(const platform::LocalTime& t) {
     char text[32];

@@ -3,7 +3,6 @@
 // title line, then one line per file; empty when it would list nothing.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,8 +11,8 @@
 
 namespace corvane::index {
 
-// The failed list is small; a larger file is not ours to read whole.
-constexpr size_t kFailedListMaxBytes = 16 * 1024 * 1024;
+// A list file's text, as far as a list of ours can reach; empty when it cannot be read.
+std::string ReadListText(platform::FileSystem& fs, const std::string& path);
 
 // A file time as the lists and the thumbnails' records write it.
 std::string TimeText(const platform::LocalTime& t);

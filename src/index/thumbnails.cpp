@@ -148,14 +148,12 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
     }
 
     const std::string failedPath = JoinPath(folder, kFailedListName);
-    std::string failedText;
-    if (!fs.ReadHead(failedPath, kFailedListMaxBytes, failedText)) failedText.clear();
+    const std::string failedText = ReadListText(fs, failedPath);
     FailedList failed = ParseFailedList(failedText);
 
     const std::string recordPath = JoinPath(folder, kRecordListName);
-    std::string recordText;
-    if (recordListTime.empty() || !fs.ReadHead(recordPath, kFailedListMaxBytes, recordText))
-        recordText.clear();
+    const std::string recordText =
+        recordListTime.empty() ? std::string() : ReadListText(fs, recordPath);
     const RecordList recorded = ParseRecordList(recordText);
     RecordList records;  // this run's: the thumbnails current at its end
 
