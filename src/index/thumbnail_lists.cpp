@@ -11,8 +11,8 @@ namespace corvane::index {
 
 namespace {
 
-// The failed list is small; a larger file is not ours to read whole.
-constexpr size_t kFailedListMaxBytes = 16 * 1024 * 1024;
+// The lists are small; a larger file is not ours to read whole.
+constexpr size_t kListMaxBytes = 16 * 1024 * 1024;
 const char kFailedListTitle[] = "Corvane: photos that could not be decoded (size, time, name)";
 const char kRecordListTitle[] =
     "Corvane: thumbnails and what they were made from (size, time, width, height, record, name)";
@@ -40,7 +40,7 @@ void ForEachLine(const std::string& text, Visit visit) {
 
 std::string ReadListText(platform::FileSystem& fs, const std::string& path) {
     std::string text;
-    if (!fs.ReadHead(path, kFailedListMaxBytes, text)) text.clear();
+    if (!fs.ReadHead(path, kListMaxBytes, text)) text.clear();
     return text;
 }
 
