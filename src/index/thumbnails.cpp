@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "index/image_header.h"
@@ -107,107 +108,131 @@ std::string ThumbnailRecord(int64_t size, const platform::LocalTime& modified,
            "; box=" + std::to_string(box.width) + "x" + std::to_string(box.height);
 }
 
-ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& options,
-                            const platform::Services& services) {
-    ThumbnailRun run;
-    platform::FileSystem& fs = *services.fileSystem;
-    platform::ImageCodec* codec = services.imageCodec;
-    const std::string& dir = list.Path();
-    const std::string folder = ThumbnailFolder(dir);
-    if (!codec || !fs.CreateHiddenFolder(folder)) return run;
+namespace {
 
-    const std::vector<std::string>& names = list.Names();
-    run.lines.assign(names.size(), ThumbnailLine());
+// One run over a listed folder, phase by phase: read what Corvane.thumbs holds, plan, make the
+// thumbnails on the workers, write the lists. Everything but the codec's work happens on the
+// caller's thread.
+class ThumbnailPass {
+public:
+    ThumbnailPass(const FileList& list, const ThumbnailOptions& options, platform::FileSystem& fs,
+                  platform::ImageCodec& codec)
+        : names_(list.Names()),
+          dir_(list.Path()),
+          folder_(ThumbnailFolder(dir_)),
+          options_(options),
+          fs_(fs),
+          codec_(codec) {
+        run_.lines.assign(names_.size(), ThumbnailLine());
+    }
 
+    // Lists Corvane.thumbs, removing the thumbnails of photos no longer in the folder, and reads
+    // the failed and record lists.
+    void ReadFolder();
+    // Keeps what is current, skips what failed before and has not changed, and gives a job for
+    // the rest, unless the photo needs no shrinking or cannot be decoded.
+    std::vector<ThumbnailJob> Plan();
+    // Makes the jobs' thumbnails on the workers, taking them in listed order. False when stopped
+    // on request: the lists are written then, before the workers are announced gone.
+    bool MakeOnWorkers(std::vector<ThumbnailJob>& jobs);
+    // failed.txt and records.txt as this run leaves the folder; each written only when changed.
+    void WriteLists();
+
+    ThumbnailRun Ended(ThumbnailRun::Outcome outcome) {
+        run_.outcome = outcome;
+        return std::move(run_);
+    }
+
+private:
+    // Current by the record list, without opening it; otherwise by its own comment.
+    bool KeptAsCurrent(const ThumbnailJob& job, std::string& head);
+    // One job's result, as the page and the lists are to show it.
+    void Collect(ThumbnailJob& job);
+    void Tell() {
+        if (options_.progress) options_.progress(progress_);
+    }
+    bool Cancelled() const { return options_.cancelled && options_.cancelled(); }
+
+    const std::vector<std::string>& names_;
+    const std::string& dir_;
+    const std::string folder_;
+    const ThumbnailOptions& options_;
+    platform::FileSystem& fs_;
+    platform::ImageCodec& codec_;
+    ThumbnailRun run_;
+    ThumbnailProgress progress_;
+
+    // The thumbnails as listed (by folded name), and when the record list was last written.
+    std::map<std::string, platform::DirEntry> listed_;
+    std::string recordListTime_;
+    bool listing_ = true;  // Corvane.thumbs was listed: a thumbnail not in `listed_` is missing
+    std::string failedPath_, failedText_;
+    FailedList failed_;
+    std::string recordPath_, recordText_;
+    RecordList recorded_;
+    RecordList records_;  // this run's: the thumbnails current at its end
+};
+
+void ThumbnailPass::ReadFolder() {
     // Thumbnails whose photo is gone from the folder (whatever the types listed) go; nothing
     // else in Corvane.thumbs is touched.
     std::set<std::string> present;
-    // The thumbnails as listed (by folded name), and when the record list was last written.
-    std::map<std::string, platform::DirEntry> listed;
-    std::string recordListTime;
-    bool listing = true;  // Corvane.thumbs was listed: a thumbnail not in `listed` is missing
     try {
-        const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs.ReadFolder(dir);
+        const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(dir_);
         for (const platform::DirEntry& e : *entries) present.insert(platform::FoldText(e.name));
-        for (const platform::DirEntry& e : fs.ListDirectory(folder)) {
+        for (const platform::DirEntry& e : fs_.ListDirectory(folder_)) {
             if (e.IsDirectory()) continue;
             if (platform::FoldText(e.name) == platform::FoldText(kRecordListName))
-                recordListTime = TimeText(e.modified);
+                recordListTime_ = TimeText(e.modified);
             if (e.name.size() <= 4 || !EndsWithNoCase(e.name, ".jpg")) continue;
             const std::string photo = e.name.substr(0, e.name.size() - 4);
             if (!present.count(platform::FoldText(photo))) {
-                if (fs.RemoveFile(JoinPath(folder, e.name))) ++run.removed;
+                if (fs_.RemoveFile(JoinPath(folder_, e.name))) ++run_.removed;
                 continue;
             }
-            listed[platform::FoldText(e.name)] = e;
+            listed_[platform::FoldText(e.name)] = e;
         }
     } catch (const Failure&) {
         // Not listed now: nothing is removed this time, and every thumbnail is read.
-        listed.clear();
-        listing = false;
+        listed_.clear();
+        listing_ = false;
     }
 
-    const std::string failedPath = JoinPath(folder, kFailedListName);
-    const std::string failedText = ReadListText(fs, failedPath);
-    FailedList failed = ParseFailedList(failedText);
+    failedPath_ = JoinPath(folder_, kFailedListName);
+    failedText_ = ReadListText(fs_, failedPath_);
+    failed_ = ParseFailedList(failedText_);
 
-    const std::string recordPath = JoinPath(folder, kRecordListName);
-    const std::string recordText =
-        recordListTime.empty() ? std::string() : ReadListText(fs, recordPath);
-    const RecordList recorded = ParseRecordList(recordText);
-    RecordList records;  // this run's: the thumbnails current at its end
+    recordPath_ = JoinPath(folder_, kRecordListName);
+    recordText_ = recordListTime_.empty() ? std::string() : ReadListText(fs_, recordPath_);
+    recorded_ = ParseRecordList(recordText_);
+}
 
-    // The plan: keep what is current, skip what failed before and has not changed, and make the
-    // rest, unless the photo needs no shrinking or cannot be decoded.
+std::vector<ThumbnailJob> ThumbnailPass::Plan() {
     std::vector<ThumbnailJob> jobs;
     std::string head;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
+    for (size_t i = 0; i < names_.size(); ++i) {
+        const std::string& name = names_[i];
         ThumbnailJob job;
         job.line = i;
         job.name = name;
-        job.photoPath = JoinPath(dir, name);
+        job.photoPath = JoinPath(dir_, name);
         platform::LocalTime modified;
-        if (!fs.FileInfo(job.photoPath, job.size, modified)) continue;  // gone: the page skips it
+        if (!fs_.FileInfo(job.photoPath, job.size, modified)) continue;  // gone: the page skips it
         job.time = TimeText(modified);
-        job.thumbnailPath = ThumbnailPath(dir, name);
-        job.request.comment = ThumbnailRecord(job.size, modified, options.box);
+        job.thumbnailPath = ThumbnailPath(dir_, name);
+        job.request.comment = ThumbnailRecord(job.size, modified, options_.box);
+        if (KeptAsCurrent(job, head)) continue;
 
-        // Current by the record list, without opening it; otherwise by its own comment.
-        const std::string thumbName = name + ".jpg";
-        const std::string thumbKey = platform::FoldText(thumbName);
-        const auto seen = listed.find(thumbKey);
-        const auto known = recorded.find(thumbKey);
-        if (seen != listed.end() && known != recorded.end() &&
-            Vouched(known->second, seen->second, recordListTime) &&
-            known->second.record == job.request.comment) {
-            run.lines[i] = {known->second.width, known->second.height};
-            records[thumbKey] = known->second;
-            ++run.kept;
-            continue;
-        }
-        std::string comment;
-        int w = 0, h = 0;
-        if ((seen != listed.end() || !listing) &&
-            fs.ReadHead(job.thumbnailPath, kThumbnailHeadBytes, head) &&
-            ReadJpegComment(head, comment, w, h) && comment == job.request.comment && w > 0 && h > 0) {
-            run.lines[i] = {w, h};
-            if (seen != listed.end())
-                records[thumbKey] = {thumbName, seen->second.size, TimeText(seen->second.modified),
-                                     w, h, comment};
-            ++run.kept;
-            continue;
-        }
         const std::string key = platform::FoldText(name);
-        auto before = failed.find(key);
-        if (before != failed.end() && before->second.size == job.size &&
+        auto before = failed_.find(key);
+        if (before != failed_.end() && before->second.size == job.size &&
             before->second.time == job.time) {
-            ++run.notDecoded;
+            ++run_.notDecoded;
             continue;
         }
-        if (before != failed.end()) failed.erase(before);  // changed since: tried again
+        if (before != failed_.end()) failed_.erase(before);  // changed since: tried again
 
-        if (!fs.ReadHead(job.photoPath, kImageHeadBytes, head)) continue;  // unreadable now
+        if (!fs_.ReadHead(job.photoPath, kImageHeadBytes, head)) continue;  // unreadable now
         const ImageHeader header = ReadImageHeader(head);
         const ImageFormat promised = FormatOfName(name);
         const bool decodable =
@@ -216,14 +241,14 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
             header.height > 0 &&
             uint64_t(header.width) * uint64_t(header.height) <= kMaxPhotoPixels;
         if (!decodable) {
-            failed[key] = {name, job.size, job.time};
-            ++run.notDecoded;
+            failed_[key] = {name, job.size, job.time};
+            ++run_.notDecoded;
             continue;
         }
         const bool swap = TurnSwapsSides(header.orientation);
         const int turnedWidth = swap ? header.height : header.width;
         const int turnedHeight = swap ? header.width : header.height;
-        FitInBox(options.box, turnedWidth, turnedHeight, job.request.width, job.request.height);
+        FitInBox(options_.box, turnedWidth, turnedHeight, job.request.width, job.request.height);
         if (turnedWidth <= job.request.width && turnedHeight <= job.request.height) continue;  // small
 
         job.request.format = header.format;
@@ -231,102 +256,141 @@ ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& option
         job.request.sourceHeight = header.height;
         job.request.orientation = header.orientation;
         job.request.coefficientBytes = header.jpegCoefficientBytes;
-        job.cost = codec->DecodeCost(job.request);
+        job.cost = codec_.DecodeCost(job.request);
         jobs.push_back(std::move(job));
     }
+    return jobs;
+}
 
-    ThumbnailProgress progress;
-    progress.toMake = static_cast<int>(jobs.size());
-    auto tell = [&] {
-        if (options.progress) options.progress(progress);
-    };
-    auto cancelled = [&] { return options.cancelled && options.cancelled(); };
-    auto writeLists = [&] {
-        const std::string text = FailedListText(failed);
-        if (text != failedText && !(text.empty() && failedText.empty()))
-            WriteWhole(fs, failedPath, text);
-        // The record list goes with it, whole (emptied, never left stale). Lines of thumbnails
-        // this run did not look at (a type not listed now) stay while the listing still shows
-        // them as they were, and only those the old list could vouch for: a newer list must not
-        // lend its later time to a line nobody has checked.
-        for (const auto& [key, e] : recorded) {
-            const auto now = listed.find(key);
-            if (!records.count(key) && now != listed.end() && Vouched(e, now->second, recordListTime))
-                records[key] = e;
-        }
-        const std::string recordsNow = RecordListText(records);
-        if (recordsNow != recordText && !(recordsNow.empty() && recordListTime.empty()))
-            WriteWhole(fs, recordPath, recordsNow);
-    };
-
-    tell();
-    if (!jobs.empty()) {
-        if (cancelled()) {
-            writeLists();
-            run.outcome = ThumbnailRun::Outcome::kCancelled;
-            return run;
-        }
-        int count = options.workers > 0 ? options.workers
-                                        : platform::ProcessorCount();
-        count = std::max(1, std::min(count, static_cast<int>(jobs.size())));
-        ThumbnailWorkers workers(jobs, *codec, options.pixelBudget);
-        // Told before the workers start, so no call of it can come too late to reach them.
-        struct Announced {
-            const ThumbnailOptions& options;
-            ~Announced() {
-                if (options.workersRunning) options.workersRunning(nullptr);
-            }
-        } announced{options};
-        if (options.workersRunning) options.workersRunning([&workers] { workers.StopAndJoin(); });
-        workers.Start(count);
-        // A stop asked for: each worker finishes the photo it has begun; what is made stays.
-        auto stopped = [&] {
-            workers.StopAndJoin();
-            writeLists();
-            run.outcome = ThumbnailRun::Outcome::kCancelled;
-            return run;
-        };
-        for (ThumbnailJob& job : jobs) {
-            bool finished = false;
-            while (!(finished = workers.WaitFor(static_cast<size_t>(&job - jobs.data()))) &&
-                   !cancelled()) {
-            }
-            if (!finished) return stopped();
-            switch (job.result) {
-                case CodecResult::kMade: {
-                    // The page shows the thumbnail at the size it really has.
-                    std::string comment;
-                    int w = job.request.width, h = job.request.height;
-                    ReadJpegComment(job.jpeg, comment, w, h);
-                    if (w > 0 && h > 0 && WriteWhole(fs, job.thumbnailPath, job.jpeg)) {
-                        run.lines[job.line] = {w, h};
-                        ++run.made;
-                        int64_t size = 0;
-                        platform::LocalTime modified;
-                        if (fs.FileInfo(job.thumbnailPath, size, modified))
-                            records[platform::FoldText(job.name + ".jpg")] = {
-                                job.name + ".jpg", size, TimeText(modified), w, h,
-                                job.request.comment};
-                    }
-                    break;
-                }
-                case CodecResult::kUndecodable:
-                    failed[platform::FoldText(job.name)] = {job.name, job.size, job.time};
-                    ++run.notDecoded;
-                    break;
-                case CodecResult::kFailed:  // not listed: tried again next time
-                    ++run.notDecoded;
-                    break;
-            }
-            job.jpeg = std::string();
-            ++progress.done;
-            tell();
-            if (progress.done < progress.toMake && cancelled()) return stopped();
-        }
+bool ThumbnailPass::KeptAsCurrent(const ThumbnailJob& job, std::string& head) {
+    const std::string thumbName = job.name + ".jpg";
+    const std::string thumbKey = platform::FoldText(thumbName);
+    const auto seen = listed_.find(thumbKey);
+    const auto known = recorded_.find(thumbKey);
+    if (seen != listed_.end() && known != recorded_.end() &&
+        Vouched(known->second, seen->second, recordListTime_) &&
+        known->second.record == job.request.comment) {
+        run_.lines[job.line] = {known->second.width, known->second.height};
+        records_[thumbKey] = known->second;
+        ++run_.kept;
+        return true;
     }
-    writeLists();
-    run.outcome = ThumbnailRun::Outcome::kDone;
-    return run;
+    std::string comment;
+    int w = 0, h = 0;
+    if ((seen != listed_.end() || !listing_) &&
+        fs_.ReadHead(job.thumbnailPath, kThumbnailHeadBytes, head) &&
+        ReadJpegComment(head, comment, w, h) && comment == job.request.comment && w > 0 && h > 0) {
+        run_.lines[job.line] = {w, h};
+        if (seen != listed_.end())
+            records_[thumbKey] = {thumbName, seen->second.size, TimeText(seen->second.modified), w,
+                                  h, comment};
+        ++run_.kept;
+        return true;
+    }
+    return false;
+}
+
+bool ThumbnailPass::MakeOnWorkers(std::vector<ThumbnailJob>& jobs) {
+    progress_.toMake = static_cast<int>(jobs.size());
+    Tell();
+    if (jobs.empty()) return true;
+    if (Cancelled()) {
+        WriteLists();
+        return false;
+    }
+    int count = options_.workers > 0 ? options_.workers : platform::ProcessorCount();
+    count = std::max(1, std::min(count, static_cast<int>(jobs.size())));
+    ThumbnailWorkers workers(jobs, codec_, options_.pixelBudget);
+    // Told before the workers start, so no call of it can come too late to reach them.
+    struct Announced {
+        const ThumbnailOptions& options;
+        ~Announced() {
+            if (options.workersRunning) options.workersRunning(nullptr);
+        }
+    } announced{options_};
+    if (options_.workersRunning) options_.workersRunning([&workers] { workers.StopAndJoin(); });
+    workers.Start(count);
+    // A stop asked for: each worker finishes the photo it has begun; what is made stays.
+    auto stopped = [&] {
+        workers.StopAndJoin();
+        WriteLists();
+        return false;
+    };
+    for (ThumbnailJob& job : jobs) {
+        bool finished = false;
+        while (!(finished = workers.WaitFor(static_cast<size_t>(&job - jobs.data()))) &&
+               !Cancelled()) {
+        }
+        if (!finished) return stopped();
+        Collect(job);
+        ++progress_.done;
+        Tell();
+        if (progress_.done < progress_.toMake && Cancelled()) return stopped();
+    }
+    return true;
+}
+
+void ThumbnailPass::Collect(ThumbnailJob& job) {
+    switch (job.result) {
+        case CodecResult::kMade: {
+            // The page shows the thumbnail at the size it really has.
+            std::string comment;
+            int w = job.request.width, h = job.request.height;
+            ReadJpegComment(job.jpeg, comment, w, h);
+            if (w > 0 && h > 0 && WriteWhole(fs_, job.thumbnailPath, job.jpeg)) {
+                run_.lines[job.line] = {w, h};
+                ++run_.made;
+                int64_t size = 0;
+                platform::LocalTime modified;
+                if (fs_.FileInfo(job.thumbnailPath, size, modified))
+                    records_[platform::FoldText(job.name + ".jpg")] = {
+                        job.name + ".jpg", size, TimeText(modified), w, h, job.request.comment};
+            }
+            break;
+        }
+        case CodecResult::kUndecodable:
+            failed_[platform::FoldText(job.name)] = {job.name, job.size, job.time};
+            ++run_.notDecoded;
+            break;
+        case CodecResult::kFailed:  // not listed: tried again next time
+            ++run_.notDecoded;
+            break;
+    }
+    job.jpeg = std::string();
+}
+
+void ThumbnailPass::WriteLists() {
+    const std::string text = FailedListText(failed_);
+    if (text != failedText_ && !(text.empty() && failedText_.empty()))
+        WriteWhole(fs_, failedPath_, text);
+    // The record list goes with it, whole (emptied, never left stale). Lines of thumbnails this
+    // run did not look at (a type not listed now) stay while the listing still shows them as
+    // they were, and only those the old list could vouch for: a newer list must not lend its
+    // later time to a line nobody has checked.
+    for (const auto& [key, e] : recorded_) {
+        const auto now = listed_.find(key);
+        if (!records_.count(key) && now != listed_.end() && Vouched(e, now->second, recordListTime_))
+            records_[key] = e;
+    }
+    const std::string recordsNow = RecordListText(records_);
+    if (recordsNow != recordText_ && !(recordsNow.empty() && recordListTime_.empty()))
+        WriteWhole(fs_, recordPath_, recordsNow);
+}
+
+}  // namespace
+
+ThumbnailRun MakeThumbnails(const FileList& list, const ThumbnailOptions& options,
+                            const platform::Services& services) {
+    platform::FileSystem& fs = *services.fileSystem;
+    platform::ImageCodec* codec = services.imageCodec;
+    if (!codec || !fs.CreateHiddenFolder(ThumbnailFolder(list.Path()))) return ThumbnailRun();
+
+    ThumbnailPass pass(list, options, fs, *codec);
+    pass.ReadFolder();
+    std::vector<ThumbnailJob> jobs = pass.Plan();
+    if (!pass.MakeOnWorkers(jobs)) return pass.Ended(ThumbnailRun::Outcome::kCancelled);
+    pass.WriteLists();
+    return pass.Ended(ThumbnailRun::Outcome::kDone);
 }
 
 }  // namespace corvane::index
