@@ -249,7 +249,8 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         const int turnedWidth = swap ? header.height : header.width;
         const int turnedHeight = swap ? header.width : header.height;
         FitInBox(options_.box, turnedWidth, turnedHeight, job.request.width, job.request.height);
-        if (turnedWidth <= job.request.width && turnedHeight <= job.request.height) continue;  // small
+        if (turnedWidth <= job.request.width && turnedHeight <= job.request.height)
+            continue;  // small
 
         job.request.format = header.format;
         job.request.sourceWidth = header.width;
@@ -369,7 +370,8 @@ void ThumbnailPass::WriteLists() {
     // later time to a line nobody has checked.
     for (const auto& [key, e] : recorded_) {
         const auto now = listed_.find(key);
-        if (!records_.count(key) && now != listed_.end() && Vouched(e, now->second, recordListTime_))
+        if (!records_.count(key) && now != listed_.end() &&
+            Vouched(e, now->second, recordListTime_))
             records_[key] = e;
     }
     const std::string recordsNow = RecordListText(records_);
