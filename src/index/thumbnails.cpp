@@ -91,8 +91,6 @@ void FitInBox(const ThumbnailBox& box, int width, int height, int& thumbWidth, i
     }
 }
 
-bool TurnSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
-
 std::string ThumbnailFolder(const std::string& directoryPath) {
     return JoinPath(directoryPath, kThumbnailFolderName);
 }
@@ -239,13 +237,13 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             header.format != ImageFormat::kUnknown &&
             (promised == ImageFormat::kUnknown || promised == header.format) && header.width > 0 &&
             header.height > 0 &&
-            uint64_t(header.width) * uint64_t(header.height) <= kMaxPhotoPixels;
+            uint64_t(header.width) * uint64_t(header.height) <= platform::kMaxPhotoPixels;
         if (!decodable) {
             failed_[key] = {name, job.size, job.time};
             ++run_.notDecoded;
             continue;
         }
-        const bool swap = TurnSwapsSides(header.orientation);
+        const bool swap = platform::TurnSwapsSides(header.orientation);
         const int turnedWidth = swap ? header.height : header.width;
         const int turnedHeight = swap ? header.width : header.height;
         FitInBox(options_.box, turnedWidth, turnedHeight, job.request.width, job.request.height);

@@ -23,7 +23,6 @@
 namespace corvane::platform::win32 {
 namespace {
 
-constexpr uint64_t kMaxPixels = 100'000'000;
 // What the decoder's library may allocate beyond the scaled rows: tables, an MCU row of
 // coefficients, and for a progressive file the whole image's coefficients (3 bytes a pixel for
 // 4:2:0 colour, 6 for 4:4:4, 8 for CMYK). Capped, so that one huge progressive photo cannot take
@@ -38,13 +37,9 @@ struct Image {
 };
 
 // Sizes before the turn: orientations 5 to 8 swap the thumbnail's width and height.
-bool SwapsAxes(int orientation) {
-    return orientation >= 5 && orientation <= 8;
-}
-
 void StoredTarget(const ThumbnailRequest& request, int& width, int& height) {
-    width = SwapsAxes(request.orientation) ? request.height : request.width;
-    height = SwapsAxes(request.orientation) ? request.width : request.height;
+    width = TurnSwapsSides(request.orientation) ? request.height : request.width;
+    height = TurnSwapsSides(request.orientation) ? request.width : request.height;
 }
 
 // The smallest of libjpeg's scales n/8 that still gives at least the target size; 8/8 when even
@@ -59,13 +54,13 @@ int JpegScale(int sourceWidth, int sourceHeight, int targetWidth, int targetHeig
 
 bool RequestUsable(const ThumbnailRequest& request) {
     return request.width >= 1 && request.height >= 1 &&
-           uint64_t(request.width) * uint64_t(request.height) <= kMaxPixels &&
+           uint64_t(request.width) * uint64_t(request.height) <= kMaxPhotoPixels &&
            request.comment.size() <= 65533 && request.quality >= 1 && request.quality <= 100;
 }
 
 bool SourceAllowed(const ThumbnailRequest& request) {
     return request.sourceWidth >= 1 && request.sourceHeight >= 1 &&
-           uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight) <= kMaxPixels;
+           uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight) <= kMaxPhotoPixels;
 }
 
 // --- box filter --------------------------------------------------------------------------
@@ -141,8 +136,8 @@ Image Turn(const Image& in, int orientation) {
     const int W = in.width, H = in.height, c = in.components;
     Image out;
     out.components = c;
-    out.width = SwapsAxes(orientation) ? H : W;
-    out.height = SwapsAxes(orientation) ? W : H;
+    out.width = TurnSwapsSides(orientation) ? H : W;
+    out.height = TurnSwapsSides(orientation) ? W : H;
     out.pixels.resize(in.pixels.size());
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
@@ -276,7 +271,7 @@ class JpegDecoder {
         jpeg_read_header(&cinfo_, TRUE);
         if (int(cinfo_.image_width) != request.sourceWidth ||
             int(cinfo_.image_height) != request.sourceHeight ||
-            uint64_t(cinfo_.image_width) * cinfo_.image_height > kMaxPixels)
+            uint64_t(cinfo_.image_width) * cinfo_.image_height > kMaxPhotoPixels)
             return CodecResult::kUndecodable;
 
         const bool cmyk =
@@ -542,7 +537,7 @@ CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailRequest& 
         return CodecResult::kUndecodable;
     const GUID& expected = request.format == ImageFormat::kPng ? kRawPng : kRawGif;
     if (!IsEqualGUID(raw, expected) || int(width) != request.sourceWidth ||
-        int(height) != request.sourceHeight || uint64_t(width) * height > kMaxPixels)
+        int(height) != request.sourceHeight || uint64_t(width) * height > kMaxPhotoPixels)
         return CodecResult::kUndecodable;
 
     int targetWidth, targetHeight;
