@@ -1,15 +1,16 @@
 #include "index/thumbnails.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "index/image_header.h"
 #include "index/paths.h"
+#include "index/thumbnail_lists.h"
+#include "index/thumbnail_workers.h"
 #include "platform/case_fold.h"
 #include "platform/threads.h"
 
@@ -22,24 +23,12 @@ using platform::ImageFormat;
 
 // Enough for the comment and frame header of any thumbnail the codec writes (they come first).
 constexpr size_t kThumbnailHeadBytes = 16 * 1024;
-// The failed list is small; a larger file is not ours to read whole.
-constexpr size_t kFailedListMaxBytes = 16 * 1024 * 1024;
-const char kFailedListTitle[] = "Corvane: photos that could not be decoded (size, time, name)";
-const char kRecordListTitle[] =
-    "Corvane: thumbnails and what they were made from (size, time, width, height, record, name)";
 
 int64_t RoundedRatio(int64_t a, int64_t b, int64_t c) {  // a * b / c to nearest, c > 0
     return (2 * a * b + c) / (2 * c);
 }
 
 int AtLeastOne(int64_t v) { return v < 1 ? 1 : v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(v); }
-
-std::string TimeText(const platform::LocalTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
-    return text;
-}
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -59,215 +48,11 @@ ImageFormat FormatOfName(const std::string& name) {
     return ImageFormat::kUnknown;
 }
 
-// The failed list: one line per photo, "size<TAB>time<TAB>name" (no file name holds a tab or a
-// line break), by folded name.
-struct FailedEntry {
-    std::string name;
-    int64_t size = 0;
-    std::string time;
-};
-using FailedList = std::map<std::string, FailedEntry>;
-
-// 1 to `most` decimal digits.
-bool AllDigits(const std::string& s, size_t most) {
-    return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Each line of a list file, without its CR LF or LF.
-template <class Visit>
-void ForEachLine(const std::string& text, Visit visit) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        visit(line);
-    }
-}
-
-FailedList ParseFailedList(const std::string& text) {
-    FailedList list;
-    ForEachLine(text, [&](const std::string& line) {
-        const size_t tab1 = line.find('\t');
-        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-        if (tab2 == std::string::npos || tab1 == 0) return;  // the title, or not ours
-        const std::string sizeText = line.substr(0, tab1);
-        if (!AllDigits(sizeText, 18)) return;
-        FailedEntry e;
-        e.size = std::stoll(sizeText);
-        e.time = line.substr(tab1 + 1, tab2 - tab1 - 1);
-        e.name = line.substr(tab2 + 1);
-        if (!e.name.empty()) list[platform::FoldText(e.name)] = std::move(e);
-    });
-    return list;
-}
-
-std::string FailedListText(const FailedList& list) {
-    if (list.empty()) return std::string();
-    std::string text = std::string(kFailedListTitle) + "\r\n";
-    for (const auto& [key, e] : list)
-        text += std::to_string(e.size) + "\t" + e.time + "\t" + e.name + "\r\n";
-    return text;
-}
-
-// The record list: for each current thumbnail, its own size and time as the folder listing
-// gives them, its frame size and its record; "size<TAB>time<TAB>width<TAB>height<TAB>record<TAB>
-// name" per line, by folded name. A thumbnail whose listed size and time still match its line
-// is known without opening it. Only a thumbnail listed as changed strictly before the list was
-// written is taken from it: one written in the same second as the list (or later, or by
-// someone else since) is read as before.
-struct RecordEntry {
-    std::string name;  // the thumbnail's file name
-    int64_t size = 0;
-    std::string time;
-    int width = 0, height = 0;
-    std::string record;
-};
-using RecordList = std::map<std::string, RecordEntry>;
-
-RecordList ParseRecordList(const std::string& text) {
-    RecordList list;
-    ForEachLine(text, [&](const std::string& line) {
-        std::vector<std::string> fields;
-        size_t from = 0;
-        for (size_t tab; fields.size() < 5 && (tab = line.find('\t', from)) != std::string::npos;
-             from = tab + 1)
-            fields.push_back(line.substr(from, tab - from));
-        if (fields.size() < 5 || !AllDigits(fields[0], 18) || !AllDigits(fields[2], 9) ||
-            !AllDigits(fields[3], 9))
-            return;  // the title, or not ours
-        RecordEntry e;
-        e.size = std::stoll(fields[0]);
-        e.time = fields[1];
-        e.width = std::stoi(fields[2]);
-        e.height = std::stoi(fields[3]);
-        e.record = fields[4];
-        e.name = line.substr(from);
-        if (!e.name.empty() && e.width > 0 && e.height > 0)
-            list[platform::FoldText(e.name)] = std::move(e);
-    });
-    return list;
-}
-
-// The listing shows the thumbnail as its line recorded it, and the list was written after that
-// (a later second): the line can be trusted without opening the thumbnail.
-bool Vouched(const RecordEntry& e, const platform::DirEntry& now, const std::string& listTime) {
-    return now.size == e.size && TimeText(now.modified) == e.time && e.time < listTime;
-}
-
-std::string RecordListText(const RecordList& list) {
-    if (list.empty()) return std::string();
-    std::string text = std::string(kRecordListTitle) + "\r\n";
-    for (const auto& [key, e] : list)
-        text += std::to_string(e.size) + "\t" + e.time + "\t" + std::to_string(e.width) + "\t" +
-                std::to_string(e.height) + "\t" + e.record + "\t" + e.name + "\r\n";
-    return text;
-}
-
 // Complete or nothing, as the page is written.
 bool WriteWhole(platform::FileSystem& fs, const std::string& path, const std::string& bytes) {
     std::unique_ptr<platform::OutputFile> out = fs.CreateReplacing(path);
     return out && out->Write(bytes) && out->Commit();
 }
-
-struct Job {
-    size_t line = 0;  // index into the list's names
-    std::string photoPath, thumbnailPath, name;
-    int64_t size = 0;
-    std::string time;
-    platform::ThumbnailRequest request;
-    uint64_t cost = 0;
-    // Filled in by the worker.
-    bool finished = false;
-    CodecResult result = CodecResult::kFailed;
-    std::string jpeg;
-};
-
-// The workers and what they share. Jobs start in their listed order, each once its decode fits
-// into the budget beside those running; one larger than the budget waits to run alone.
-class Workers {
-public:
-    Workers(std::vector<Job>& jobs, platform::ImageCodec& codec, uint64_t budget)
-        : jobs_(jobs), codec_(codec), budget_(budget) {}
-    ~Workers() { StopAndJoin(); }
-
-    void Start(int count) {
-        for (int i = 0; i < count; ++i) {
-            auto thread = std::make_unique<platform::WorkerThread>([this] { Work(); });
-            if (!thread->Started()) break;  // fewer workers
-            threads_.push_back(std::move(thread));
-        }
-        if (threads_.empty()) Work();  // with none the caller's thread does the work
-    }
-
-    // Waits up to a moment for job `j`; true when it is finished.
-    bool WaitFor(size_t j) {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(100);
-        platform::Monitor::Hold hold(monitor_);
-        while (!jobs_[j].finished) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0) break;
-            monitor_.Wait(static_cast<int>(left));
-        }
-        return jobs_[j].finished;
-    }
-
-    void StopAndJoin() {
-        {
-            platform::Monitor::Hold hold(monitor_);
-            stop_ = true;
-            monitor_.NotifyAll();
-        }
-        threads_.clear();  // each joins as it goes
-    }
-
-private:
-    bool Fits(uint64_t cost) const {
-        return inUse_ == 0 || (cost <= budget_ && inUse_ + cost <= budget_);
-    }
-
-    void Work() {
-        platform::Monitor::Hold hold(monitor_);
-        while (!stop_ && next_ < jobs_.size()) {
-            const size_t j = next_++;
-            Job& job = jobs_[j];
-            while (!stop_ && !(started_ == j && Fits(job.cost))) monitor_.Wait(50);
-            if (stop_) break;
-            ++started_;
-            inUse_ += job.cost;
-            monitor_.NotifyAll();
-            monitor_.Leave();
-            std::string jpeg;
-            CodecResult result;
-            try {
-                result = codec_.MakeThumbnail(job.photoPath, job.request, jpeg);
-            } catch (...) {
-                result = CodecResult::kFailed;  // out of memory, say: the photo may be fine
-            }
-            monitor_.Enter();
-            inUse_ -= job.cost;
-            job.result = result;
-            job.jpeg = std::move(jpeg);
-            job.finished = true;
-            monitor_.NotifyAll();
-        }
-        monitor_.NotifyAll();
-    }
-
-    std::vector<Job>& jobs_;
-    platform::ImageCodec& codec_;
-    const uint64_t budget_;
-    platform::Monitor monitor_;
-    size_t next_ = 0;     // the next job a worker takes
-    size_t started_ = 0;  // jobs started so far, in order
-    uint64_t inUse_ = 0;
-    bool stop_ = false;
-    std::vector<std::unique_ptr<platform::WorkerThread>> threads_;
-};
 
 }  // namespace
 
@@ -306,8 +91,6 @@ void FitInBox(const ThumbnailBox& box, int width, int height, int& thumbWidth, i
     }
 }
 
-bool TurnSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
-
 std::string ThumbnailFolder(const std::string& directoryPath) {
     return JoinPath(directoryPath, kThumbnailFolderName);
 }
@@ -323,229 +106,293 @@ std::string ThumbnailRecord(int64_t size, const platform::LocalTime& modified,
            "; box=" + std::to_string(box.width) + "x" + std::to_string(box.height);
 }
 
-ThumbnailRun MakeThumbnails(const FileList& list, const PageOptions& page,
-                            const ThumbnailOptions& options, const platform::Services& services) {
-    const ThumbnailBox box = BoxFromOptions(page);
-    ThumbnailRun run;
-    platform::FileSystem& fs = *services.fileSystem;
-    platform::ImageCodec* codec = services.imageCodec;
-    const std::string& dir = list.Path();
-    const std::string folder = ThumbnailFolder(dir);
-    if (!codec || !fs.CreateHiddenFolder(folder)) return run;
+namespace {
 
-    const std::vector<std::string>& names = list.Names();
-    run.lines.assign(names.size(), ThumbnailLine());
+// One run over a listed folder, phase by phase: read what Corvane.thumbs holds, plan, make the
+// thumbnails on the workers, write the lists. Everything but the codec's work happens on the
+// caller's thread.
+class ThumbnailPass {
+public:
+    ThumbnailPass(const FileList& list, const ThumbnailBox& box, const ThumbnailOptions& options,
+                  platform::FileSystem& fs, platform::ImageCodec& codec)
+        : names_(list.Names()),
+          dir_(list.Path()),
+          folder_(ThumbnailFolder(dir_)),
+          box_(box),
+          options_(options),
+          fs_(fs),
+          codec_(codec) {
+        run_.lines.assign(names_.size(), ThumbnailLine());
+    }
 
+    // Lists Corvane.thumbs, removing the thumbnails of photos no longer in the folder, and reads
+    // the failed and record lists.
+    void ReadFolder();
+    // Keeps what is current, skips what failed before and has not changed, and gives a job for
+    // the rest, unless the photo needs no shrinking or cannot be decoded.
+    std::vector<ThumbnailJob> Plan();
+    // Makes the jobs' thumbnails on the workers, taking them in listed order. False when stopped
+    // on request: the lists are written then, before the workers are announced gone.
+    bool MakeOnWorkers(std::vector<ThumbnailJob>& jobs);
+    // failed.txt and records.txt as this run leaves the folder; each written only when changed.
+    void WriteLists();
+
+    ThumbnailRun Ended(ThumbnailRun::Outcome outcome) {
+        run_.outcome = outcome;
+        return std::move(run_);
+    }
+
+private:
+    // Current by the record list, without opening it; otherwise by its own comment.
+    bool KeptAsCurrent(const ThumbnailJob& job, std::string& head);
+    // One job's result, as the page and the lists are to show it.
+    void Collect(ThumbnailJob& job);
+    void Tell() {
+        if (options_.progress) options_.progress(progress_);
+    }
+    bool Cancelled() const { return options_.cancelled && options_.cancelled(); }
+
+    const std::vector<std::string>& names_;
+    const std::string& dir_;
+    const std::string folder_;
+    const ThumbnailBox box_;
+    const ThumbnailOptions& options_;
+    platform::FileSystem& fs_;
+    platform::ImageCodec& codec_;
+    ThumbnailRun run_;
+    ThumbnailProgress progress_;
+
+    // The thumbnails as listed (by folded name), and when the record list was last written.
+    std::map<std::string, platform::DirEntry> listed_;
+    std::string recordListTime_;
+    bool listing_ = true;  // Corvane.thumbs was listed: a thumbnail not in `listed_` is missing
+    std::string failedPath_, failedText_;
+    FailedList failed_;
+    std::string recordPath_, recordText_;
+    RecordList recorded_;
+    RecordList records_;  // this run's: the thumbnails current at its end
+};
+
+void ThumbnailPass::ReadFolder() {
     // Thumbnails whose photo is gone from the folder (whatever the types listed) go; nothing
     // else in Corvane.thumbs is touched.
     std::set<std::string> present;
-    // The thumbnails as listed (by folded name), and when the record list was last written.
-    std::map<std::string, platform::DirEntry> listed;
-    std::string recordListTime;
-    bool listing = true;  // Corvane.thumbs was listed: a thumbnail not in `listed` is missing
     try {
-        const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs.ReadFolder(dir);
+        const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(dir_);
         for (const platform::DirEntry& e : *entries) present.insert(platform::FoldText(e.name));
-        for (const platform::DirEntry& e : fs.ListDirectory(folder)) {
+        for (const platform::DirEntry& e : fs_.ListDirectory(folder_)) {
             if (e.IsDirectory()) continue;
             if (platform::FoldText(e.name) == platform::FoldText(kRecordListName))
-                recordListTime = TimeText(e.modified);
+                recordListTime_ = TimeText(e.modified);
             if (e.name.size() <= 4 || !EndsWithNoCase(e.name, ".jpg")) continue;
             const std::string photo = e.name.substr(0, e.name.size() - 4);
             if (!present.count(platform::FoldText(photo))) {
-                if (fs.RemoveFile(JoinPath(folder, e.name))) ++run.removed;
+                if (fs_.RemoveFile(JoinPath(folder_, e.name))) ++run_.removed;
                 continue;
             }
-            listed[platform::FoldText(e.name)] = e;
+            listed_[platform::FoldText(e.name)] = e;
         }
     } catch (const Failure&) {
         // Not listed now: nothing is removed this time, and every thumbnail is read.
-        listed.clear();
-        listing = false;
+        listed_.clear();
+        listing_ = false;
     }
 
-    const std::string failedPath = JoinPath(folder, kFailedListName);
-    std::string failedText;
-    if (!fs.ReadHead(failedPath, kFailedListMaxBytes, failedText)) failedText.clear();
-    FailedList failed = ParseFailedList(failedText);
+    failedPath_ = JoinPath(folder_, kFailedListName);
+    failedText_ = ReadListText(fs_, failedPath_);
+    failed_ = ParseFailedList(failedText_);
 
-    const std::string recordPath = JoinPath(folder, kRecordListName);
-    std::string recordText;
-    if (recordListTime.empty() || !fs.ReadHead(recordPath, kFailedListMaxBytes, recordText))
-        recordText.clear();
-    const RecordList recorded = ParseRecordList(recordText);
-    RecordList records;  // this run's: the thumbnails current at its end
+    recordPath_ = JoinPath(folder_, kRecordListName);
+    recordText_ = recordListTime_.empty() ? std::string() : ReadListText(fs_, recordPath_);
+    recorded_ = ParseRecordList(recordText_);
+}
 
-    // The plan: keep what is current, skip what failed before and has not changed, and make the
-    // rest, unless the photo needs no shrinking or cannot be decoded.
-    std::vector<Job> jobs;
+std::vector<ThumbnailJob> ThumbnailPass::Plan() {
+    std::vector<ThumbnailJob> jobs;
     std::string head;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        Job job;
+    for (size_t i = 0; i < names_.size(); ++i) {
+        const std::string& name = names_[i];
+        ThumbnailJob job;
         job.line = i;
         job.name = name;
-        job.photoPath = JoinPath(dir, name);
+        job.photoPath = JoinPath(dir_, name);
         platform::LocalTime modified;
-        if (!fs.FileInfo(job.photoPath, job.size, modified)) continue;  // gone: the page skips it
+        if (!fs_.FileInfo(job.photoPath, job.size, modified)) continue;  // gone: the page skips it
         job.time = TimeText(modified);
-        job.thumbnailPath = ThumbnailPath(dir, name);
-        job.request.comment = ThumbnailRecord(job.size, modified, box);
+        job.thumbnailPath = ThumbnailPath(dir_, name);
+        job.request.comment = ThumbnailRecord(job.size, modified, box_);
+        if (KeptAsCurrent(job, head)) continue;
 
-        // Current by the record list, without opening it; otherwise by its own comment.
-        const std::string thumbName = name + ".jpg";
-        const std::string thumbKey = platform::FoldText(thumbName);
-        const auto seen = listed.find(thumbKey);
-        const auto known = recorded.find(thumbKey);
-        if (seen != listed.end() && known != recorded.end() &&
-            Vouched(known->second, seen->second, recordListTime) &&
-            known->second.record == job.request.comment) {
-            run.lines[i] = {known->second.width, known->second.height};
-            records[thumbKey] = known->second;
-            ++run.kept;
-            continue;
-        }
-        std::string comment;
-        int w = 0, h = 0;
-        if ((seen != listed.end() || !listing) &&
-            fs.ReadHead(job.thumbnailPath, kThumbnailHeadBytes, head) &&
-            ReadJpegComment(head, comment, w, h) && comment == job.request.comment && w > 0 && h > 0) {
-            run.lines[i] = {w, h};
-            if (seen != listed.end())
-                records[thumbKey] = {thumbName, seen->second.size, TimeText(seen->second.modified),
-                                     w, h, comment};
-            ++run.kept;
-            continue;
-        }
         const std::string key = platform::FoldText(name);
-        auto before = failed.find(key);
-        if (before != failed.end() && before->second.size == job.size &&
+        auto before = failed_.find(key);
+        if (before != failed_.end() && before->second.size == job.size &&
             before->second.time == job.time) {
-            ++run.notDecoded;
+            ++run_.notDecoded;
             continue;
         }
-        if (before != failed.end()) failed.erase(before);  // changed since: tried again
+        if (before != failed_.end()) failed_.erase(before);  // changed since: tried again
 
-        if (!fs.ReadHead(job.photoPath, kImageHeadBytes, head)) continue;  // unreadable now
+        if (!fs_.ReadHead(job.photoPath, kImageHeadBytes, head)) continue;  // unreadable now
         const ImageHeader header = ReadImageHeader(head);
         const ImageFormat promised = FormatOfName(name);
         const bool decodable =
             header.format != ImageFormat::kUnknown &&
             (promised == ImageFormat::kUnknown || promised == header.format) && header.width > 0 &&
             header.height > 0 &&
-            uint64_t(header.width) * uint64_t(header.height) <= kMaxPhotoPixels;
+            uint64_t(header.width) * uint64_t(header.height) <= platform::kMaxPhotoPixels;
         if (!decodable) {
-            failed[key] = {name, job.size, job.time};
-            ++run.notDecoded;
+            failed_[key] = {name, job.size, job.time};
+            ++run_.notDecoded;
             continue;
         }
-        const bool swap = TurnSwapsSides(header.orientation);
+        const bool swap = platform::TurnSwapsSides(header.orientation);
         const int turnedWidth = swap ? header.height : header.width;
         const int turnedHeight = swap ? header.width : header.height;
-        FitInBox(box, turnedWidth, turnedHeight, job.request.width, job.request.height);
-        if (turnedWidth <= job.request.width && turnedHeight <= job.request.height) continue;  // small
+        FitInBox(box_, turnedWidth, turnedHeight, job.request.width, job.request.height);
+        if (turnedWidth <= job.request.width && turnedHeight <= job.request.height)
+            continue;  // small
 
         job.request.format = header.format;
         job.request.sourceWidth = header.width;
         job.request.sourceHeight = header.height;
         job.request.orientation = header.orientation;
         job.request.coefficientBytes = header.jpegCoefficientBytes;
-        job.cost = codec->DecodeCost(job.request);
+        job.cost = codec_.DecodeCost(job.request);
         jobs.push_back(std::move(job));
     }
+    return jobs;
+}
 
-    ThumbnailProgress progress;
-    progress.toMake = static_cast<int>(jobs.size());
-    auto tell = [&] {
-        if (options.progress) options.progress(progress);
-    };
-    auto cancelled = [&] { return options.cancelled && options.cancelled(); };
-    auto writeLists = [&] {
-        const std::string text = FailedListText(failed);
-        if (text != failedText && !(text.empty() && failedText.empty()))
-            WriteWhole(fs, failedPath, text);
-        // The record list goes with it, whole (emptied, never left stale). Lines of thumbnails
-        // this run did not look at (a type not listed now) stay while the listing still shows
-        // them as they were, and only those the old list could vouch for: a newer list must not
-        // lend its later time to a line nobody has checked.
-        for (const auto& [key, e] : recorded) {
-            const auto now = listed.find(key);
-            if (!records.count(key) && now != listed.end() && Vouched(e, now->second, recordListTime))
-                records[key] = e;
-        }
-        const std::string recordsNow = RecordListText(records);
-        if (recordsNow != recordText && !(recordsNow.empty() && recordListTime.empty()))
-            WriteWhole(fs, recordPath, recordsNow);
-    };
-
-    tell();
-    if (!jobs.empty()) {
-        if (cancelled()) {
-            writeLists();
-            run.outcome = ThumbnailRun::Outcome::kCancelled;
-            return run;
-        }
-        int count = options.workers > 0 ? options.workers
-                                        : platform::ProcessorCount();
-        count = std::max(1, std::min(count, static_cast<int>(jobs.size())));
-        Workers workers(jobs, *codec, options.pixelBudget);
-        // Told before the workers start, so no call of it can come too late to reach them.
-        struct Announced {
-            const ThumbnailOptions& options;
-            ~Announced() {
-                if (options.workersRunning) options.workersRunning(nullptr);
-            }
-        } announced{options};
-        if (options.workersRunning) options.workersRunning([&workers] { workers.StopAndJoin(); });
-        workers.Start(count);
-        // A stop asked for: each worker finishes the photo it has begun; what is made stays.
-        auto stopped = [&] {
-            workers.StopAndJoin();
-            writeLists();
-            run.outcome = ThumbnailRun::Outcome::kCancelled;
-            return run;
-        };
-        for (Job& job : jobs) {
-            bool finished = false;
-            while (!(finished = workers.WaitFor(static_cast<size_t>(&job - jobs.data()))) &&
-                   !cancelled()) {
-            }
-            if (!finished) return stopped();
-            switch (job.result) {
-                case CodecResult::kMade: {
-                    // The page shows the thumbnail at the size it really has.
-                    std::string comment;
-                    int w = job.request.width, h = job.request.height;
-                    ReadJpegComment(job.jpeg, comment, w, h);
-                    if (w > 0 && h > 0 && WriteWhole(fs, job.thumbnailPath, job.jpeg)) {
-                        run.lines[job.line] = {w, h};
-                        ++run.made;
-                        int64_t size = 0;
-                        platform::LocalTime modified;
-                        if (fs.FileInfo(job.thumbnailPath, size, modified))
-                            records[platform::FoldText(job.name + ".jpg")] = {
-                                job.name + ".jpg", size, TimeText(modified), w, h,
-                                job.request.comment};
-                    }
-                    break;
-                }
-                case CodecResult::kUndecodable:
-                    failed[platform::FoldText(job.name)] = {job.name, job.size, job.time};
-                    ++run.notDecoded;
-                    break;
-                case CodecResult::kFailed:  // not listed: tried again next time
-                    ++run.notDecoded;
-                    break;
-            }
-            job.jpeg = std::string();
-            ++progress.done;
-            tell();
-            if (progress.done < progress.toMake && cancelled()) return stopped();
-        }
+bool ThumbnailPass::KeptAsCurrent(const ThumbnailJob& job, std::string& head) {
+    const std::string thumbName = job.name + ".jpg";
+    const std::string thumbKey = platform::FoldText(thumbName);
+    const auto seen = listed_.find(thumbKey);
+    const auto known = recorded_.find(thumbKey);
+    if (seen != listed_.end() && known != recorded_.end() &&
+        Vouched(known->second, seen->second, recordListTime_) &&
+        known->second.record == job.request.comment) {
+        run_.lines[job.line] = {known->second.width, known->second.height};
+        records_[thumbKey] = known->second;
+        ++run_.kept;
+        return true;
     }
-    writeLists();
-    run.outcome = ThumbnailRun::Outcome::kDone;
-    return run;
+    std::string comment;
+    int w = 0, h = 0;
+    if ((seen != listed_.end() || !listing_) &&
+        fs_.ReadHead(job.thumbnailPath, kThumbnailHeadBytes, head) &&
+        ReadJpegComment(head, comment, w, h) && comment == job.request.comment && w > 0 && h > 0) {
+        run_.lines[job.line] = {w, h};
+        if (seen != listed_.end())
+            records_[thumbKey] = {thumbName, seen->second.size, TimeText(seen->second.modified), w,
+                                  h, comment};
+        ++run_.kept;
+        return true;
+    }
+    return false;
+}
+
+bool ThumbnailPass::MakeOnWorkers(std::vector<ThumbnailJob>& jobs) {
+    progress_.toMake = static_cast<int>(jobs.size());
+    Tell();
+    if (jobs.empty()) return true;
+    if (Cancelled()) {
+        WriteLists();
+        return false;
+    }
+    int count = options_.workers > 0 ? options_.workers : platform::ProcessorCount();
+    count = std::max(1, std::min(count, static_cast<int>(jobs.size())));
+    ThumbnailWorkers workers(jobs, codec_, options_.pixelBudget);
+    // Told before the workers start, so no call of it can come too late to reach them.
+    struct Announced {
+        const ThumbnailOptions& options;
+        ~Announced() {
+            if (options.workersRunning) options.workersRunning(nullptr);
+        }
+    } announced{options_};
+    if (options_.workersRunning) options_.workersRunning([&workers] { workers.StopAndJoin(); });
+    workers.Start(count);
+    // A stop asked for: each worker finishes the photo it has begun; what is made stays.
+    auto stopped = [&] {
+        workers.StopAndJoin();
+        WriteLists();
+        return false;
+    };
+    for (ThumbnailJob& job : jobs) {
+        bool finished = false;
+        while (!(finished = workers.WaitFor(static_cast<size_t>(&job - jobs.data()))) &&
+               !Cancelled()) {
+        }
+        if (!finished) return stopped();
+        Collect(job);
+        ++progress_.done;
+        Tell();
+        if (progress_.done < progress_.toMake && Cancelled()) return stopped();
+    }
+    return true;
+}
+
+void ThumbnailPass::Collect(ThumbnailJob& job) {
+    switch (job.result) {
+        case CodecResult::kMade: {
+            // The page shows the thumbnail at the size it really has.
+            std::string comment;
+            int w = job.request.width, h = job.request.height;
+            ReadJpegComment(job.jpeg, comment, w, h);
+            if (w > 0 && h > 0 && WriteWhole(fs_, job.thumbnailPath, job.jpeg)) {
+                run_.lines[job.line] = {w, h};
+                ++run_.made;
+                int64_t size = 0;
+                platform::LocalTime modified;
+                if (fs_.FileInfo(job.thumbnailPath, size, modified))
+                    records_[platform::FoldText(job.name + ".jpg")] = {
+                        job.name + ".jpg", size, TimeText(modified), w, h, job.request.comment};
+            }
+            break;
+        }
+        case CodecResult::kUndecodable:
+            failed_[platform::FoldText(job.name)] = {job.name, job.size, job.time};
+            ++run_.notDecoded;
+            break;
+        case CodecResult::kFailed:  // not listed: tried again next time
+            ++run_.notDecoded;
+            break;
+    }
+    job.jpeg = std::string();
+}
+
+void ThumbnailPass::WriteLists() {
+    const std::string text = FailedListText(failed_);
+    if (text != failedText_ && !(text.empty() && failedText_.empty()))
+        WriteWhole(fs_, failedPath_, text);
+    // The record list goes with it, whole (emptied, never left stale). Lines of thumbnails this
+    // run did not look at (a type not listed now) stay while the listing still shows them as
+    // they were, and only those the old list could vouch for: a newer list must not lend its
+    // later time to a line nobody has checked.
+    for (const auto& [key, e] : recorded_) {
+        const auto now = listed_.find(key);
+        if (!records_.count(key) && now != listed_.end() &&
+            Vouched(e, now->second, recordListTime_))
+            records_[key] = e;
+    }
+    const std::string recordsNow = RecordListText(records_);
+    if (recordsNow != recordText_ && !(recordsNow.empty() && recordListTime_.empty()))
+        WriteWhole(fs_, recordPath_, recordsNow);
+}
+
+}  // namespace
+
+ThumbnailRun MakeThumbnails(const FileList& list, const PageOptions& page,
+                            const ThumbnailOptions& options, const platform::Services& services) {
+    platform::FileSystem& fs = *services.fileSystem;
+    platform::ImageCodec* codec = services.imageCodec;
+    if (!codec || !fs.CreateHiddenFolder(ThumbnailFolder(list.Path()))) return ThumbnailRun();
+
+    ThumbnailPass pass(list, BoxFromOptions(page), options, fs, *codec);
+    pass.ReadFolder();
+    std::vector<ThumbnailJob> jobs = pass.Plan();
+    if (!pass.MakeOnWorkers(jobs)) return pass.Ended(ThumbnailRun::Outcome::kCancelled);
+    pass.WriteLists();
+    return pass.Ended(ThumbnailRun::Outcome::kDone);
 }
 
 }  // namespace corvane::index

@@ -23,8 +23,6 @@ namespace corvane::index {
 constexpr const char* kFailedListName = "failed.txt";
 // What each current thumbnail was made from, so that a later run need not open it.
 constexpr const char* kRecordListName = "records.txt";
-// Photos above this many pixels are not decoded.
-constexpr uint64_t kMaxPhotoPixels = 100000000;
 // What the workers' decodes may take together (a photo larger than this alone runs alone).
 constexpr uint64_t kPixelBudgetBytes = 256ull * 1024 * 1024;
 
@@ -43,8 +41,6 @@ ThumbnailBox BoxFromOptions(const PageOptions& options);
 // The size of the thumbnail of an image of `width` x `height` (already turned): a fixed side as
 // given and the other by the aspect, or fitted inside both; rounded to nearest, never below 1.
 void FitInBox(const ThumbnailBox& box, int width, int height, int& thumbWidth, int& thumbHeight);
-// EXIF orientations 5 to 8 turn the picture by a quarter: width and height swap.
-bool TurnSwapsSides(int orientation);
 
 // "<folder>\Corvane.thumbs" and "<folder>\Corvane.thumbs\<name>.jpg".
 std::string ThumbnailFolder(const std::string& directoryPath);

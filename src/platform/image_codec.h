@@ -11,6 +11,12 @@ namespace corvane::platform {
 
 enum class ImageFormat { kUnknown, kJpeg, kPng, kGif };
 
+// Photos above this many pixels are not decoded: the engine does not ask, the codec refuses.
+constexpr uint64_t kMaxPhotoPixels = 100'000'000;
+
+// EXIF orientations 5 to 8 turn the picture by a quarter: width and height swap.
+constexpr bool TurnSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
 // What the engine asks for one thumbnail. The engine has read the photo's header already: its
 // format, stored size and EXIF orientation.
 struct ThumbnailRequest {

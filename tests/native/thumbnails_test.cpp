@@ -71,7 +71,7 @@ TEST(ThumbnailBox, FromOptionsAndFitted) {
         EXPECT_EQ(tw, c.tw) << c.box.width << "x" << c.box.height << " " << c.w << "x" << c.h;
         EXPECT_EQ(th, c.th) << c.box.width << "x" << c.box.height << " " << c.w << "x" << c.h;
     }
-    for (int o = 1; o <= 8; ++o) EXPECT_EQ(index::TurnSwapsSides(o), o >= 5) << o;
+    for (int o = 1; o <= 8; ++o) EXPECT_EQ(platform::TurnSwapsSides(o), o >= 5) << o;
 }
 
 TEST(ThumbnailNames, FolderPathAndRecord) {

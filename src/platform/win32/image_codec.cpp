@@ -3,16 +3,15 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "platform/pixels.h"
 #include "platform/win32/text.h"
 
 // After windows.h: its basetsd.h and the library's jconfig.h then agree on INT32 and boolean.
@@ -23,7 +22,6 @@
 namespace corvane::platform::win32 {
 namespace {
 
-constexpr uint64_t kMaxPixels = 100'000'000;
 // What the decoder's library may allocate beyond the scaled rows: tables, an MCU row of
 // coefficients, and for a progressive file the whole image's coefficients (3 bytes a pixel for
 // 4:2:0 colour, 6 for 4:4:4, 8 for CMYK). Capped, so that one huge progressive photo cannot take
@@ -31,20 +29,10 @@ constexpr uint64_t kMaxPixels = 100'000'000;
 constexpr uint64_t kJpegFixedCost = 2u << 20;
 constexpr uint64_t kProgressiveCap = 128u << 20;
 
-// Interleaved 8-bit pixels, 1 (grey) or 3 (RGB) components.
-struct Image {
-    int width = 0, height = 0, components = 3;
-    std::vector<uint8_t> pixels;
-};
-
 // Sizes before the turn: orientations 5 to 8 swap the thumbnail's width and height.
-bool SwapsAxes(int orientation) {
-    return orientation >= 5 && orientation <= 8;
-}
-
 void StoredTarget(const ThumbnailRequest& request, int& width, int& height) {
-    width = SwapsAxes(request.orientation) ? request.height : request.width;
-    height = SwapsAxes(request.orientation) ? request.width : request.height;
+    width = TurnSwapsSides(request.orientation) ? request.height : request.width;
+    height = TurnSwapsSides(request.orientation) ? request.width : request.height;
 }
 
 // The smallest of libjpeg's scales n/8 that still gives at least the target size; 8/8 when even
@@ -59,127 +47,13 @@ int JpegScale(int sourceWidth, int sourceHeight, int targetWidth, int targetHeig
 
 bool RequestUsable(const ThumbnailRequest& request) {
     return request.width >= 1 && request.height >= 1 &&
-           uint64_t(request.width) * uint64_t(request.height) <= kMaxPixels &&
+           uint64_t(request.width) * uint64_t(request.height) <= kMaxPhotoPixels &&
            request.comment.size() <= 65533 && request.quality >= 1 && request.quality <= 100;
 }
 
 bool SourceAllowed(const ThumbnailRequest& request) {
     return request.sourceWidth >= 1 && request.sourceHeight >= 1 &&
-           uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight) <= kMaxPixels;
-}
-
-// --- box filter --------------------------------------------------------------------------
-
-// For each target pixel along one axis, the source pixels it covers and by how much (the area
-// average: a source pixel half inside the target pixel counts half).
-struct Span {
-    int first = 0;
-    std::vector<float> weights;
-};
-
-std::vector<Span> AreaSpans(int source, int target) {
-    std::vector<Span> spans(target);
-    const double step = double(source) / target;
-    for (int i = 0; i < target; ++i) {
-        double lo = i * step, hi = std::min(double(source), (i + 1) * step);
-        int first = std::min(source - 1, int(std::floor(lo)));
-        int last = std::max(first, std::min(source - 1, int(std::ceil(hi)) - 1));
-        spans[i].first = first;
-        double total = 0;
-        for (int j = first; j <= last; ++j) {
-            double w = std::min(hi, j + 1.0) - std::max(lo, double(j));
-            if (w < 0) w = 0;
-            spans[i].weights.push_back(float(w));
-            total += w;
-        }
-        for (float& w : spans[i].weights) w = total > 0 ? float(w / total) : 1.0f;
-    }
-    return spans;
-}
-
-Image BoxFilter(const Image& in, int width, int height) {
-    const int c = in.components;
-    const std::vector<Span> xs = AreaSpans(in.width, width), ys = AreaSpans(in.height, height);
-    // Rows first: every source row once across, then down.
-    std::vector<float> across(size_t(in.height) * width * c);
-    for (int y = 0; y < in.height; ++y) {
-        const uint8_t* row = &in.pixels[size_t(y) * in.width * c];
-        float* out = &across[size_t(y) * width * c];
-        for (int x = 0; x < width; ++x) {
-            const Span& s = xs[x];
-            for (int k = 0; k < c; ++k) {
-                float sum = 0;
-                for (size_t j = 0; j < s.weights.size(); ++j)
-                    sum += s.weights[j] * row[(s.first + j) * c + k];
-                out[x * c + k] = sum;
-            }
-        }
-    }
-    Image result;
-    result.width = width;
-    result.height = height;
-    result.components = c;
-    result.pixels.resize(size_t(width) * height * c);
-    for (int y = 0; y < height; ++y) {
-        const Span& s = ys[y];
-        uint8_t* out = &result.pixels[size_t(y) * width * c];
-        for (int i = 0; i < width * c; ++i) {
-            float sum = 0;
-            for (size_t j = 0; j < s.weights.size(); ++j)
-                sum += s.weights[j] * across[(s.first + j) * size_t(width) * c + i];
-            out[i] = uint8_t(std::clamp(sum + 0.5f, 0.0f, 255.0f));
-        }
-    }
-    return result;
-}
-
-// --- EXIF orientation --------------------------------------------------------------------
-
-// The picture as it should be seen: for each shown pixel, the stored one it comes from.
-Image Turn(const Image& in, int orientation) {
-    if (orientation < 2 || orientation > 8) return in;
-    const int W = in.width, H = in.height, c = in.components;
-    Image out;
-    out.components = c;
-    out.width = SwapsAxes(orientation) ? H : W;
-    out.height = SwapsAxes(orientation) ? W : H;
-    out.pixels.resize(in.pixels.size());
-    for (int y = 0; y < out.height; ++y) {
-        for (int x = 0; x < out.width; ++x) {
-            int sx = x, sy = y;
-            switch (orientation) {
-                case 2:
-                    sx = W - 1 - x;
-                    break;  // mirrored
-                case 3:
-                    sx = W - 1 - x;
-                    sy = H - 1 - y;
-                    break;  // upside down
-                case 4:
-                    sy = H - 1 - y;
-                    break;  // flipped
-                case 5:
-                    sx = y;
-                    sy = x;
-                    break;  // transposed
-                case 6:
-                    sx = y;
-                    sy = H - 1 - x;
-                    break;  // turned right
-                case 7:
-                    sx = W - 1 - y;
-                    sy = H - 1 - x;
-                    break;  // transversed
-                case 8:
-                    sx = W - 1 - y;
-                    sy = x;
-                    break;  // turned left
-            }
-            std::memcpy(&out.pixels[(size_t(y) * out.width + x) * c],
-                        &in.pixels[(size_t(sy) * W + sx) * c], c);
-        }
-    }
-    return out;
+           uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight) <= kMaxPhotoPixels;
 }
 
 // --- libjpeg-turbo -----------------------------------------------------------------------
@@ -276,7 +150,7 @@ class JpegDecoder {
         jpeg_read_header(&cinfo_, TRUE);
         if (int(cinfo_.image_width) != request.sourceWidth ||
             int(cinfo_.image_height) != request.sourceHeight ||
-            uint64_t(cinfo_.image_width) * cinfo_.image_height > kMaxPixels)
+            uint64_t(cinfo_.image_width) * cinfo_.image_height > kMaxPhotoPixels)
             return CodecResult::kUndecodable;
 
         const bool cmyk =
@@ -542,7 +416,7 @@ CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailRequest& 
         return CodecResult::kUndecodable;
     const GUID& expected = request.format == ImageFormat::kPng ? kRawPng : kRawGif;
     if (!IsEqualGUID(raw, expected) || int(width) != request.sourceWidth ||
-        int(height) != request.sourceHeight || uint64_t(width) * height > kMaxPixels)
+        int(height) != request.sourceHeight || uint64_t(width) * height > kMaxPhotoPixels)
         return CodecResult::kUndecodable;
 
     int targetWidth, targetHeight;

@@ -1,0 +1,57 @@
+// The workers that make thumbnails: each runs the codec on one photo at a time, and nothing
+// else. The engine plans the jobs before and collects the results after, on its own thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/image_codec.h"
+#include "platform/threads.h"
+
+namespace corvane::index {
+
+struct ThumbnailJob {
+    size_t line = 0;  // index into the list's names
+    std::string photoPath, thumbnailPath, name;
+    int64_t size = 0;
+    std::string time;
+    platform::ThumbnailRequest request;
+    uint64_t cost = 0;
+    // Filled in by the worker.
+    bool finished = false;
+    platform::CodecResult result = platform::CodecResult::kFailed;
+    std::string jpeg;
+};
+
+// The workers and what they share. Jobs start in their listed order, each once its decode fits
+// into the budget beside those running; one larger than the budget waits to run alone.
+class ThumbnailWorkers {
+public:
+    ThumbnailWorkers(std::vector<ThumbnailJob>& jobs, platform::ImageCodec& codec, uint64_t budget)
+        : jobs_(jobs), codec_(codec), budget_(budget) {}
+    ~ThumbnailWorkers() { StopAndJoin(); }
+
+    void Start(int count);
+    // Waits up to a moment for job `j`; true when it is finished.
+    bool WaitFor(size_t j);
+    void StopAndJoin();
+
+private:
+    bool Fits(uint64_t cost) const;
+    void Work();
+
+    std::vector<ThumbnailJob>& jobs_;
+    platform::ImageCodec& codec_;
+    const uint64_t budget_;
+    platform::Monitor monitor_;
+    size_t next_ = 0;     // the next job a worker takes
+    size_t started_ = 0;  // jobs started so far, in order
+    uint64_t inUse_ = 0;
+    bool stop_ = false;
+    std::vector<std::unique_ptr<platform::WorkerThread>> threads_;
+};
+
+}  // namespace corvane::index
