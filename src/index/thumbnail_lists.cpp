@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/case_fold.h"
 
 namespace corvane::index {
@@ -20,20 +21,6 @@ const char kRecordListTitle[] =
 // 1 to `most` decimal digits.
 bool AllDigits(const std::string& s, size_t most) {
     return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Each line of a list file, without its CR LF or LF.
-template <class Visit>
-void ForEachLine(const std::string& text, Visit visit) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        visit(line);
-    }
 }
 
 }  // namespace
@@ -53,7 +40,7 @@ std::string TimeText(const platform::LocalTime& t) {
 
 FailedList ParseFailedList(const std::string& text) {
     FailedList list;
-    ForEachLine(text, [&](const std::string& line) {
+    platform::ForEachLine(text, platform::Lines::kFileLines, [&](const std::string& line) {
         const size_t tab1 = line.find('\t');
         const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string::npos || tab1 == 0) return;  // the title, or not ours
@@ -78,7 +65,7 @@ std::string FailedListText(const FailedList& list) {
 
 RecordList ParseRecordList(const std::string& text) {
     RecordList list;
-    ForEachLine(text, [&](const std::string& line) {
+    platform::ForEachLine(text, platform::Lines::kFileLines, [&](const std::string& line) {
         std::vector<std::string> fields;
         size_t from = 0;
         for (size_t tab; fields.size() < 5 && (tab = line.find('\t', from)) != std::string::npos;

@@ -11,6 +11,7 @@
 #include "index/paths.h"
 #include "index/thumbnail_lists.h"
 #include "index/thumbnail_workers.h"
+#include "platform/ascii_text.h"
 #include "platform/case_fold.h"
 #include "platform/threads.h"
 
@@ -30,21 +31,11 @@ int64_t RoundedRatio(int64_t a, int64_t b, int64_t c) {  // a * b / c to nearest
 
 int AtLeastOne(int64_t v) { return v < 1 ? 1 : v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(v); }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool EndsWithNoCase(const std::string& s, const char* suffix) {
-    const size_t n = std::char_traits<char>::length(suffix);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (LowerAscii(s[s.size() - n + i]) != suffix[i]) return false;
-    return true;
-}
-
 // The format a name promises; kUnknown when its extension says none of ours.
 ImageFormat FormatOfName(const std::string& name) {
-    if (EndsWithNoCase(name, ".jpg")) return ImageFormat::kJpeg;
-    if (EndsWithNoCase(name, ".png")) return ImageFormat::kPng;
-    if (EndsWithNoCase(name, ".gif")) return ImageFormat::kGif;
+    if (platform::EndsWithNoCase(name, ".jpg")) return ImageFormat::kJpeg;
+    if (platform::EndsWithNoCase(name, ".png")) return ImageFormat::kPng;
+    if (platform::EndsWithNoCase(name, ".gif")) return ImageFormat::kGif;
     return ImageFormat::kUnknown;
 }
 
@@ -184,7 +175,7 @@ void ThumbnailPass::ReadFolder() {
             if (e.IsDirectory()) continue;
             if (platform::FoldText(e.name) == platform::FoldText(kRecordListName))
                 recordListTime_ = TimeText(e.modified);
-            if (e.name.size() <= 4 || !EndsWithNoCase(e.name, ".jpg")) continue;
+            if (e.name.size() <= 4 || !platform::EndsWithNoCase(e.name, ".jpg")) continue;
             const std::string photo = e.name.substr(0, e.name.size() - 4);
             if (!present.count(platform::FoldText(photo))) {
                 if (fs_.RemoveFile(JoinPath(folder_, e.name))) ++run_.removed;
