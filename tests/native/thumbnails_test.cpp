@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -327,8 +328,11 @@ TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
     fx.WriteFile("C:\\Photos\\d.jpg", Jpeg(3000, 3000));
     codec.calls.clear();
     ThumbnailRun run = Run();
-    EXPECT_EQ(codec.calls, (std::vector<std::string>{"C:\\Photos\\a.jpg", "C:\\Photos\\b.jpg",
-                                                      "C:\\Photos\\d.jpg"}));
+    // Two workers may enter the codec in either order.
+    std::vector<std::string> decoded = codec.calls;
+    std::sort(decoded.begin(), decoded.end());
+    EXPECT_EQ(decoded, (std::vector<std::string>{"C:\\Photos\\a.jpg", "C:\\Photos\\b.jpg",
+                                                 "C:\\Photos\\d.jpg"}));
     EXPECT_EQ(run.made, 3);
     EXPECT_EQ(run.kept, 1);
     EXPECT_EQ(run.notDecoded, 0);
