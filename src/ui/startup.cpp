@@ -48,26 +48,22 @@ std::string StartArgument(const std::string& commandLineText) {
     return commandLineText;
 }
 
-}  // namespace corvane::ui
-
-namespace corvane::ui {
-
 void frmCorvane::Form_Load() {
     Action startUp(*this);
     const platform::Services& s = services_;
     const std::string app = identity::kProductName;
 
-    // 1. Documents folder, the default of every recent directory.
+    // The documents folder, the default of every recent directory. A lookup that cannot be made
+    // at all counts as a failed one.
     std::string documents = "C:\\My Documents";
     try {
         std::string found;
         if (s.documents->Find(found)) documents = found;
     } catch (...) {
-        // The lookup could not be made at all: same as a failed one.
     }
 
-    // 2. Caption: the directory the process was started in, until the refresh names the start
-    // directory.
+    // The caption names the directory the process was started in, until the refresh names the
+    // start directory.
     std::string startedIn;
     try {
         startedIn = s.location->CurrentDirectory();
@@ -75,8 +71,8 @@ void frmCorvane::Form_Load() {
     }
     form.SetCaption(app + " - " + startedIn);
 
-    // 3. Geometry, each value applied before the next is read. A value that is no number, or
-    // one the window cannot take, gives way to its default.
+    // Geometry, each value applied before the next is read. A value that is no number, or one
+    // the window cannot take, gives way to its default.
     struct GeometryKey {
         const char* key;
         const char* defaultText;
@@ -91,24 +87,20 @@ void frmCorvane::Form_Load() {
     };
     for (const GeometryKey& g : geometry) {
         float value = 0;
-        if (!ui::ParseGeometry(ui::ReadSetting(s, app, "Settings", g.key, g.defaultText),
-                                g.isSize, value))
-            ui::ParseGeometry(g.defaultText, g.isSize, value);
+        if (!ParseGeometry(ReadSetting(s, app, "Settings", g.key, g.defaultText), g.isSize, value))
+            ParseGeometry(g.defaultText, g.isSize, value);
         (form.*g.set)(value);
     }
 
-    // 4. Recent directories.
+    // Recent directories.
     for (int n = 1; n <= 9; ++n)
-        mnuDir(n).SetCaption(
-            ui::ReadSetting(s, app, "RecentDir", "Dir" + std::to_string(n), documents));
+        mnuDir(n).SetCaption(ReadSetting(s, app, "RecentDir", "Dir" + std::to_string(n), documents));
 
-    // 5. Layout.
+    // Layout, then the help file beside the program.
     Form_Resize();
-
-    // 6. Help file beside the program.
     diaCommon.HelpFile = JoinPath(s.process->ProgramDirectory(), identity::kHelpFileName);
 
-    // 7-9. Starting states.
+    // Starting states: nothing to display yet, every type ticked, both sizes full.
     cmdDisplay.SetEnabled(false);
     mnuFileDisplay.SetEnabled(false);
     chkGIF.SetValue(1);
@@ -117,24 +109,24 @@ void frmCorvane::Form_Load() {
     optHeightFull.Choose();
     optWidthFull.Choose();
 
-    // 10. Pixel values; the defaults are the laid-out window's size less 500, as they stand.
-    txtHeight.SetText(ui::ReadSetting(s, app, "Settings", "PixHeight",
-                                       index::SignedNumberText(form.Height() - 500.0f)));
-    txtWidth.SetText(ui::ReadSetting(s, app, "Settings", "PixWidth",
-                                      index::SignedNumberText(form.Width() - 500.0f)));
+    // Pixel values; the defaults are the laid-out window's size less 500, as they stand.
+    txtHeight.SetText(ReadSetting(s, app, "Settings", "PixHeight",
+                                  index::SignedNumberText(form.Height() - 500.0f)));
+    txtWidth.SetText(ReadSetting(s, app, "Settings", "PixWidth",
+                                 index::SignedNumberText(form.Width() - 500.0f)));
 
     // The thumbnail page: only a stored "1" turns it on.
-    mnuFileThumbnails.SetChecked(ui::ReadSetting(s, app, "Settings", "Thumbnails", "0") == "1");
+    mnuFileThumbnails.SetChecked(ReadSetting(s, app, "Settings", "Thumbnails", "0") == "1");
 
-    // 11.
+    // The pixel boxes wait for "Pixels" to be chosen.
     txtHeight.SetEnabled(false);
     txtWidth.SetEnabled(false);
 
-    // 12. Start time, fixed for the rest of the run.
+    // The start time, fixed for the rest of the run.
     mnuDateTime.SetCaption(index::FormatDateTimeMinutes(s.clock->Now(), s.regional->Get()));
 
-    // 13. From here on a failure lands in "c:\" and start-up goes on with the next operation.
-    // When even "c:\" cannot be made current, the directory the process started in is used.
+    // From here on a failed step lands in "c:\" and start-up goes on with the next one. When even
+    // "c:\" cannot be made current, the directory the process started in is used.
     bool failed = false;
     auto land = [&] {
         failed = true;
@@ -150,98 +142,57 @@ void frmCorvane::Form_Load() {
         } catch (...) {
         }
     };
+    // True when the step went through.
+    auto step = [&land](auto&& body) {
+        try {
+            body();
+            return true;
+        } catch (...) {
+            land();
+            return false;
+        }
+    };
 
-    // 14. The argument.
+    // The argument, with one pair of enclosing quotes removed.
     std::string argument;
-    try {
-        argument = ui::StartArgument(s.process->Argument());
-    } catch (...) {
-        land();
-        argument.clear();
-    }
+    step([&] { argument = StartArgument(s.process->Argument()); });
 
-    // 15. Start directory: recent item 1, or the argument's directory.
+    // The start directory: recent item 1, or the argument's directory (the argument itself when
+    // it is a directory, otherwise the part before the name it matches).
     std::string startDirectory;
     if (argument.empty()) {
         startDirectory = mnuDir(1).Caption();
     } else {
         std::string found;
-        try {
-            found = s.fileSystem->FindFirst(argument);
-        } catch (...) {
-            land();
-            found.clear();
-        }
+        step([&] { found = s.fileSystem->FindFirst(argument); });
         uint32_t attributes = 0;
-        bool exists = true;
-        try {
-            attributes = s.fileSystem->Attributes(argument);
-        } catch (...) {
-            land();
-            exists = false;
+        if (!step([&] { attributes = s.fileSystem->Attributes(argument); })) {
             startDirectory = argument;
-        }
-        if (exists) {
-            if (attributes & platform::kAttrDirectory) {
-                startDirectory = argument;
-            } else if (found.size() >= argument.size()) {
-                land();
-                startDirectory.clear();
-            } else {
-                startDirectory = argument.substr(0, argument.size() - found.size() - 1);
-            }
-        }
-    }
-    if (startDirectory.empty() && !failed) {
-        try {
-            startDirectory = s.location->CurrentDirectory();
-        } catch (...) {
+        } else if (attributes & platform::kAttrDirectory) {
+            startDirectory = argument;
+        } else if (found.size() >= argument.size()) {
             land();
+        } else {
+            startDirectory = argument.substr(0, argument.size() - found.size() - 1);
         }
     }
+    if (startDirectory.empty() && !failed)
+        step([&] { startDirectory = s.location->CurrentDirectory(); });
 
-    // 16. Enter it.
-    try {
-        s.location->ChangeDrive(startDirectory);
-    } catch (...) {
-        land();
-    }
-    try {
-        s.location->ChangeDirectory(startDirectory);
-    } catch (...) {
-        land();
-    }
+    // Enter it.
+    step([&] { s.location->ChangeDrive(startDirectory); });
+    step([&] { s.location->ChangeDirectory(startDirectory); });
 
-    // 17. Point the lists at the current directory; their Change events refresh on the way.
-    try {
-        drvDisk.SetDrive(s.location->CurrentDirectory());
-    } catch (...) {
-        land();
-    }
-    try {
-        dirDirectory.SetPath(s.location->CurrentDirectory());
-    } catch (...) {
-        land();
-    }
-    try {
-        filFile.SetPath(s.location->CurrentDirectory());
-    } catch (...) {
-        land();
-    }
+    // Point the lists at the current directory; their Change events refresh on the way.
+    step([&] { drvDisk.SetDrive(s.location->CurrentDirectory()); });
+    step([&] { dirDirectory.SetPath(s.location->CurrentDirectory()); });
+    step([&] { filFile.SetPath(s.location->CurrentDirectory()); });
 
-    // 18.
-    try {
-        s.process->ProcessPendingEvents();
-    } catch (...) {
-        land();
-    }
+    // Let the window handle what start-up has queued so far.
+    step([&] { s.process->ProcessPendingEvents(); });
 
-    // 19.
-    try {
-        SetBuild();
-    } catch (...) {
-        land();
-    }
+    // The count, the Display command, the caption and the recent list for the listed folder.
+    step([&] { SetBuild(); });
 
     // A failure inside a list's Change event can leave the lists apart from the working
     // location: show the current directory everywhere, or the nearest place that works.
