@@ -9,18 +9,11 @@
 #        (default BUILD_DIR: build/bench-win64)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/bench-win64
-if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
-  build=$1
-  shift
-fi
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
+. "$root/scripts/bench-common.sh"
+bench_build_dir "$@"
+set -- "${bench_args[@]}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
-cmake --build "$build" -j 2 --target corvane corvane_batch_bench corvane_walk_baseline \
-      corvane_process_bench
+bench_build corvane corvane_batch_bench corvane_walk_baseline corvane_process_bench
 
 # The trees (bench/win32/batch/make_trees.py): "tree100x1000", 100 folders of 1,000 image files
 # of a few sizes and dates; "archive", a tree shaped like a real archive; "tree5000x10", 5,000
@@ -28,12 +21,7 @@ cmake --build "$build" -j 2 --target corvane corvane_batch_bench corvane_walk_ba
 data=$build/bench-data
 python3 "$root/bench/win32/batch/make_trees.py" "$data"
 
-export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"$root/scripts/wine-prefix.sh" "$WINEPREFIX"
-# The tree is seen through drive B:. Wine reads its drive list when its server starts: the link
-# goes in while none runs.
-wineserver -k 2>/dev/null || true
-ln -sfn "$data" "$WINEPREFIX/dosdevices/b:"
+bench_prefix "$data"
 
 exe="Z:${build//\//\\}\\corvane.exe"
 wineserver -p

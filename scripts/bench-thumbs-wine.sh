@@ -19,11 +19,9 @@
 #        quick try of the script: the goals are for 300)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/bench-win64
-if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
-  build=$1
-  shift
-fi
+. "$root/scripts/bench-common.sh"
+bench_build_dir "$@"
+set -- "${bench_args[@]}"
 pairs=3 second_pairs=5 page_runs=3 count=300
 while [ $# -gt 0 ]; do
   case $1 in
@@ -34,8 +32,6 @@ while [ $# -gt 0 ]; do
     *) echo "bench-thumbs-wine: unknown option $1" >&2; exit 2 ;;
   esac
 done
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
 here=$root/bench/win32/thumbs
 box=200
 # python3 may be a shim of another Python without numpy; /usr/bin/convert is ImageMagick's
@@ -63,9 +59,7 @@ if [ ! -f "$node_dir/node_modules/puppeteer-core/package.json" ]; then
   npm install --prefix "$node_dir" --no-audit --no-fund --silent puppeteer-core@24
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
-cmake --build "$build" -j 2 --target corvane
+bench_build corvane
 
 # The photos, made once; every 25th with orientation 6.
 data=$build/thumbs-$count
@@ -94,11 +88,7 @@ for f in "$photos"/IMG_*.JPG; do
 done
 fresh() { rm -rf "$folder/Corvane.thumbs" "$folder/Corvane.htm"; }
 
-export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"$root/scripts/wine-prefix.sh" "$WINEPREFIX"
-# Wine reads its drive list when its server starts: the link goes in while none runs.
-wineserver -k 2>/dev/null || true
-ln -sfn "$drive" "$WINEPREFIX/dosdevices/b:"
+bench_prefix "$drive"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true

@@ -7,17 +7,11 @@
 #        each folder and reports its peak working set)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/bench-win64
-if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
-  build=$1
-  shift
-fi
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
+. "$root/scripts/bench-common.sh"
+bench_build_dir "$@"
+set -- "${bench_args[@]}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
-cmake --build "$build" -j 2 --target corvane_wine_bench corvane
+bench_build corvane_wine_bench corvane
 
 # Image files of a few sizes and dates, in no particular order, with some entries that are not
 # listed (other types, a hidden image, a folder named like an image). Made once.
@@ -46,12 +40,7 @@ for n in map(int, sys.argv[2:]):
     open(done, "wb").close()
 EOF
 
-export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"$root/scripts/wine-prefix.sh" "$WINEPREFIX"
-# The folders are seen through drive B:, as a user's picture drive would be. Wine reads its
-# drive list when its server starts: the link goes in while none runs.
-wineserver -k 2>/dev/null || true
-ln -sfn "$data" "$WINEPREFIX/dosdevices/b:"
+bench_prefix "$data"
 
 # xvfb-run runs through /bin/sh, which drops exported shell functions: pass the steps as text.
 inner='set -e -o pipefail

@@ -24,9 +24,7 @@ echo "== Windows i686 release build"
 cmake -S . -B build/win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
 cmake --build build/win32 -j "$jobs"
-if [ -x "$root/scripts/check-release.sh" ]; then
-  "$root/scripts/check-release.sh" build/win32
-fi
+"$root/scripts/check-release.sh" build/win32
 
 echo "== the i686 release package under the emulated 32-bit Wine"
 "$root/tests/release/run.sh" build/win64 build/win32
