@@ -11,7 +11,7 @@ jobs=$(nproc)
 "$root/scripts/install-deps.sh"
 
 echo "== native build and tests"
-cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/native -j "$jobs"
 ctest --test-dir build/native --output-on-failure -j "$jobs"
 
@@ -19,7 +19,7 @@ ctest --test-dir build/native --output-on-failure -j "$jobs"
 # ones, which matters more here than the tests' speed.
 echo "== native tests under the address and undefined-behaviour sanitizers"
 cmake -S . -B build/native-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DCORVANE_SANITIZE=address,undefined >/dev/null
+      -DCORVANE_SANITIZE=address,undefined -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/native-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -34,7 +34,7 @@ if [ "$(sysctl -n vm.mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ]; then
   no_aslr=(setarch "$(uname -m)" -R)
 fi
 cmake -S . -B build/native-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DCORVANE_SANITIZE=thread >/dev/null
+      -DCORVANE_SANITIZE=thread -DCORVANE_WERROR=ON >/dev/null
 "${no_aslr[@]}" cmake --build build/native-tsan -j "$jobs" --target corvane_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "${no_aslr[@]}" ctest --test-dir build/native-tsan --output-on-failure -j "$jobs" \
@@ -42,13 +42,13 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 
 echo "== Windows x86_64 build and tests under wine64"
 cmake -S . -B build/win64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake >/dev/null
+      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/win64 -j "$jobs"
 "$root/scripts/wine-run-tests.sh" build/win64
 
 echo "== Windows i686 release build"
 cmake -S . -B build/win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/win32 -j "$jobs"
 if [ -x "$root/scripts/check-release.sh" ]; then
   "$root/scripts/check-release.sh" build/win32
