@@ -12,6 +12,8 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       # libjpeg-turbo for the thumbnails, built from Debian's source package
       # (scripts/build-libjpeg.sh): its SIMD code, and dpkg-source for apt-get source
       nasm dpkg-dev
+      # the layout of the sources (scripts/check-format.sh)
+      clang-format
       )
 missing=()
 for p in "${pkgs[@]}"; do

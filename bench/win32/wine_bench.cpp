@@ -82,7 +82,7 @@ struct BenchProcess : platform::Process {
 // Counts what the code under test asks of the file system, to show how many passes over the
 // directory an operation makes.
 struct CountingFileSystem : platform::FileSystem {
-    explicit CountingFileSystem(platform::FileSystem& real) : real(real) {}
+    explicit CountingFileSystem(platform::FileSystem& counted) : real(counted) {}
     platform::FileSystem& real;
     int passes = 0, infos = 0;
     std::shared_ptr<const std::vector<platform::DirEntry>> ReadFolder(

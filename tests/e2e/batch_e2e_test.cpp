@@ -445,8 +445,9 @@ TEST_F(Batch, CtrlBreakStopsTheRunWithoutLeavingATemporaryFile) {
         // The event is then delivered as the system delivers it: a new thread in the run's
         // process at kernel32's CtrlRoutine, which calls the process's console handlers.
         const DWORD refused = GetLastError();
-        auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine"));
+        // By way of void (*)(), the function type that converts to any other without a warning.
+        auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
         ASSERT_NE(routine, nullptr) << "GenerateConsoleCtrlEvent failed with " << refused;
         HANDLE thread = CreateRemoteThread(pi.hProcess, nullptr, 0, routine,
                                            reinterpret_cast<void*>(CTRL_BREAK_EVENT), 0, nullptr);

@@ -45,8 +45,8 @@ public:
 
 private:
     struct Select {
-        Select(HDC dc, COLORREF fill, COLORREF outline)
-            : dc(dc), brush(CreateSolidBrush(fill)), pen(CreatePen(PS_SOLID, 1, outline)) {
+        Select(HDC into, COLORREF fill, COLORREF outline)
+            : dc(into), brush(CreateSolidBrush(fill)), pen(CreatePen(PS_SOLID, 1, outline)) {
             oldBrush = SelectObject(dc, brush);
             oldPen = SelectObject(dc, pen);
         }
