@@ -84,7 +84,8 @@ void WriteBytes(const std::string& path, off_t bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     static const std::string chunk(64 * 1024, 'x');
     for (off_t left = bytes; left > 0;) {
-        const size_t n = static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(chunk.size())));
+        const size_t n =
+            static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(chunk.size())));
         if (::write(fd, chunk.data(), n) != static_cast<ssize_t>(n)) std::exit(4);
         left -= static_cast<off_t>(n);
     }
@@ -143,8 +144,8 @@ double RunSameCalls(const std::string& host, off_t pageBytes, int expected) {
     const auto start = std::chrono::steady_clock::now();
     auto isImage = [](const char* name) {
         const size_t n = std::strlen(name);
-        return n > 4 && (::strcasecmp(name + n - 4, ".gif") == 0 ||
-                         ::strcasecmp(name + n - 4, ".jpg") == 0);
+        return n > 4 &&
+               (::strcasecmp(name + n - 4, ".gif") == 0 || ::strcasecmp(name + n - 4, ".jpg") == 0);
     };
     std::vector<std::string> names;
     DIR* d = ::opendir(host.c_str());

@@ -44,8 +44,8 @@ using platform::win32::Widen;
 
 namespace {
 
-using corvane::bench::NowMs;
 using corvane::bench::IsImageName;
+using corvane::bench::NowMs;
 
 const char kAllTypes[] = "*.gif;*.jpg;*.png";
 const char kWithoutPng[] = "*.gif;*.jpg";
@@ -179,8 +179,8 @@ int BaselineEnumerate(const std::wstring& dir, uint64_t& checksum) {
         FileTimeToLocalFileTime(&fd.ftLastWriteTime, &local);
         FileTimeToSystemTime(&local, &st);
         checksum += size + st.wSecond;
-        if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
-                                     FILE_ATTRIBUTE_SYSTEM)) &&
+        if (!(fd.dwFileAttributes &
+              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
             IsImageName(fd.cFileName))
             ++images;
     } while (FindNextFileW(h, &fd));
@@ -192,13 +192,13 @@ int BaselineEnumerate(const std::wstring& dir, uint64_t& checksum) {
 // the user's collation. What opening a folder cannot do without.
 int BaselineListing(const std::wstring& dir, platform::Collation& collation) {
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &fd,
-                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE h = FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE) return -1;
     std::vector<std::string> names;
     do {
-        if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
-                                     FILE_ATTRIBUTE_SYSTEM)) &&
+        if (!(fd.dwFileAttributes &
+              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
             IsImageName(fd.cFileName))
             names.push_back(Narrow(fd.cFileName));
     } while (FindNextFileW(h, &fd));
@@ -270,9 +270,8 @@ bool LessNoCase(const std::string& a, const std::string& b) {
     auto lower = [](char c) {
         return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     };
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [&](char x, char y) { return lower(x) < lower(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return lower(x) < lower(y); });
 }
 
 void PumpMessages() {
@@ -287,7 +286,7 @@ struct Row {
     std::string operation;
     int files;
     double ms;
-    double baseline;  // the bare baseline of the same folder
+    double baseline;   // the bare baseline of the same folder
     std::string note;  // what the best run asked of the file system and the list box
 };
 
@@ -360,8 +359,8 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     asciiList.SetPattern(kAllTypes);
     const double asciiListing = Best(reps, [&] { asciiList.SetPath(folder); });
     const std::string asciiListingNote = bestNote;
-    Check(list.Count() == images, "listing count " + std::to_string(list.Count()) + " == " +
-                                      std::to_string(images));
+    Check(list.Count() == images,
+          "listing count " + std::to_string(list.Count()) + " == " + std::to_string(images));
     Check(std::is_sorted(list.Names().begin(), list.Names().end(), LessNoCase), "names sorted");
     int withoutPng = 0;
     const double toggle = Best(reps, [&] {
@@ -417,10 +416,10 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     // for the window's list. Then the same box once a tooltip tool with TTF_SUBCLASS watches
     // it: every message to the box then passes the common controls' subclass chain.
     {
-        HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 300, nullptr,
-                                     nullptr, GetModuleHandleW(nullptr), nullptr);
-        HWND box = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | LBS_HASSTRINGS | WS_VSCROLL, 0,
-                                   0, 300, 300, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+        HWND box = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | LBS_HASSTRINGS | WS_VSCROLL, 0, 0,
+                                   300, 300, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
         std::vector<std::wstring> wide;
         wide.reserve(list.Names().size());
         for (const std::string& n : list.Names()) wide.push_back(Widen(n));
@@ -435,8 +434,8 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
         Add("baseline: refill a bare LISTBOX", images, Best(reps, fill), baseline);
         Check(SendMessageW(box, LB_GETCOUNT, 0, 0) == images, "bare list box count");
 
-        HWND tips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0,
-                                    0, 0, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND tips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0,
+                                    0, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
         TOOLINFOW tool{};
         tool.cbSize = sizeof tool;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -457,7 +456,8 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
     // Compared with one bare listing (enumerate and sort), the least that showing a folder
     // takes. Each action runs as the view runs it: inside one frmCorvane::Action.
     int listed = 0;
-    const double listingBase = Best(reps, [&] { listed = BaselineListing(wideFolder, win32.collation); });
+    const double listingBase =
+        Best(reps, [&] { listed = BaselineListing(wideFolder, win32.collation); });
     Check(listed == images, "bare listing count");
     Add("baseline: one listing (enumerate, sort)", images, listingBase, listingBase);
     // Each start begins as the program's would: in another directory (the folder's parent here),
@@ -483,13 +483,13 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
         model.Form_Load();
         Add("model: start-up on the folder", images, NowMs() - start, listingBase, note());
         Check(model.filFile.Count() == images, "model count after start-up");
-        const double open =
-            Best(reps, [&] { asAction(model, [&] { model.UserOpenDirectory(folder); }); },
-                 [&] { asAction(model, [&] { model.UserOpenDirectory(parent); }); });
+        const double open = Best(
+            reps, [&] { asAction(model, [&] { model.UserOpenDirectory(folder); }); },
+            [&] { asAction(model, [&] { model.UserOpenDirectory(parent); }); });
         Add("model: open the folder", images, open, listingBase, bestNote);
-        const double click =
-            Best(reps, [&] { asAction(model, [&] { model.UserClickCheckBox(model.chkPNG); }); },
-                 [&] { asAction(model, [&] { model.UserClickCheckBox(model.chkPNG); }); });
+        const double click = Best(
+            reps, [&] { asAction(model, [&] { model.UserClickCheckBox(model.chkPNG); }); },
+            [&] { asAction(model, [&] { model.UserClickCheckBox(model.chkPNG); }); });
         Add("model: PNG box ticked", images, click, listingBase, bestNote);
         Check(model.filFile.Count() == images, "model count after toggles");
     }
@@ -624,8 +624,8 @@ void PeakOfProgram(const std::string& folder, int images) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &si, &pi)) {
+    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi)) {
         Check(false, "corvane.exe started");
         return;
     }
@@ -674,7 +674,8 @@ int main(int argc, char** argv) {
             folders.push_back(a);
     }
     if (folders.empty()) {
-        std::fprintf(stderr, "usage: corvane_wine_bench [--reps N] [--no-window] [--program] FOLDER...\n");
+        std::fprintf(stderr,
+                     "usage: corvane_wine_bench [--reps N] [--no-window] [--program] FOLDER...\n");
         return 2;
     }
     INITCOMMONCONTROLSEX icc{};
@@ -694,8 +695,9 @@ int main(int argc, char** argv) {
     for (const Row& r : rows)
         std::printf("%-46s %8d %10.1f %8.2f  %s\n", r.operation.c_str(), r.files, r.ms,
                     r.ms / r.baseline, r.note.c_str());
-    std::printf("\nbest of %d runs; ratio = ms / the baseline's both (enumerate + write) on the "
-                "same folder\n%s\n",
-                reps, failed ? "SOME CHECKS FAILED" : "all checks passed");
+    std::printf(
+        "\nbest of %d runs; ratio = ms / the baseline's both (enumerate + write) on the "
+        "same folder\n%s\n",
+        reps, failed ? "SOME CHECKS FAILED" : "all checks passed");
     return failed ? 1 : 0;
 }

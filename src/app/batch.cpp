@@ -108,7 +108,8 @@ private:
         byName_.clear();
         mapped_ = false;
         prefix_.clear();
-        entries_ = std::make_shared<const std::vector<platform::DirEntry>>(real_.ListDirectory(dir));
+        entries_ =
+            std::make_shared<const std::vector<platform::DirEntry>>(real_.ListDirectory(dir));
         prefix_ = index::ImageDirectory(dir);
     }
 
@@ -116,7 +117,7 @@ private:
     std::shared_ptr<const std::vector<platform::DirEntry>> entries_ =
         std::make_shared<const std::vector<platform::DirEntry>>();
     std::unordered_map<std::string_view, size_t> byName_;  // views into *entries_
-    bool mapped_ = false;                                   // byName_ made for this pass
+    bool mapped_ = false;                                  // byName_ made for this pass
     std::string prefix_;
     StopRequested stop_;
 };
@@ -125,9 +126,12 @@ class Walk {
 public:
     Walk(const BatchCommand& command, const platform::Services& services, BatchOutput& output,
          const StopRequested& stop)
-        : command_(command), services_(services), output_(output),
+        : command_(command),
+          services_(services),
+          output_(output),
           files_(*services.fileSystem),
-          pattern_(index::BuildTypePattern(command.gif, command.jpg, command.png)), stop_(stop),
+          pattern_(index::BuildTypePattern(command.gif, command.jpg, command.png)),
+          stop_(stop),
           page_(command.page) {
         services_.fileSystem = &files_;
         files_.StopWhen(stop);
@@ -170,7 +174,8 @@ public:
 
 private:
     void Tree(const std::string& top) {
-        if (done_.count(platform::FoldText(top))) return;  // named twice, or below a folder done before
+        if (done_.count(platform::FoldText(top)))
+            return;  // named twice, or below a folder done before
         const int pagesBefore = pages, skippedBefore = skipped;
         std::vector<std::string> pending{top};
         while (!pending.empty()) {
@@ -225,26 +230,26 @@ private:
         // A page abandoned because the run is to stop is no failure of the folder.
         if (result != index::PageFileResult::kWritten && Stopping(folder)) return;
         switch (result) {
-            case index::PageFileResult::kWritten:
-                ++pages;
-                images += list.Count();
-                output_.Line("Wrote " + pagePath + " (" + Plural(list.Count(), "image", "images") +
-                             (Thumbnails() ? ", " + ThumbnailCounts(thumbnails.made, thumbnails.kept,
-                                                                    thumbnails.notDecoded)
-                                           : std::string()) +
-                             ")");
-                break;
-            case index::PageFileResult::kNotCreated:
-                Skip(folder, std::string("cannot write ") + identity::kPageFileName + " there");
-                break;
-            case index::PageFileResult::kWriteFailed:
-                Skip(folder, std::string("writing ") + identity::kPageFileName +
-                                 " failed; an earlier page is kept");
-                break;
-            case index::PageFileResult::kReplaceRefused:
-                Skip(folder, std::string("the earlier ") + identity::kPageFileName +
-                                 " is in use or may not be replaced; it is kept");
-                break;
+        case index::PageFileResult::kWritten:
+            ++pages;
+            images += list.Count();
+            output_.Line("Wrote " + pagePath + " (" + Plural(list.Count(), "image", "images") +
+                         (Thumbnails() ? ", " + ThumbnailCounts(thumbnails.made, thumbnails.kept,
+                                                                thumbnails.notDecoded)
+                                       : std::string()) +
+                         ")");
+            break;
+        case index::PageFileResult::kNotCreated:
+            Skip(folder, std::string("cannot write ") + identity::kPageFileName + " there");
+            break;
+        case index::PageFileResult::kWriteFailed:
+            Skip(folder, std::string("writing ") + identity::kPageFileName +
+                             " failed; an earlier page is kept");
+            break;
+        case index::PageFileResult::kReplaceRefused:
+            Skip(folder, std::string("the earlier ") + identity::kPageFileName +
+                             " is in use or may not be replaced; it is kept");
+            break;
         }
     }
 
@@ -290,7 +295,7 @@ private:
     OnePassFileSystem files_;
     const std::string pattern_;
     const StopRequested stop_;
-    index::PageRequest page_;  // the command's, with the run's stop as the thumbnails' cancel
+    index::PageRequest page_;     // the command's, with the run's stop as the thumbnails' cancel
     std::set<std::string> done_;  // folded as the file system ignores letter case
 };
 
@@ -304,12 +309,12 @@ int RunBatch(const std::string& argumentText, const platform::Services& services
         output.ErrorLine(error);
         output.ErrorLine("");
         platform::ForEachLine(BatchUsage(), platform::Lines::kEveryPiece,
-                             [&output](const std::string& line) { output.ErrorLine(line); });
+                              [&output](const std::string& line) { output.ErrorLine(line); });
         return kExitBadArguments;
     }
     if (command.usage) {
         platform::ForEachLine(BatchUsage(), platform::Lines::kEveryPiece,
-                             [&output](const std::string& line) { output.Line(line); });
+                              [&output](const std::string& line) { output.Line(line); });
         return kExitOk;
     }
 
@@ -322,7 +327,8 @@ int RunBatch(const std::string& argumentText, const platform::Services& services
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", seconds);
-    output.Line(std::string(walk.interrupted ? "Stopped: " : "Done: ") + Plural(walk.pages, "page", "pages") + ", " +
+    output.Line(std::string(walk.interrupted ? "Stopped: " : "Done: ") +
+                Plural(walk.pages, "page", "pages") + ", " +
                 Plural(walk.images, "image", "images") + ", " +
                 (walk.Thumbnails() ? ThumbnailCounts(walk.made, walk.kept, walk.notDecoded) + ", "
                                    : std::string()) +

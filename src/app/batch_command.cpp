@@ -22,7 +22,8 @@ struct Switch {
 Switch ReadSwitch(const std::string& word) {
     Switch s;
     const size_t colon = word.find(':', 1);
-    s.name = platform::LowerAsciiText(word.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
+    s.name = platform::LowerAsciiText(
+        word.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
     if (colon != std::string::npos) {
         s.hasValue = true;
         s.value = word.substr(colon + 1);
@@ -37,14 +38,18 @@ bool ParseTypes(const std::string& value, BatchCommand& command, std::string& er
     size_t start = 0;
     while (true) {
         const size_t comma = value.find(',', start);
-        std::string type = platform::LowerAsciiText(value.substr(start, comma == std::string::npos
-                                                           ? std::string::npos
-                                                           : comma - start));
-        if (type.rfind("*.", 0) == 0) type.erase(0, 2);
-        else if (type.rfind('.', 0) == 0) type.erase(0, 1);
-        if (type == "gif") command.gif = true;
-        else if (type == "jpg") command.jpg = true;
-        else if (type == "png") command.png = true;
+        std::string type = platform::LowerAsciiText(
+            value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (type.rfind("*.", 0) == 0)
+            type.erase(0, 2);
+        else if (type.rfind('.', 0) == 0)
+            type.erase(0, 1);
+        if (type == "gif")
+            command.gif = true;
+        else if (type == "jpg")
+            command.jpg = true;
+        else if (type == "png")
+            command.png = true;
         else {
             error = type.empty() ? "/t needs image types: /t gif,jpg,png"
                                  : "Unknown image type \"" + type + "\" for /t: use gif, jpg, png";
@@ -103,8 +108,7 @@ bool IsBatchCommand(const std::string& argumentText) {
            name == "w" || name == "thumbs";
 }
 
-bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
-                       std::string& error) {
+bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command, std::string& error) {
     command = BatchCommand();
     const std::vector<std::string> words = SplitCommandLine(argumentText);
     for (const std::string& word : words)
@@ -140,9 +144,9 @@ bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
         bool& seen = s.name == "index"    ? index
                      : s.name == "s"      ? command.recurse
                      : s.name == "thumbs" ? thumbs
-                     : s.name == "t"   ? types
-                     : s.name == "h"   ? height
-                                       : width;
+                     : s.name == "t"      ? types
+                     : s.name == "h"      ? height
+                                          : width;
         if (seen) {
             error = "The switch /" + s.name + " is given twice";
             return false;

@@ -21,20 +21,19 @@ std::vector<std::string> SplitCommandLine(const std::string& text);
 bool IsBatchCommand(const std::string& argumentText);
 
 struct BatchCommand {
-    bool usage = false;    // "/?": show the usage and do nothing else
-    bool recurse = false;  // /s
+    bool usage = false;                       // "/?": show the usage and do nothing else
+    bool recurse = false;                     // /s
     bool gif = true, jpg = true, png = true;  // /t; all three unless given
     // /h and /w (Full unless given) in its options; /thumbs (thumbnail pages, in the box /h and
     // /w give) sets its thumbnails.
     index::PageRequest page;
-    std::vector<std::string> folders;         // as given
+    std::vector<std::string> folders;  // as given
 };
 
 // Reads a batch command line. False with a one-line message in `error` when it is not one that
 // can be carried out: an unknown switch (a lone "/" among them), a switch without its value or
 // given twice, a bad type or pixel value, no /index, or no folder.
-bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command,
-                       std::string& error);
+bool ParseBatchCommand(const std::string& argumentText, BatchCommand& command, std::string& error);
 
 // The usage text, lines separated by "\n".
 std::string BatchUsage();

@@ -12,8 +12,12 @@ namespace corvane::index {
 // 12 -> " 12", -3 -> "-3". A float is written with a Single's precision (see SingleText),
 // a double with fifteen significant digits.
 std::string SignedNumberText(long long value);
-inline std::string SignedNumberText(int value) { return SignedNumberText(static_cast<long long>(value)); }
-inline std::string SignedNumberText(long value) { return SignedNumberText(static_cast<long long>(value)); }
+inline std::string SignedNumberText(int value) {
+    return SignedNumberText(static_cast<long long>(value));
+}
+inline std::string SignedNumberText(long value) {
+    return SignedNumberText(static_cast<long long>(value));
+}
 std::string SignedNumberText(double value);
 std::string SignedNumberText(float value);
 

@@ -27,7 +27,7 @@ bool WalkJpeg(std::string_view b, Visit visit) {
     if (b.size() < 2 || Byte(b, 0) != 0xFF || Byte(b, 1) != 0xD8) return false;
     size_t i = 2;
     while (i < b.size()) {
-        if (Byte(b, i) != 0xFF) return true;  // not a marker: damaged, stop here
+        if (Byte(b, i) != 0xFF) return true;             // not a marker: damaged, stop here
         while (i < b.size() && Byte(b, i) == 0xFF) ++i;  // fill bytes
         if (i >= b.size()) return true;
         const uint32_t marker = Byte(b, i++);

@@ -19,9 +19,9 @@ PageContent MakePageContent(const FileList& list, const std::string& directoryPa
 std::string PagePath(const std::string& directoryPath);
 
 enum class PageFileResult {
-    kWritten,     // the new page is in place
-    kNotCreated,  // nothing could be created at that path; nothing was written
-    kWriteFailed,  // writing failed (a full disk); any earlier page is as it was
+    kWritten,         // the new page is in place
+    kNotCreated,      // nothing could be created at that path; nothing was written
+    kWriteFailed,     // writing failed (a full disk); any earlier page is as it was
     kReplaceRefused,  // the earlier page is in use or may not be replaced; it is as it was
 };
 

@@ -24,11 +24,20 @@ void AppendUrlText(std::string& url, std::string_view text) {
 void AppendAttributeText(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -37,7 +46,8 @@ std::string FileUrlPrefix(const std::string& imageDirectory) {
     std::string prefix = "file:///";
     if (!imageDirectory.empty()) prefix += imageDirectory[0];
     prefix += '|';
-    if (imageDirectory.size() > 2) AppendUrlText(prefix, std::string_view(imageDirectory).substr(2));
+    if (imageDirectory.size() > 2)
+        AppendUrlText(prefix, std::string_view(imageDirectory).substr(2));
     return prefix;
 }
 

@@ -226,11 +226,11 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         if (!fs_.ReadHead(job.photoPath, kImageHeadBytes, head)) continue;  // unreadable now
         const ImageHeader header = ReadImageHeader(head);
         const ImageFormat promised = FormatOfName(name);
-        const bool decodable =
-            header.format != ImageFormat::kUnknown &&
-            (promised == ImageFormat::kUnknown || promised == header.format) && header.width > 0 &&
-            header.height > 0 &&
-            uint64_t(header.width) * uint64_t(header.height) <= platform::kMaxPhotoPixels;
+        const bool decodable = header.format != ImageFormat::kUnknown &&
+                               (promised == ImageFormat::kUnknown || promised == header.format) &&
+                               header.width > 0 && header.height > 0 &&
+                               uint64_t(header.width) * uint64_t(header.height) <=
+                                   platform::kMaxPhotoPixels;
         if (!decodable) {
             failed_[key] = {name, job.size, job.time};
             ++run_.notDecoded;
@@ -274,8 +274,8 @@ bool ThumbnailPass::KeptAsCurrent(const ThumbnailJob& job, std::string& head) {
         ReadJpegComment(head, comment, w, h) && comment == job.request.comment && w > 0 && h > 0) {
         run_.lines[job.line] = {w, h};
         if (seen != listed_.end())
-            records_[thumbKey] = {thumbName, seen->second.size, TimeText(seen->second.modified), w,
-                                  h, comment};
+            records_[thumbKey] = {
+                thumbName, seen->second.size, TimeText(seen->second.modified), w, h, comment};
         ++run_.kept;
         return true;
     }
@@ -324,29 +324,29 @@ bool ThumbnailPass::MakeOnWorkers(std::vector<ThumbnailJob>& jobs) {
 
 void ThumbnailPass::Collect(ThumbnailJob& job) {
     switch (job.result) {
-        case CodecResult::kMade: {
-            // The page shows the thumbnail at the size it really has.
-            std::string comment;
-            int w = job.request.width, h = job.request.height;
-            ReadJpegComment(job.jpeg, comment, w, h);
-            if (w > 0 && h > 0 && WriteWhole(fs_, job.thumbnailPath, job.jpeg)) {
-                run_.lines[job.line] = {w, h};
-                ++run_.made;
-                int64_t size = 0;
-                platform::LocalTime modified;
-                if (fs_.FileInfo(job.thumbnailPath, size, modified))
-                    records_[platform::FoldText(job.name + ".jpg")] = {
-                        job.name + ".jpg", size, TimeText(modified), w, h, job.request.comment};
-            }
-            break;
+    case CodecResult::kMade: {
+        // The page shows the thumbnail at the size it really has.
+        std::string comment;
+        int w = job.request.width, h = job.request.height;
+        ReadJpegComment(job.jpeg, comment, w, h);
+        if (w > 0 && h > 0 && WriteWhole(fs_, job.thumbnailPath, job.jpeg)) {
+            run_.lines[job.line] = {w, h};
+            ++run_.made;
+            int64_t size = 0;
+            platform::LocalTime modified;
+            if (fs_.FileInfo(job.thumbnailPath, size, modified))
+                records_[platform::FoldText(job.name + ".jpg")] = {
+                    job.name + ".jpg", size, TimeText(modified), w, h, job.request.comment};
         }
-        case CodecResult::kUndecodable:
-            failed_[platform::FoldText(job.name)] = {job.name, job.size, job.time};
-            ++run_.notDecoded;
-            break;
-        case CodecResult::kFailed:  // not listed: tried again next time
-            ++run_.notDecoded;
-            break;
+        break;
+    }
+    case CodecResult::kUndecodable:
+        failed_[platform::FoldText(job.name)] = {job.name, job.size, job.time};
+        ++run_.notDecoded;
+        break;
+    case CodecResult::kFailed:  // not listed: tried again next time
+        ++run_.notDecoded;
+        break;
     }
     job.jpeg = std::string();
 }

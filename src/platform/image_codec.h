@@ -37,9 +37,9 @@ struct ThumbnailRequest {
 };
 
 enum class CodecResult {
-    kMade,          // `jpeg` holds the whole thumbnail file
-    kUndecodable,   // damaged, not what its format says, or larger than the codec allows
-    kFailed,        // the system failed (out of memory, a DLL missing); the photo may be fine
+    kMade,         // `jpeg` holds the whole thumbnail file
+    kUndecodable,  // damaged, not what its format says, or larger than the codec allows
+    kFailed,       // the system failed (out of memory, a DLL missing); the photo may be fine
 };
 
 class ImageCodec {

@@ -88,32 +88,32 @@ Image Turn(const Image& in, int orientation) {
         for (int x = 0; x < out.width; ++x) {
             int sx = x, sy = y;
             switch (orientation) {
-                case 2:
-                    sx = W - 1 - x;
-                    break;  // mirrored
-                case 3:
-                    sx = W - 1 - x;
-                    sy = H - 1 - y;
-                    break;  // upside down
-                case 4:
-                    sy = H - 1 - y;
-                    break;  // flipped
-                case 5:
-                    sx = y;
-                    sy = x;
-                    break;  // transposed
-                case 6:
-                    sx = y;
-                    sy = H - 1 - x;
-                    break;  // turned right
-                case 7:
-                    sx = W - 1 - y;
-                    sy = H - 1 - x;
-                    break;  // transversed
-                case 8:
-                    sx = W - 1 - y;
-                    sy = x;
-                    break;  // turned left
+            case 2:
+                sx = W - 1 - x;
+                break;  // mirrored
+            case 3:
+                sx = W - 1 - x;
+                sy = H - 1 - y;
+                break;  // upside down
+            case 4:
+                sy = H - 1 - y;
+                break;  // flipped
+            case 5:
+                sx = y;
+                sy = x;
+                break;  // transposed
+            case 6:
+                sx = y;
+                sy = H - 1 - x;
+                break;  // turned right
+            case 7:
+                sx = W - 1 - y;
+                sy = H - 1 - x;
+                break;  // transversed
+            case 8:
+                sx = W - 1 - y;
+                sy = x;
+                break;  // turned left
             }
             std::memcpy(&out.pixels[(size_t(y) * out.width + x) * c],
                         &in.pixels[(size_t(sy) * W + sx) * c], c);

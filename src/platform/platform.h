@@ -100,8 +100,8 @@ public:
 };
 
 struct DriveInfo {
-    char letter = 'C';         // upper case
-    std::string displayText;   // "c: [label]" or "c:" as the drive list shows it
+    char letter = 'C';        // upper case
+    std::string displayText;  // "c: [label]" or "c:" as the drive list shows it
     enum class Type { Unknown, Removable, Fixed, Remote, CdRom, RamDisk } type = Type::Fixed;
 };
 

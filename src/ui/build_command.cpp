@@ -18,20 +18,19 @@ std::string ShellFailureMessage(const platform::ShellResult& result, const std::
     using Outcome = platform::ShellResult::Outcome;
     std::string reason;
     switch (result.outcome) {
-        case Outcome::kOpened:
-        case Outcome::kCancelled:
-        case Outcome::kInvalidPath:
-            return std::string();
-        case Outcome::kTooLong:
-            return pageWritten
-                       ? "Corvane wrote " + path + " but cannot open it: the path is too long."
-                       : "Cannot open " + path + ": the path is too long.";
-        case Outcome::kNoAssociation:
-            reason = "no program is set to open this type of file";
-            break;
-        case Outcome::kFailed:
-            reason = result.reason;
-            break;
+    case Outcome::kOpened:
+    case Outcome::kCancelled:
+    case Outcome::kInvalidPath:
+        return std::string();
+    case Outcome::kTooLong:
+        return pageWritten ? "Corvane wrote " + path + " but cannot open it: the path is too long."
+                           : "Cannot open " + path + ": the path is too long.";
+    case Outcome::kNoAssociation:
+        reason = "no program is set to open this type of file";
+        break;
+    case Outcome::kFailed:
+        reason = result.reason;
+        break;
     }
     return pageWritten ? "Corvane wrote " + path + " but Windows could not open it: " + reason + "."
                        : "Windows could not open " + path + ": " + reason + ".";
@@ -59,7 +58,8 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
     if (request.page.thumbnails) {
         thumbnails =
             index::MakeThumbnails(list, request.page.options, *request.page.thumbnails, services);
-        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) page.thumbnails = &thumbnails.lines;
+        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone)
+            page.thumbnails = &thumbnails.lines;
         // A stopped run leaves the earlier page as it is; the thumbnails made stay for next time.
         if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {
             view.SetDisplayCaption("Display");
@@ -71,7 +71,8 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
     // is held open by another program and cannot be replaced) goes to the fallback place
     // instead, silently.
     index::PageFileResult result = index::WritePageFile(pagePath, page, services);
-    if (result == index::PageFileResult::kNotCreated || result == index::PageFileResult::kReplaceRefused) {
+    if (result == index::PageFileResult::kNotCreated ||
+        result == index::PageFileResult::kReplaceRefused) {
         pagePath = kFallbackPagePath;
         result = index::WritePageFile(pagePath, page, services);
     }

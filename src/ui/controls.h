@@ -24,8 +24,8 @@ enum class Kind {
     DriveList,
     DirList,
     FileList,
-    Menu,       // a top-level menu of the menu bar
-    MenuItem,   // an item of a drop-down menu ("-" is a separator)
+    Menu,      // a top-level menu of the menu bar
+    MenuItem,  // an item of a drop-down menu ("-" is a separator)
     CommonDialog,
 };
 
@@ -40,7 +40,7 @@ enum class Prop {
     Items,      // drive list's drives, directory list's folders, file list's names
     Selection,  // drive, path or selected position
     WindowState,
-    Checked,    // a menu item's check mark
+    Checked,  // a menu item's check mark
 };
 
 // Windows system colour indices used by the design table; -1 means the control's default.

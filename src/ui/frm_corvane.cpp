@@ -36,7 +36,8 @@ private:
 };
 
 std::string DriveMessage(const std::string& text) {
-    const std::string drive = text.empty() ? std::string() : std::string(1, UpperAscii(text[0])) + ":";
+    const std::string drive = text.empty() ? std::string()
+                                           : std::string(1, UpperAscii(text[0])) + ":";
     return "Drive " + drive + " is not ready or cannot be read.";
 }
 
@@ -173,8 +174,9 @@ void frmCorvane::filFile_DblClick() {
         const int position = filFile.ListIndex();
         if (position < 0) return;
         path = JoinPath(filFile.Path(), filFile.Name(position));
-        const platform::ShellResult opened = services_.shell->Open(
-            ownerWindow, "Open", path, "", services_.process->ProgramDirectory(), 1);
+        const platform::ShellResult opened =
+            services_.shell->Open(ownerWindow, "Open", path, "",
+                                  services_.process->ProgramDirectory(), 1);
         if (opened.outcome == platform::ShellResult::Outcome::kInvalidPath) throw Failure(path);
         const std::string failure = ui::ShellFailureMessage(opened, path, false);
         if (!failure.empty())
@@ -237,8 +239,8 @@ void frmCorvane::cmdDisplay_Click() {
 }
 
 void frmCorvane::RunThumbnailBuild(ui::BuildRequest& request) {
-    const std::vector<Control*> live = {&form,     &cmdDisplay,    &cmdHelp, &diaCommon,
-                                        &mnuHelp,  &mnuHelpTopics, &mnuHelpUse};
+    const std::vector<Control*> live = {&form,    &cmdDisplay,    &cmdHelp,   &diaCommon,
+                                        &mnuHelp, &mnuHelpTopics, &mnuHelpUse};
     std::vector<std::pair<Control*, bool>> saved;
     for (Control* c : all_) {
         if (std::find(live.begin(), live.end(), c) != live.end()) continue;

@@ -21,7 +21,8 @@ enum class WindowState { Normal, Minimized, Maximized };
 // The window itself: caption, outer position and size in twips, and its state.
 class Form : public CaptionControl {
 public:
-    Form(ObserverSlot& s, std::string name) : CaptionControl(s, std::move(name), Kind::Form, nullptr) {}
+    Form(ObserverSlot& s, std::string name)
+        : CaptionControl(s, std::move(name), Kind::Form, nullptr) {}
     float Left() const { return Bounds().left; }
     float Top() const { return Bounds().top; }
     float Width() const { return Bounds().width; }

@@ -108,7 +108,8 @@ frmCorvane::frmCorvane(const platform::Services& services)
     mnuFileExit.SetCaption("E&xit");
     mnuFileDash.SetCaption("-");
     for (int n = 1; n <= 9; ++n) {
-        mnuDirItems[n] = std::make_unique<MenuItem>(observer, "mnuDir", Kind::MenuItem, &mnuFile, n);
+        mnuDirItems[n] =
+            std::make_unique<MenuItem>(observer, "mnuDir", Kind::MenuItem, &mnuFile, n);
     }
     mnuHelp.SetCaption("&Help");
     mnuHelpTopics.SetCaption("Topics");
@@ -117,11 +118,11 @@ frmCorvane::frmCorvane(const platform::Services& services)
     mnuHelpAbout.SetCaption("About");
     mnuDateTime.SetCaption("DateTime");
 
-    all_ = {&form,          &drvDisk,       &dirDirectory,   &cmdDisplay,  &fraListType,
-            &filFile,       &chkGIF,        &chkJPG,         &txtFileCount, &cmdHelp,
-            &cmdExit,       &chkPNG,        &fraHeight,      &fraWidth,    &optHeightFull,
-            &optHeightPixel, &txtHeight,    &optWidthFull,   &optWidthPixel, &txtWidth,
-            &diaCommon,     &mnuFile,       &mnuFileDisplay, &mnuFileThumbnails, &mnuFileExit,
+    all_ = {&form,           &drvDisk,   &dirDirectory,   &cmdDisplay,        &fraListType,
+            &filFile,        &chkGIF,    &chkJPG,         &txtFileCount,      &cmdHelp,
+            &cmdExit,        &chkPNG,    &fraHeight,      &fraWidth,          &optHeightFull,
+            &optHeightPixel, &txtHeight, &optWidthFull,   &optWidthPixel,     &txtWidth,
+            &diaCommon,      &mnuFile,   &mnuFileDisplay, &mnuFileThumbnails, &mnuFileExit,
             &mnuFileDash};
     for (int n = 1; n <= 9; ++n) all_.push_back(&mnuDir(n));
     for (Control* c : {static_cast<Control*>(&mnuHelp), static_cast<Control*>(&mnuHelpTopics),

@@ -20,8 +20,8 @@ std::string NormalizeDirectory(const std::string& path) {
     return p;
 }
 
-int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation,
-                  const std::string& path, std::vector<DirItem>& items, SubfolderOrder& sorted) {
+int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation, const std::string& path,
+                  std::vector<DirItem>& items, SubfolderOrder& sorted) {
     items.clear();
     if (path.size() < 3 || path[1] != ':' || path[2] != '\\') throw Failure(path);
     // The path's own folders, root first, each one level deeper.

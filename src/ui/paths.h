@@ -30,7 +30,7 @@ struct SubfolderOrder {
 // Fills the directory list's lines for `path`; returns the index of the current folder's line.
 // The subfolders stand in `collation`'s order, as the file list's names do. Throws Failure
 // naming the path when its subfolders cannot be read.
-int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation,
-                  const std::string& path, std::vector<DirItem>& items, SubfolderOrder& sorted);
+int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation, const std::string& path,
+                  std::vector<DirItem>& items, SubfolderOrder& sorted);
 
 }  // namespace corvane::ui

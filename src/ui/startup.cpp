@@ -94,7 +94,8 @@ void frmCorvane::Form_Load() {
 
     // Recent directories.
     for (int n = 1; n <= 9; ++n)
-        mnuDir(n).SetCaption(ReadSetting(s, app, "RecentDir", "Dir" + std::to_string(n), documents));
+        mnuDir(n).SetCaption(
+            ReadSetting(s, app, "RecentDir", "Dir" + std::to_string(n), documents));
 
     // Layout, then the help file beside the program.
     Form_Resize();

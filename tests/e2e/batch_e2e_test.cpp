@@ -81,14 +81,17 @@ BatchRun FinishCorvane(PROCESS_INFORMATION pi) {
 
 // Runs corvane.exe with `arguments`, its standard output and error redirected to files, and waits
 // for it to end.
-BatchRun RunCorvane(const std::wstring& arguments) { return FinishCorvane(StartCorvane(arguments)); }
+BatchRun RunCorvane(const std::wstring& arguments) {
+    return FinishCorvane(StartCorvane(arguments));
+}
 
 // Text as the program writes it without a console: the OEM code page, each line ending in CR LF.
 std::string Oem(const std::wstring& text) {
     std::wstring lines = text;
     std::string bytes(lines.size() * 4 + 1, '\0');
-    const int n = WideCharToMultiByte(GetOEMCP(), WC_NO_BEST_FIT_CHARS, lines.data(), static_cast<int>(lines.size()),
-                                      &bytes[0], static_cast<int>(bytes.size()), "?", nullptr);
+    const int n = WideCharToMultiByte(GetOEMCP(), WC_NO_BEST_FIT_CHARS, lines.data(),
+                                      static_cast<int>(lines.size()), &bytes[0],
+                                      static_cast<int>(bytes.size()), "?", nullptr);
     bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return bytes;
 }
@@ -154,10 +157,14 @@ TEST_F(Batch, WalksTheTreeReportsEachFolderAndWritesTheWindowsPages) {
     // The read-only folder is named as well: below W:\arch the walk does not enter it.
     const BatchRun run = RunCorvane(L"/index /s W:\\arch W:\\arch\\cd");
 
-    std::wstring expected = L"Wrote W:\\arch\\Corvane.htm (2 images)\r\n"
-                            L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
-                            L"Wrote " + kCafe + L"\\Corvane.htm (1 image)\r\n"
-                            L"Wrote " + kOmega + L"\\Corvane.htm (1 image)\r\n";
+    std::wstring expected =
+        L"Wrote W:\\arch\\Corvane.htm (2 images)\r\n"
+        L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
+        L"Wrote " +
+        kCafe +
+        L"\\Corvane.htm (1 image)\r\n"
+        L"Wrote " +
+        kOmega + L"\\Corvane.htm (1 image)\r\n";
     expected += readOnly ? L"Skipped W:\\arch\\cd: cannot write Corvane.htm there\r\n"
                          : L"No images in W:\\arch\\cd or below it (*.gif;*.jpg;*.png)\r\n";
     expected += readOnly ? L"Done: 4 pages, 6 images, 1 folder skipped\r\n"
@@ -168,9 +175,8 @@ TEST_F(Batch, WalksTheTreeReportsEachFolderAndWritesTheWindowsPages) {
 
     // No page where the walk must not go, none at the window's fallback place; no setting
     // written, nothing handed to the shell.
-    for (const wchar_t* none :
-         {L"W:\\arch\\2003", L"W:\\arch\\2003\\empty", L"W:\\arch\\.hidden", L"W:\\arch\\Hid",
-          L"W:\\arch\\Sys", L"W:\\arch\\cd"})
+    for (const wchar_t* none : {L"W:\\arch\\2003", L"W:\\arch\\2003\\empty", L"W:\\arch\\.hidden",
+                                L"W:\\arch\\Hid", L"W:\\arch\\Sys", L"W:\\arch\\cd"})
         EXPECT_FALSE(FileExists(std::wstring(none) + L"\\Corvane.htm")) << Narrow(none);
     EXPECT_FALSE(FileExists(L"C:\\Corvane.htm"));
     EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"<absent>");
@@ -189,11 +195,12 @@ TEST_F(Batch, WalksTheTreeReportsEachFolderAndWritesTheWindowsPages) {
 TEST_F(Batch, TypesAndPixelsGiveTheWindowsPageWithTheSameOptions) {
     const BatchRun run = RunCorvane(L"/index /t png,gif /h 48 /w:64 W:\\arch\\2003\\e1 \"" + kCafe +
                                     L"\" W:\\arch\\2003\\empty");
-    EXPECT_EQ(WithoutTime(run.out),
-              Oem(L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
-                  L"No images in " + kCafe + L" (*.gif;*.png)\r\n"
-                  L"No images in W:\\arch\\2003\\empty (*.gif;*.png)\r\n"
-                  L"Done: 1 page, 2 images, 0 folders skipped\r\n"));
+    EXPECT_EQ(WithoutTime(run.out), Oem(L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n"
+                                        L"No images in " +
+                                        kCafe +
+                                        L" (*.gif;*.png)\r\n"
+                                        L"No images in W:\\arch\\2003\\empty (*.gif;*.png)\r\n"
+                                        L"Done: 1 page, 2 images, 0 folders skipped\r\n"));
     EXPECT_EQ(run.exitCode, 0u);
     const std::string batchPage = ReadFileBytes(L"W:\\arch\\2003\\e1\\Corvane.htm");
     WindowOptions options;
@@ -218,8 +225,8 @@ TEST_F(Batch, WithoutRedirectionTheLinesGoToTheParentsConsole) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                               &pi));
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 99;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -243,15 +250,15 @@ TEST_F(Batch, WithoutRedirectionTheLinesGoToTheParentsConsole) {
     FreeConsole();
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[0], L"Wrote " + kOmega + L"\\Corvane.htm (1 image)");
-    EXPECT_EQ(rows[1].rfind(L"Done: 1 page, 1 image, 0 folders skipped, ", 0), 0u) << Narrow(rows[1]);
+    EXPECT_EQ(rows[1].rfind(L"Done: 1 page, 1 image, 0 folders skipped, ", 0), 0u)
+        << Narrow(rows[1]);
 }
 
 TEST_F(Batch, BadCommandLinesPrintTheUsageAndWriteNothing) {
     DeleteFileW(L"W:\\arch\\Corvane.htm");
     // A lone "/" (with /s it would stand for the whole current drive) among them.
-    for (const wchar_t* arguments :
-         {L"/index /h big W:\\arch", L"/index /x W:\\arch", L"/index", L"/s W:\\arch",
-          L"/index /s /", L"/index / W:\\arch"}) {
+    for (const wchar_t* arguments : {L"/index /h big W:\\arch", L"/index /x W:\\arch", L"/index",
+                                     L"/s W:\\arch", L"/index /s /", L"/index / W:\\arch"}) {
         const BatchRun run = RunCorvane(arguments);
         EXPECT_EQ(run.exitCode, 2u) << Narrow(arguments);
         EXPECT_EQ(run.out, "") << Narrow(arguments);
@@ -263,8 +270,9 @@ TEST_F(Batch, BadCommandLinesPrintTheUsageAndWriteNothing) {
         EXPECT_FALSE(FileExists(L"W:\\arch\\Corvane.htm")) << Narrow(arguments);
     }
     const BatchRun bad = RunCorvane(L"/index /h big W:\\arch");
-    EXPECT_EQ(bad.err.rfind("Bad pixel value \"big\" for /h: give a whole number from 1 to 99999\r\n", 0),
-              0u)
+    EXPECT_EQ(
+        bad.err.rfind("Bad pixel value \"big\" for /h: give a whole number from 1 to 99999\r\n", 0),
+        0u)
         << bad.err;
 
     const BatchRun lone = RunCorvane(L"/index /s /");
@@ -289,9 +297,10 @@ TEST_F(Batch, AFolderNamedInAnotherCaseIsDoneOnce) {
         // passes it by, and finds no other image below W:\arch\2003.
         const bool namedFirst = std::wstring(arguments).find(L"/index W:") == 0;
         EXPECT_EQ(WithoutTime(run.out),
-                  Oem(namedFirst ? L"Wrote W:\\ARCH\\2003\\E1\\Corvane.htm (2 images)\r\n"
-                                   L"No images in W:\\arch\\2003 or below it (*.gif;*.jpg;*.png)\r\n"
-                                 : L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n") +
+                  Oem(namedFirst
+                          ? L"Wrote W:\\ARCH\\2003\\E1\\Corvane.htm (2 images)\r\n"
+                            L"No images in W:\\arch\\2003 or below it (*.gif;*.jpg;*.png)\r\n"
+                          : L"Wrote W:\\arch\\2003\\e1\\Corvane.htm (2 images)\r\n") +
                       Oem(L"Done: 1 page, 2 images, 0 folders skipped\r\n"))
             << Narrow(arguments);
         EXPECT_TRUE(FileExists(L"W:\\arch\\2003\\e1\\Corvane.htm"));
@@ -389,7 +398,8 @@ std::vector<std::wstring> TempPages() {
 // folder whole, none after it.
 void InterruptWhileWriting(const std::function<void(const PROCESS_INFORMATION&)>& interrupt) {
     ClearManyFolders();
-    ASSERT_TRUE(FileExists(ManyFolder(kManyFolders - 1) + L"\\2499" + std::wstring(120, L'x') + L".gif"));
+    ASSERT_TRUE(
+        FileExists(ManyFolder(kManyFolders - 1) + L"\\2499" + std::wstring(120, L'x') + L".gif"));
     std::wstring arguments = L"/index /s";
     for (int i = 0; i < kManyFolders; ++i) arguments += L" " + ManyFolder(i);
     PROCESS_INFORMATION pi = StartCorvane(arguments, CREATE_NEW_PROCESS_GROUP);
@@ -486,8 +496,8 @@ TEST_F(Batch, TheSessionEndingStopsTheRunWithoutLeavingATemporaryFile) {
         ASSERT_NE(find.window, nullptr);
         EXPECT_FALSE(IsWindowVisible(find.window));
         DWORD_PTR agreed = 0;
-        EXPECT_TRUE(SendMessageTimeoutW(find.window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 10000,
-                                        &agreed));
+        EXPECT_TRUE(
+            SendMessageTimeoutW(find.window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 10000, &agreed));
         EXPECT_EQ(agreed, TRUE);
         // The window holds on to this until the run has stopped: the process then ends.
         PostMessageW(find.window, WM_ENDSESSION, TRUE, 0);

@@ -147,7 +147,8 @@ void Corvane::Deliver(HWND target, UINT msg, WPARAM wp, LPARAM lp) const {
 void Corvane::Settle() const {
     // A sent message is handled only after everything posted before it.
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(Patient(15000)), &result);
+    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(Patient(15000)),
+                        &result);
 }
 
 std::wstring Corvane::Caption() const { return WindowText(main_); }
@@ -258,9 +259,9 @@ DWORD Corvane::CloseWindow() {
 
 DWORD Corvane::EndSession(bool ends, bool& agreed, LPARAM reason) {
     DWORD_PTR answer = 0;
-    agreed = SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, reason, SMTO_NORMAL,
-                                 15000, &answer) &&
-             answer == TRUE;
+    agreed =
+        SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, reason, SMTO_NORMAL, 15000, &answer) &&
+        answer == TRUE;
     // Windows sends the end and then may end the process at once: no answer is awaited.
     SendMessageTimeoutW(main_, WM_ENDSESSION, ends ? TRUE : FALSE, reason, SMTO_NORMAL,
                         ends ? 2000 : 15000, nullptr);
@@ -345,8 +346,8 @@ std::wstring ReadSetting(const std::wstring& section, const std::wstring& key) {
         return L"<absent>";
     wchar_t buffer[8192] = {};
     DWORD size = sizeof buffer - sizeof(wchar_t), type = 0;
-    LONG rc = RegQueryValueExW(k, key.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                               &size);
+    LONG rc =
+        RegQueryValueExW(k, key.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(k);
     if (rc != ERROR_SUCCESS) return L"<absent>";
     return std::wstring(buffer, wcsnlen(buffer, size / sizeof(wchar_t)));
@@ -368,8 +369,10 @@ std::vector<RecorderCall> RecorderCalls() {
     RecorderCall current;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("arg=", 0) == 0) current.args.push_back(line.substr(4));
-        else if (line.rfind("cwd=", 0) == 0) current.cwd = line.substr(4);
+        if (line.rfind("arg=", 0) == 0)
+            current.args.push_back(line.substr(4));
+        else if (line.rfind("cwd=", 0) == 0)
+            current.cwd = line.substr(4);
         else if (line == "end") {
             calls.push_back(current);
             current = RecorderCall();

@@ -70,11 +70,11 @@ public:
     bool Checked(int id) const;
 
     // User actions. Each waits until the program has handled it, or until it shows a modal box.
-    void Click(int id);                  // a button, check box or option button
-    void Menu(int id);                   // a menu item or accelerator (posted)
+    void Click(int id);  // a button, check box or option button
+    void Menu(int id);   // a menu item or accelerator (posted)
     // Double-clicks with the mouse: a line of the directory list, a file of the file list.
     void OpenFolder(const std::wstring& name);
-    void PickDrive(wchar_t letter);      // choose a drive in the drive list
+    void PickDrive(wchar_t letter);  // choose a drive in the drive list
     void DoubleClickFile(const std::wstring& name);
     void TypeText(int id, const std::wstring& text);
     // Waits until the program handled everything sent so far.

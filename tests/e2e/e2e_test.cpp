@@ -74,8 +74,8 @@ protected:
 TEST_F(EndToEnd, FolderArgumentListsTheImagesAndTheTypeBoxesFilterThem) {
     Corvane app(L"E:\\pics");
     EXPECT_EQ(app.Caption(), L"Corvane - E:\\pics");
-    const std::vector<std::wstring> expected = {L"a.gif", L"c.jpg",     L"d.png",      kLongName,
-                                          L"Photo.GIF", L"x & y.gif", L"\u03c9.gif"};
+    const std::vector<std::wstring> expected = {L"a.gif",     L"c.jpg",     L"d.png",     kLongName,
+                                                L"Photo.GIF", L"x & y.gif", L"\u03c9.gif"};
     EXPECT_EQ(app.Items(kFilFile), expected);
     EXPECT_EQ(app.Text(kTxtFileCount), L" 7");
     EXPECT_TRUE(app.Enabled(kCmdDisplay));
@@ -121,7 +121,8 @@ TEST_F(EndToEnd, DisplayWritesThePageAndHandsItToTheShell) {
     EXPECT_EQ(lines[1],
               "<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 http://www.corvane.example/\">"
               "</HEAD><BODY>");
-    EXPECT_EQ(lines[2].rfind("<H4>E:\\pics\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on ", 0),
+    EXPECT_EQ(lines[2].rfind("<H4>E:\\pics\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on ",
+                             0),
               0u);
     EXPECT_EQ(lines[3], "<HR>");
     EXPECT_EQ(lines[4].rfind("a.gif&nbsp;&nbsp;&nbsp; ", 0), 0u);
@@ -310,17 +311,20 @@ TEST_F(EndToEnd, HelpOpensTheViewerAndAboutShowsTheIdentity) {
     Corvane app(L"E:\\pics");
     app.Menu(kMnuHelpUse);
     HWND help = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr; }));
     Screenshot(app, L"help", help);
     PostMessageW(help, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return app.FindOwnWindow(L"CorvaneHelpWindow") == nullptr; }));
     app.Click(kCmdHelp);
-    ASSERT_TRUE(WaitFor([&] { return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr; }));
     PostMessageW(help, WM_CLOSE, 0, 0);
 
     app.Menu(kMnuHelpAbout);
     HWND about = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (about = app.FindOwnWindow(L"#32770", L"About Corvane")) != nullptr; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return (about = app.FindOwnWindow(L"#32770", L"About Corvane")) != nullptr; }));
     Screenshot(app, L"about", about);
     const std::wstring text = Corvane::MessageText(about);
     EXPECT_EQ(text.rfind(L"Corvane Ver 2.9  Build(47)\rFor 32-bit Microsoft\u00ae Windows "
@@ -340,7 +344,8 @@ TEST_F(EndToEnd, ADriveThatIsNotReadyIsReportedAndTheWindowStaysPut) {
     Corvane app(L"E:\\pics");
     app.PickDrive(L'N');
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = app.FindOwnWindow(L"#32770", L"Corvane")) != nullptr; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return (box = app.FindOwnWindow(L"#32770", L"Corvane")) != nullptr; }));
     EXPECT_NE(Corvane::MessageText(box).find(L"N:"), std::wstring::npos);
     Corvane::PressOk(box);
     app.Settle();
@@ -398,7 +403,8 @@ TEST_F(EndToEnd, AFullDiskIsReportedAndTheEarlierPageIsKept) {
     Corvane app(L"F:\\");
     app.Click(kCmdDisplay);
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = app.FindOwnWindow(L"#32770", L"Corvane")) != nullptr; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return (box = app.FindOwnWindow(L"#32770", L"Corvane")) != nullptr; }));
     EXPECT_EQ(Corvane::MessageText(box), L"File error: F:\\Corvane.htm");
     Corvane::PressOk(box);
     app.Settle();
@@ -522,8 +528,8 @@ namespace {
 // page links each photo around its thumbnail in the hidden Corvane.thumbs; a second Display
 // rewrites no thumbnail, and the tick is stored for the next start.
 TEST_F(EndToEnd, ThumbnailsTickedByKeyboardGiveTheThumbnailPage) {
-    for (const wchar_t* name : {L"land.jpg.jpg", L"tall.png.jpg", L"small.gif.jpg", L"failed.txt",
-                                L"records.txt"})
+    for (const wchar_t* name :
+         {L"land.jpg.jpg", L"tall.png.jpg", L"small.gif.jpg", L"failed.txt", L"records.txt"})
         DeleteFileW((std::wstring(L"E:\\thumbs\\Corvane.thumbs\\") + name).c_str());
     RemoveDirectoryW(L"E:\\thumbs\\Corvane.thumbs");
     DeleteFileW(L"E:\\thumbs\\Corvane.htm");

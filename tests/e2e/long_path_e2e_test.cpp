@@ -19,9 +19,7 @@ const std::wstring kGenerator =
     L"<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 http://www.corvane.example/\">"
     L"</HEAD><BODY>";
 
-std::wstring Long(const std::wstring& path) {
-    return L"\\\\?\\" + path;
-}
+std::wstring Long(const std::wstring& path) { return L"\\\\?\\" + path; }
 
 // The folder of `length` characters below `top` (nested names of up to `longestName`
 // characters), made with its two images.
@@ -42,9 +40,7 @@ std::wstring MakeTree(const std::wstring& top, size_t length, size_t longestName
     return path;
 }
 
-std::string Utf8(const std::wstring& s) {
-    return Narrow(s);
-}
+std::string Utf8(const std::wstring& s) { return Narrow(s); }
 
 // "03/01/2003" and "14:05:09", as the page writes dates and times with US settings.
 std::string Date(const SYSTEMTIME& t) {
@@ -120,7 +116,7 @@ void ExpectOpenedOrTold(Corvane& app, const std::wstring& path, size_t recorderC
 }
 
 class LongPaths : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ClearSettings();
         ClearRecorder();
@@ -212,7 +208,7 @@ TEST_F(LongPaths, TheBatchModeWritesThePagesOfLongFolders) {
 // With no program for pages or images, the program says so after the system has had its say;
 // the page stays written.
 class WithoutAProgram : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ClearSettings();
         ClearRecorder();

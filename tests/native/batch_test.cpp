@@ -29,8 +29,8 @@ struct RecordingOutput : app::BatchOutput {
 class FaultyFileSystem : public platform::FileSystem {
 public:
     explicit FaultyFileSystem(platform::FileSystem& inner) : inner_(inner) {}
-    std::string unreadable;  // a folder path
-    std::string fullDisk;    // a page path
+    std::string unreadable;                 // a folder path
+    std::string fullDisk;                   // a page path
     std::string stopInWrite, stopInCommit;  // page paths
     std::atomic<bool> stop{false};
     std::vector<platform::DirEntry> ListDirectory(const std::string& d) override {
@@ -180,7 +180,8 @@ TEST(BatchCommandLine, BadCommandLinesSayWhyAndWriteNothing) {
         {"/index C:\\Top /t", "The switch /t needs a value"},
         {"/index /h abc C:\\Top",
          "Bad pixel value \"abc\" for /h: give a whole number from 1 to 99999"},
-        {"/index /h 0 C:\\Top", "Bad pixel value \"0\" for /h: give a whole number from 1 to 99999"},
+        {"/index /h 0 C:\\Top",
+         "Bad pixel value \"0\" for /h: give a whole number from 1 to 99999"},
         {"/index /w -5 C:\\Top",
          "Bad pixel value \"-5\" for /w: give a whole number from 1 to 99999"},
         {"/index /w 100000 C:\\Top",
@@ -365,11 +366,10 @@ TEST_F(BatchWalk, NamedFoldersAreDoneEvenHiddenOrLinkedAndEachOnce) {
 TEST_F(BatchWalk, FoldersWithoutImagesAreToldButAreNoFailure) {
     fx.MakeDir("C:\\Empty");
     EXPECT_EQ(Run("/index /t png C:\\Empty C:\\Top\\Year\\e2 /s C:\\Top"), app::kExitOk);
-    EXPECT_THAT(Lines(),
-                ElementsAre("No images in C:\\Empty or below it (*.png)",
-                            "No images in C:\\Top\\Year\\e2 or below it (*.png)",
-                            "Wrote C:\\Top\\Year\\e1\\Corvane.htm (1 image)",
-                            "Done: 1 page, 1 image, 0 folders skipped"));
+    EXPECT_THAT(Lines(), ElementsAre("No images in C:\\Empty or below it (*.png)",
+                                     "No images in C:\\Top\\Year\\e2 or below it (*.png)",
+                                     "Wrote C:\\Top\\Year\\e1\\Corvane.htm (1 image)",
+                                     "Done: 1 page, 1 image, 0 folders skipped"));
     EXPECT_EQ(Run("/index /t jpg C:\\Top\\Year"), app::kExitOk);
     EXPECT_THAT(Lines(), ElementsAre("No images in C:\\Top\\Year (*.jpg)",
                                      "Done: 0 pages, 0 images, 0 folders skipped"));
@@ -387,14 +387,13 @@ TEST_F(BatchWalk, AFailedFolderIsSkippedAndTheRestGoOn) {
               app::kExitSkipped);
     EXPECT_THAT(
         Lines(),
-        ElementsAre("Skipped C:\\Nowhere: no such folder",
-                    "Skipped C:\\Top\\a.gif: not a folder",
-                    "Skipped N:\\pics: no such folder",
-                    "Skipped \\\\server\\share: not a folder on a drive",
-                    "Skipped R:\\CD: cannot write Corvane.htm there",
-                    "Skipped C:\\Top\\Year\\e1: writing Corvane.htm failed; an earlier page is kept",
-                    "Wrote C:\\Top\\Corvane.htm (2 images)",
-                    "Done: 1 page, 2 images, 6 folders skipped"));
+        ElementsAre(
+            "Skipped C:\\Nowhere: no such folder", "Skipped C:\\Top\\a.gif: not a folder",
+            "Skipped N:\\pics: no such folder",
+            "Skipped \\\\server\\share: not a folder on a drive",
+            "Skipped R:\\CD: cannot write Corvane.htm there",
+            "Skipped C:\\Top\\Year\\e1: writing Corvane.htm failed; an earlier page is kept",
+            "Wrote C:\\Top\\Corvane.htm (2 images)", "Done: 1 page, 2 images, 6 folders skipped"));
     // No fallback page anywhere, and the earlier page is as it was, with nothing left beside it.
     EXPECT_FALSE(fx.Exists("C:\\Corvane.htm"));
     EXPECT_EQ(fx.ReadFile("C:\\Top\\Year\\e1\\Corvane.htm"), "earlier page\r\n");
@@ -443,20 +442,26 @@ TEST_F(BatchWalk, AnInterruptedRunStopsAtItsFolderAndLeavesEveryPageWhole) {
         bool unreadableWritten;
     } cases[] = {
         // Raised while C:\Top\Unreadable's page is being written: that page is dropped.
-        {"C:\\Top\\Unreadable\\Corvane.htm", "", false,
+        {"C:\\Top\\Unreadable\\Corvane.htm",
+         "",
+         false,
          {"Wrote C:\\Top\\Corvane.htm (2 images)",
           "Interrupted at C:\\Top\\Unreadable: nothing more written",
           "Stopped: 1 page, 2 images, 0 folders skipped"},
          false},
         // Raised while it is committed: the commit completes and the page counts.
-        {"", "C:\\Top\\Unreadable\\Corvane.htm", false,
+        {"",
+         "C:\\Top\\Unreadable\\Corvane.htm",
+         false,
          {"Wrote C:\\Top\\Corvane.htm (2 images)",
           "Wrote C:\\Top\\Unreadable\\Corvane.htm (41 images)",
           "Interrupted at C:\\Top\\Year: nothing more written",
           "Stopped: 2 pages, 43 images, 0 folders skipped"},
          true},
         // Raised before the run began.
-        {"", "", true,
+        {"",
+         "",
+         true,
          {"Interrupted at C:\\Top: nothing more written",
           "Stopped: 0 pages, 0 images, 0 folders skipped"},
          false},
@@ -513,7 +518,10 @@ TEST_F(BatchWalk, SubfoldersAreWalkedInTheCollationsOrder) {
         std::vector<std::string> folders;  // in the order expected
     } cases[] = {
         // Letters folded as the host folds them: "É" is "é" (a byte order would put it first).
-        {&fx.collation, {"\xC3\xA9" "a", "\xC3\x89z"}},
+        {&fx.collation,
+         {"\xC3\xA9"
+          "a",
+          "\xC3\x89z"}},
         {&accentBlind, {"\xC3\x84pfel", "apple", "Banana", "Zebra"}},
     };
     for (const Case& c : cases) {
@@ -625,8 +633,7 @@ TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPage) {
     // No temporary file anywhere; the thumbnail begun was finished or dropped whole.
     for (const std::string& name : fx.HostNames("C:\\Pics\\Corvane.thumbs"))
         EXPECT_TRUE(name == "a.jpg.jpg" || name == "failed.txt") << name;
-    for (const std::string& name : fx.HostNames("C:\\Pics"))
-        EXPECT_NE(name[0], '.') << name;
+    for (const std::string& name : fx.HostNames("C:\\Pics")) EXPECT_NE(name[0], '.') << name;
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 namespace corvane::testing {
 namespace {
 
-using ui::BuildRequest;
 using index::FileList;
+using ui::BuildRequest;
 
 // Records each caption with what the shell had received and whether the page existed then.
 struct CaptionEvent {
@@ -125,8 +125,8 @@ TEST_F(BuildCommandTest, WritesThePageInTheDirectoryAndOpensIt) {
     Build("D:\\Photos");
     ASSERT_TRUE(fx.Exists("D:\\Photos\\Corvane.htm"));
     const std::string page = fx.ReadFile("D:\\Photos\\Corvane.htm");
-    EXPECT_EQ(page.rfind("<HTML><HEAD><TITLE> Corvane - Image Files from D:\\Photos</TITLE>\r\n", 0),
-              0u);
+    EXPECT_EQ(
+        page.rfind("<HTML><HEAD><TITLE> Corvane - Image Files from D:\\Photos</TITLE>\r\n", 0), 0u);
     EXPECT_NE(page.find("\r\n<IMG SRC= \"file:///D|\\Photos\\b.jpg\" HEIGHT=\"120\">\r\n<HR>\r\n"
                         "sky.gif&nbsp;&nbsp;&nbsp; 12,345 Bytes"),
               std::string::npos);

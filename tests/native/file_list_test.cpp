@@ -21,14 +21,18 @@ TEST(TypePattern, EveryCombinationInGifJpgPngOrder) {
         int gif, jpg, png;
         const char* pattern;
     } cases[] = {
-        {1, 1, 1, "*.gif;*.jpg;*.png"}, {1, 1, 0, "*.gif;*.jpg"}, {1, 0, 1, "*.gif;*.png"},
-        {0, 1, 1, "*.jpg;*.png"},       {1, 0, 0, "*.gif"},       {0, 1, 0, "*.jpg"},
-        {0, 0, 1, "*.png"},             {0, 0, 0, ".?"},
+        {1, 1, 1, "*.gif;*.jpg;*.png"},
+        {1, 1, 0, "*.gif;*.jpg"},
+        {1, 0, 1, "*.gif;*.png"},
+        {0, 1, 1, "*.jpg;*.png"},
+        {1, 0, 0, "*.gif"},
+        {0, 1, 0, "*.jpg"},
+        {0, 0, 1, "*.png"},
+        {0, 0, 0, ".?"},
         {2, 0, -1, "*.gif;*.png"},  // any state but 0 counts as ticked
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BuildTypePattern(c.gif, c.jpg, c.png), c.pattern)
-            << c.gif << c.jpg << c.png;
+        EXPECT_EQ(BuildTypePattern(c.gif, c.jpg, c.png), c.pattern) << c.gif << c.jpg << c.png;
 }
 
 TEST(TypePattern, WildcardsMatchWholeNamesWithoutRegardToCase) {
@@ -37,11 +41,11 @@ TEST(TypePattern, WildcardsMatchWholeNamesWithoutRegardToCase) {
         const char* pattern;
         bool match;
     } cases[] = {
-        {"PHOTO.GIF", "*.gif", true},  {"a.b.gif", "*.gif", true},   {".gif", "*.gif", true},
-        {"x.jpeg", "*.jpg", false},    {"x.gif.bak", "*.gif", false}, {"gif", "*.gif", false},
-        {".a", ".?", true},            {".ab", ".?", false},         {"a", ".?", false},
-        {"ab.png", "??.PNG", true},    {"a.png", "??.png", false},   {"aXbXc", "a*b*c", true},
-        {"aXbXd", "a*b*c", false},     {"anything", "*", true},      {"", "*", true},
+        {"PHOTO.GIF", "*.gif", true}, {"a.b.gif", "*.gif", true},    {".gif", "*.gif", true},
+        {"x.jpeg", "*.jpg", false},   {"x.gif.bak", "*.gif", false}, {"gif", "*.gif", false},
+        {".a", ".?", true},           {".ab", ".?", false},          {"a", ".?", false},
+        {"ab.png", "??.PNG", true},   {"a.png", "??.png", false},    {"aXbXc", "a*b*c", true},
+        {"aXbXd", "a*b*c", false},    {"anything", "*", true},       {"", "*", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
@@ -50,7 +54,8 @@ TEST(TypePattern, WildcardsMatchWholeNamesWithoutRegardToCase) {
 class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"a.GIF", "b.gif", "C.jpg", "d.png", "e.bmp", "f.jpeg", "g.gif.txt"})
+        for (const char* name :
+             {"a.GIF", "b.gif", "C.jpg", "d.png", "e.bmp", "f.jpeg", "g.gif.txt"})
             fx.MakeFile(std::string("C:\\Photos\\") + name);
         fx.MakeDir("C:\\Photos\\folder.gif");
         fx.MakeFile("C:\\Photos\\hidden.gif");
@@ -118,10 +123,18 @@ TEST_F(FileListTest, FailuresReachTheCaller) {
 
 TEST(FileListSort, OrdersLikeACaseBlindComparisonWhateverPrefixTheNamesShare) {
     PosixFixture fx;
-    const std::vector<std::string> names{
-        "IMG_10.jpg", "img_1.jpg",  "IMG_2.JPG",         "img_100000000001.jpg",
-        "img_100000000000.jpg",     "Img_1.jpg",         "IMG_1.JPG.jpg",
-        "img_.jpg",   "IMG_Z.jpg",  "img_\xC3\xA9.jpg", "img_~.jpg", "img_a.jpg"};
+    const std::vector<std::string> names{"IMG_10.jpg",
+                                         "img_1.jpg",
+                                         "IMG_2.JPG",
+                                         "img_100000000001.jpg",
+                                         "img_100000000000.jpg",
+                                         "Img_1.jpg",
+                                         "IMG_1.JPG.jpg",
+                                         "img_.jpg",
+                                         "IMG_Z.jpg",
+                                         "img_\xC3\xA9.jpg",
+                                         "img_~.jpg",
+                                         "img_a.jpg"};
     for (const std::string& n : names) fx.MakeFile("C:\\S\\" + n);
     FileList list(fx.fileSystem, fx.collation);
     list.SetPattern("*.jpg");  // no path yet: only stored
@@ -146,23 +159,45 @@ TEST(FileListSort, OrdersLikeACaseBlindComparisonWhateverPrefixTheNamesShare) {
 TEST(FileListSort, FoldsTheCaseOfLettersBeyondAsciiAndOrdersByCodePoint) {
     PosixFixture fx;
     // "Äb" was listed before "äa" when only A-Z were folded.
-    for (const char* n : {"z.gif", "\xC3\x84" "b.gif", "\xC3\xA4" "a.gif", "\xC3\x89" "b.gif",
-                          "\xC3\xA9" "a.gif", "\xCE\xA9" "b.gif", "\xCF\x89" "a.gif", "B.gif",
-                          "a.gif", "\xD0\x96" "b.gif", "\xD0\xB6" "a.gif"})
+    for (const char* n : {"z.gif",
+                          "\xC3\x84"
+                          "b.gif",
+                          "\xC3\xA4"
+                          "a.gif",
+                          "\xC3\x89"
+                          "b.gif",
+                          "\xC3\xA9"
+                          "a.gif",
+                          "\xCE\xA9"
+                          "b.gif",
+                          "\xCF\x89"
+                          "a.gif",
+                          "B.gif", "a.gif",
+                          "\xD0\x96"
+                          "b.gif",
+                          "\xD0\xB6"
+                          "a.gif"})
         fx.MakeFile(std::string("C:\\U\\") + n);
     FileList list(fx.fileSystem, fx.collation);
     list.SetPattern("*.gif");
     list.SetPath("C:\\U");
-    EXPECT_EQ(list.Names(),
-              (std::vector<std::string>{"a.gif", "B.gif", "z.gif",
-                                        "\xC3\xA4" "a.gif",    // äa  (U+00E4)
-                                        "\xC3\x84" "b.gif",    // Äb
-                                        "\xC3\xA9" "a.gif",    // éa  (U+00E9)
-                                        "\xC3\x89" "b.gif",    // Éb
-                                        "\xCF\x89" "a.gif",    // ωa  (U+03C9)
-                                        "\xCE\xA9" "b.gif",    // Ωb
-                                        "\xD0\xB6" "a.gif",    // жa  (U+0436)
-                                        "\xD0\x96" "b.gif"}));  // Жb
+    EXPECT_EQ(list.Names(), (std::vector<std::string>{"a.gif", "B.gif", "z.gif",
+                                                      "\xC3\xA4"
+                                                      "a.gif",  // äa  (U+00E4)
+                                                      "\xC3\x84"
+                                                      "b.gif",  // Äb
+                                                      "\xC3\xA9"
+                                                      "a.gif",  // éa  (U+00E9)
+                                                      "\xC3\x89"
+                                                      "b.gif",  // Éb
+                                                      "\xCF\x89"
+                                                      "a.gif",  // ωa  (U+03C9)
+                                                      "\xCE\xA9"
+                                                      "b.gif",  // Ωb
+                                                      "\xD0\xB6"
+                                                      "a.gif",  // жa  (U+0436)
+                                                      "\xD0\x96"
+                                                      "b.gif"}));  // Жb
 }
 
 // Every upper-case letter of each folded range against its lower-case partner.
@@ -181,13 +216,13 @@ TEST(FileListSort, TheCaseFoldPairsEveryLetterWithItsPartner) {
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     for (uint32_t c = 'A'; c <= 'Z'; ++c) pairs.push_back({c, c + 0x20});
     for (uint32_t c = 0xC0; c <= 0xDE; ++c)
-        if (c != 0xD7) pairs.push_back({c, c + 0x20});                 // À..Þ, not ×
+        if (c != 0xD7) pairs.push_back({c, c + 0x20});  // À..Þ, not ×
     for (uint32_t c = 0x391; c <= 0x3A9; ++c)
-        if (c != 0x3A2) pairs.push_back({c, c + 0x20});                // Α..Ω
+        if (c != 0x3A2) pairs.push_back({c, c + 0x20});                        // Α..Ω
     for (uint32_t c = 0x400; c <= 0x40F; ++c) pairs.push_back({c, c + 0x50});  // Ѐ..Џ, Ё/ё
     for (uint32_t c = 0x410; c <= 0x42F; ++c) pairs.push_back({c, c + 0x20});  // А..Я
-    pairs.push_back({0x100, 0x101});  // Ā ā
-    pairs.push_back({0x178, 0xFF});   // Ÿ ÿ
+    pairs.push_back({0x100, 0x101});                                           // Ā ā
+    pairs.push_back({0x178, 0xFF});                                            // Ÿ ÿ
     std::string upper, lower;
     for (const auto& [u, l] : pairs) {
         collation.SortKey(utf8(u) + "x", upper);

@@ -19,7 +19,8 @@ public:
     explicit CountingFileSystem(platform::FileSystem& inner) : inner_(inner) {}
     std::map<std::string, int> passes;  // folder (upper case, no trailing backslash) -> passes
 
-    std::shared_ptr<const std::vector<platform::DirEntry>> ReadFolder(const std::string& d) override {
+    std::shared_ptr<const std::vector<platform::DirEntry>> ReadFolder(
+        const std::string& d) override {
         Count(d);
         return inner_.ReadFolder(d);
     }
@@ -77,8 +78,8 @@ public:
     ~FlushRecorder() override { form_.observer.observer = nullptr; }
     void OnChanged(ui::Control&, ui::Prop) override { ++changes; }
     void Flush() override {
-        flushes.push_back({form_.filFile.Path(), form_.filFile.Count(), dialogs_.calls.size(),
-                           form_.InAction()});
+        flushes.push_back(
+            {form_.filFile.Path(), form_.filFile.Count(), dialogs_.calls.size(), form_.InAction()});
     }
     struct At {
         std::string listed;
@@ -153,8 +154,9 @@ TEST_F(ActionTest, EachActionReadsEachFolderOnce) {
         collation.keys = 0;
         const std::map<std::string, int> passes = AsOneAction(a.act);
         // Each folder read is sorted once at most: a key per file and subfolder of it.
-        const std::map<std::string, int> entries = {
-            {"C:\\PHOTOS", 3}, {"C:\\PHOTOS\\SUB", 1}, {"D:\\PICTURES", 2}};
+        const std::map<std::string, int> entries = {{"C:\\PHOTOS", 3},
+                                                    {"C:\\PHOTOS\\SUB", 1},
+                                                    {"D:\\PICTURES", 2}};
         int keys = 0;
         for (const auto& [folder, n] : passes) {
             EXPECT_EQ(n, 1) << folder;
@@ -213,7 +215,8 @@ TEST_F(ActionTest, AFileMadeBetweenTwoActionsShowsAtTheSecond) {
     fx.MakeFile("C:\\Photos\\later.png");
     fx.Remove("C:\\Photos\\a.gif");
     AsOneAction([&] { f.UserClickCheckBox(f.chkJPG); });
-    EXPECT_EQ(f.filFile.List().Names(), (std::vector<std::string>{"b.png", "late.gif", "later.png"}));
+    EXPECT_EQ(f.filFile.List().Names(),
+              (std::vector<std::string>{"b.png", "late.gif", "later.png"}));
     EXPECT_EQ(f.txtFileCount.Text(), " 3");
 }
 

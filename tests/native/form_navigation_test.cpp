@@ -75,8 +75,8 @@ TEST_F(NavigationTest, RecentItemOnTheCurrentDriveMovesThereAndToTheFront) {
     SetRecent({"C:\\Photos", "r2", "C:\\Photos\\Sub", "r4", "r5", "r6", "r7", "r8", "r9"});
     f.mnuDir(3).Click();
     ExpectShowing("C:\\Photos\\Sub");
-    EXPECT_EQ(Recent(), (std::vector<std::string>{"C:\\Photos\\Sub", "C:\\Photos", "r2", "r4",
-                                                  "r5", "r6", "r7", "r8", "r9"}));
+    EXPECT_EQ(Recent(), (std::vector<std::string>{"C:\\Photos\\Sub", "C:\\Photos", "r2", "r4", "r5",
+                                                  "r6", "r7", "r8", "r9"}));
 }
 
 TEST_F(NavigationTest, RecentItemOnAnotherDriveGoesThroughThatDrivesCurrentDirectory) {
@@ -121,8 +121,8 @@ TEST_F(NavigationTest, StaleRecentItemsEndTheChoiceSilently) {
     SetRecent({"C:\\Photos", "r2", "D:\\Gone", "r4", "r5", "r6", "r7", "r8", "r9"});
     f.mnuDir(3).Click();
     ExpectShowing("D:\\Other");
-    EXPECT_EQ(Recent(), (std::vector<std::string>{"D:\\Other", "C:\\Photos", "r2", "D:\\Gone",
-                                                  "r4", "r5", "r6", "r7", "r8"}));
+    EXPECT_EQ(Recent(), (std::vector<std::string>{"D:\\Other", "C:\\Photos", "r2", "D:\\Gone", "r4",
+                                                  "r5", "r6", "r7", "r8"}));
     EXPECT_TRUE(fx.dialogs.calls.empty());
 }
 

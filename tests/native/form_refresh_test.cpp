@@ -69,8 +69,8 @@ TEST_F(RefreshTest, RefreshInRecentItemOneLeavesTheListAlone) {
     auto& f = *form;
     SetRecent({"C:\\Photos", "B", "C", "D", "E", "F", "G", "H", "I"});
     f.SetBuild();
-    EXPECT_EQ(Recent(), (std::vector<std::string>{"C:\\Photos", "B", "C", "D", "E", "F", "G",
-                                                  "H", "I"}));
+    EXPECT_EQ(Recent(),
+              (std::vector<std::string>{"C:\\Photos", "B", "C", "D", "E", "F", "G", "H", "I"}));
 }
 
 TEST_F(RefreshTest, OpeningASubdirectoryRefreshesOnceAndMakesItRecentItemOne) {
@@ -151,8 +151,8 @@ TEST(Resize, MinimumSizeAndStretchingLists) {
     const auto fileBefore = f.filFile.Bounds();
     const auto dirBefore = f.dirDirectory.Bounds();
     const struct {
-        float width, height;           // the window as set
-        float expWidth, expHeight;     // after the rules
+        float width, height;        // the window as set
+        float expWidth, expHeight;  // after the rules
         float fileWidth, fileHeight, dirHeight;
     } cases[] = {
         {6699, 4999, 6700, 5000, 3840, 2900, 3000},

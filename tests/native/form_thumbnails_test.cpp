@@ -164,11 +164,12 @@ TEST_F(FormThumbnailRunTest, TheCaptionCountsOnlyDisplayAndHelpStayLiveAndAllIsP
         for (const ui::Control* c : std::vector<const ui::Control*>{
                  &f.cmdDisplay, &f.cmdHelp, &f.mnuHelp, &f.mnuHelpTopics, &f.mnuHelpUse})
             EXPECT_TRUE(c->Enabled()) << c->Name();
-        for (const ui::Control* c : std::vector<const ui::Control*>{
-                 &f.drvDisk, &f.dirDirectory, &f.filFile, &f.chkGIF,
-              &f.chkJPG, &f.chkPNG, &f.cmdExit, &f.optHeightPixel, &f.txtHeight, &f.txtWidth,
-              &f.mnuFile, &f.mnuFileDisplay, &f.mnuFileThumbnails, &f.mnuFileExit, &f.mnuHelpAbout,
-              &f.mnuDir(1)})
+        for (const ui::Control* c :
+             std::vector<const ui::Control*>{&f.drvDisk, &f.dirDirectory, &f.filFile, &f.chkGIF,
+                                             &f.chkJPG, &f.chkPNG, &f.cmdExit, &f.optHeightPixel,
+                                             &f.txtHeight, &f.txtWidth, &f.mnuFile,
+                                             &f.mnuFileDisplay, &f.mnuFileThumbnails,
+                                             &f.mnuFileExit, &f.mnuHelpAbout, &f.mnuDir(1)})
             EXPECT_FALSE(c->Enabled()) << c->Name();
         // A click on a disabled control does nothing; Help answers.
         f.chkGIF.SetValue(f.chkGIF.Value());

@@ -23,10 +23,18 @@ TEST(Formats, SingleTextKeepsASinglesSevenDigits) {
         float value;
         const char* text;
     } cases[] = {
-        {100.0f, "100"},       {-15.0f, "-15"},         {6700.0f, "6700"},
-        {6712.5f, "6712.5"},   {0.0f, "0"},             {0.5f, ".5"},
-        {-0.25f, "-.25"},      {0.1f, ".1"},            {1.0f / 3.0f, ".3333333"},
-        {1234567.0f, "1234567"}, {12345678.0f, "1.234568E+07"}, {1e20f, "1E+20"},
+        {100.0f, "100"},
+        {-15.0f, "-15"},
+        {6700.0f, "6700"},
+        {6712.5f, "6712.5"},
+        {0.0f, "0"},
+        {0.5f, ".5"},
+        {-0.25f, "-.25"},
+        {0.1f, ".1"},
+        {1.0f / 3.0f, ".3333333"},
+        {1234567.0f, "1234567"},
+        {12345678.0f, "1.234568E+07"},
+        {1e20f, "1E+20"},
     };
     for (const auto& c : cases) EXPECT_EQ(SingleText(c.value), c.text) << c.value;
 }
@@ -43,7 +51,10 @@ TEST(Formats, GroupThousands) {
         {12345, ",", "12,345"},
         {2147483648LL, ",", "2,147,483,648"},
         {3000000000LL, ".", "3.000.000.000"},
-        {1234567, "\xC2\xA0", "1\xC2\xA0" "234\xC2\xA0" "567"},  // multi-byte separator
+        {1234567, "\xC2\xA0",
+         "1\xC2\xA0"
+         "234\xC2\xA0"
+         "567"},  // multi-byte separator
         {-1234567, ",", "-1,234,567"},
     };
     for (const auto& c : cases) EXPECT_EQ(GroupThousands(c.value, c.sep), c.text) << c.value;

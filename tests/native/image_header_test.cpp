@@ -16,7 +16,8 @@ TEST(ImageHeader, FormatAndSizeComeFromTheBytes) {
         int width, height;
     } cases[] = {
         {"jpeg", Jpeg(4000, 3000), ImageFormat::kJpeg, 4000, 3000},
-        {"progressive jpeg", "\xFF\xD8" + Segment(0xC2, std::string("\x08", 1) + Be16(480) + Be16(640)),
+        {"progressive jpeg",
+         "\xFF\xD8" + Segment(0xC2, std::string("\x08", 1) + Be16(480) + Be16(640)),
          ImageFormat::kJpeg, 640, 480},
         {"jpeg with fill bytes and a restart marker",
          std::string("\xFF\xD8\xFF\xFF\xD0", 5) + Sof0(10, 20), ImageFormat::kJpeg, 10, 20},
@@ -34,8 +35,8 @@ TEST(ImageHeader, FormatAndSizeComeFromTheBytes) {
         {"zero length", "", ImageFormat::kUnknown, 0, 0},
         {"lone jpeg start", "\xFF\xD8", ImageFormat::kJpeg, 0, 0},
         {"png signature only", std::string("\x89PNG\r\n\x1A\n", 8), ImageFormat::kPng, 0, 0},
-        {"png without IHDR first", std::string("\x89PNG\r\n\x1A\n", 8) + Be32(13) + "IDAT" +
-                                       Be32(800) + Be32(600),
+        {"png without IHDR first",
+         std::string("\x89PNG\r\n\x1A\n", 8) + Be32(13) + "IDAT" + Be32(800) + Be32(600),
          ImageFormat::kPng, 0, 0},
         {"gif header only", "GIF89a", ImageFormat::kGif, 0, 0},
         // Image data before any frame header: the size stays unknown.
@@ -60,9 +61,9 @@ TEST(ImageHeader, FormatAndSizeComeFromTheBytes) {
 TEST(ImageHeader, JpegCoefficientBytesFollowTheSampling) {
     // Frame header: precision, height, width, then id, sampling (HV) and table per component.
     auto frame = [](unsigned marker, int width, int height, const std::string& components) {
-        return "\xFF\xD8" + Segment(marker, std::string("\x08", 1) + Be16(height) + Be16(width) +
-                                                 static_cast<char>(components.size() / 3) +
-                                                 components);
+        return "\xFF\xD8" +
+               Segment(marker, std::string("\x08", 1) + Be16(height) + Be16(width) +
+                                   static_cast<char>(components.size() / 3) + components);
     };
     const std::string yuv420("\x01\x22\x00\x02\x11\x01\x03\x11\x01", 9);
     const std::string yuv444("\x01\x11\x00\x02\x11\x01\x03\x11\x01", 9);
@@ -120,17 +121,22 @@ TEST(ImageHeader, ExifOrientation) {
     } cases[] = {
         {"big-endian 6", ExifBody(false, entry(false, 0x0112, 3, 1, 6), 1), 6},
         {"little-endian 8", ExifBody(true, entry(true, 0x0112, 3, 1, 8), 1), 8},
-        {"after other tags", ExifBody(true, entry(true, 0x010F, 2, 4, 0) +
-                                                entry(true, 0x0110, 2, 4, 0) +
-                                                entry(true, 0x0112, 3, 1, 3), 3), 3},
+        {"after other tags",
+         ExifBody(true,
+                  entry(true, 0x010F, 2, 4, 0) + entry(true, 0x0110, 2, 4, 0) +
+                      entry(true, 0x0112, 3, 1, 3),
+                  3),
+         3},
         {"no orientation tag", ExifBody(true, entry(true, 0x010F, 2, 4, 0), 1), 1},
         {"value out of range", ExifBody(true, entry(true, 0x0112, 3, 1, 9), 1), 1},
         {"value zero", ExifBody(false, entry(false, 0x0112, 3, 1, 0), 1), 1},
         {"wrong type (LONG)", ExifBody(true, entry(true, 0x0112, 4, 1, 6), 1), 1},
         {"two values", ExifBody(true, entry(true, 0x0112, 3, 2, 6), 1), 1},
         // The byte order read the wrong way round would find no tag.
-        {"byte order mark wrong", "Exif" + std::string("\0\0", 2) + "IM" +
-                                      ExifBody(true, entry(true, 0x0112, 3, 1, 6), 1).substr(8), 1},
+        {"byte order mark wrong",
+         "Exif" + std::string("\0\0", 2) + "IM" +
+             ExifBody(true, entry(true, 0x0112, 3, 1, 6), 1).substr(8),
+         1},
         {"count larger than the segment", ExifBody(true, entry(true, 0x0112, 3, 1, 6), 500), 1},
         {"IFD offset out of range", ExifBody(true, entry(true, 0x0112, 3, 1, 6), 1, 0x10000), 1},
         {"IFD offset inside the header", ExifBody(true, entry(true, 0x0112, 3, 1, 6), 1, 2), 1},

@@ -44,8 +44,7 @@ TEST(PageWriter, WritesTheExampleOfOneFileExactly) {
 
     MemoryOutput out;
     ASSERT_TRUE(index::WritePage(out, page, fx.services));
-    EXPECT_EQ(out.bytes,
-              kSkyPage);
+    EXPECT_EQ(out.bytes, kSkyPage);
 }
 
 TEST(PageWriter, ThumbnailLinesLinkTheImageAroundItsThumbnail) {
@@ -105,18 +104,15 @@ TEST(PageWriter, RootOfADriveOddNamesHugeSizesAndOtherSeparators) {
     MemoryOutput out;
     ASSERT_TRUE(index::WritePage(out, page, fx.services));
     EXPECT_EQ(out.bytes,
-              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from D:\\</TITLE>",
-                     kGenerator,
+              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from D:\\</TITLE>", kGenerator,
                      "<H4>D:\\*.gif;*.png &nbsp;&nbsp;&nbsp; Image files  on 03.03.2003</H4><P>",
                      "<HR>",
                      "a & b.gif&nbsp;&nbsp;&nbsp; 0 Bytes &nbsp;&nbsp;&nbsp; 12.24.2001 "
                      "08:00:00<BR>",
-                     "<IMG SRC= \"file:///D|\\a & b.gif\" HEIGHT=\"\" WIDTH=\"50%x\">",
-                     "<HR>",
+                     "<IMG SRC= \"file:///D|\\a & b.gif\" HEIGHT=\"\" WIDTH=\"50%x\">", "<HR>",
                      "big one.png&nbsp;&nbsp;&nbsp; 3.000.000.000 Bytes &nbsp;&nbsp;&nbsp; "
                      "01.02.2020 23:59:59<BR>",
-                     "<IMG SRC= \"file:///D|\\big one.png\" HEIGHT=\"\" WIDTH=\"50%x\">",
-                     "<HR>",
+                     "<IMG SRC= \"file:///D|\\big one.png\" HEIGHT=\"\" WIDTH=\"50%x\">", "<HR>",
                      "k.jpg&nbsp;&nbsp;&nbsp; 1.000 Bytes &nbsp;&nbsp;&nbsp; 07.04.1999 "
                      "00:00:01<BR>",
                      "<IMG SRC= \"file:///D|\\k.jpg\" HEIGHT=\"\" WIDTH=\"50%x\">",
@@ -157,18 +153,17 @@ TEST(PageWriter, PercentAndHashAreEscapedInTheImageUrlOnly) {
     EXPECT_EQ(page.fileUrlPrefix, "file:///C|\\Sets %232 100%25\\");
     MemoryOutput out;
     ASSERT_TRUE(index::WritePage(out, page, fx.services));
-    EXPECT_EQ(out.bytes,
-              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from C:\\Sets #2 100%</TITLE>",
-                     kGenerator,
-                     "<H4>C:\\Sets #2 100%\\*.gif;*.jpg &nbsp;&nbsp;&nbsp; Image files  on "
-                     "03/03/2003</H4><P>",
-                     "<HR>",
-                     "a%41 b.gif&nbsp;&nbsp;&nbsp; 8 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 14:05:09<BR>",
-                     "<IMG SRC= \"file:///C|\\Sets %232 100%25\\a%2541 b.gif\">",
-                     "<HR>",
-                     "photo#1.jpg&nbsp;&nbsp;&nbsp; 7 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 14:05:09<BR>",
-                     "<IMG SRC= \"file:///C|\\Sets %232 100%25\\photo%231.jpg\">",
-                     "</P></BODY></HTML>"}));
+    EXPECT_EQ(
+        out.bytes,
+        Lines(
+            {"<HTML><HEAD><TITLE> Corvane - Image Files from C:\\Sets #2 100%</TITLE>", kGenerator,
+             "<H4>C:\\Sets #2 100%\\*.gif;*.jpg &nbsp;&nbsp;&nbsp; Image files  on "
+             "03/03/2003</H4><P>",
+             "<HR>",
+             "a%41 b.gif&nbsp;&nbsp;&nbsp; 8 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 14:05:09<BR>",
+             "<IMG SRC= \"file:///C|\\Sets %232 100%25\\a%2541 b.gif\">", "<HR>",
+             "photo#1.jpg&nbsp;&nbsp;&nbsp; 7 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 14:05:09<BR>",
+             "<IMG SRC= \"file:///C|\\Sets %232 100%25\\photo%231.jpg\">", "</P></BODY></HTML>"}));
 }
 
 TEST(PageWriter, SizeOptionsShapeTheImageLine) {
@@ -212,7 +207,8 @@ TEST(PageWriter, PixelTextIsEscapedInsideItsQuotes) {
     } cases[] = {
         {"120", "99999", " HEIGHT=\"120\" WIDTH=\"99999\""},
         {"abc\"def", "50%", " HEIGHT=\"abc&quot;def\" WIDTH=\"50%\""},
-        {"1\" onerror=\"x", "<b>&amp;", " HEIGHT=\"1&quot; onerror=&quot;x\" WIDTH=\"&lt;b&gt;&amp;amp;\""},
+        {"1\" onerror=\"x", "<b>&amp;",
+         " HEIGHT=\"1&quot; onerror=&quot;x\" WIDTH=\"&lt;b&gt;&amp;amp;\""},
         {"", " 7 ", " HEIGHT=\"\" WIDTH=\" 7 \""},
     };
     for (const auto& c : cases) {
@@ -258,9 +254,9 @@ TEST(PageWriter, CharactersOutsideTheCodePageBecomeNumericReferences) {
               std::string::npos);
     EXPECT_NE(out.bytes.find("\r\ncaf&#233; &#128512;.gif&nbsp;&nbsp;&nbsp; 5 Bytes"),
               std::string::npos);
-    EXPECT_NE(
-        out.bytes.find("<IMG SRC= \"file:///C|\\Fotos &#233;t&#233;\\caf&#233; &#128512;.gif\">"),
-        std::string::npos);
+    EXPECT_NE(out.bytes.find(
+                  "<IMG SRC= \"file:///C|\\Fotos &#233;t&#233;\\caf&#233; &#128512;.gif\">"),
+              std::string::npos);
     for (unsigned char c : out.bytes) EXPECT_LT(c, 0x80);
 }
 

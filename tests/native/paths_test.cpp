@@ -16,7 +16,9 @@ TEST(Paths, NormalizeKeepsOnlyTheRootsBackslash) {
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"C:\\Photos\\", "C:\\Photos"}, {"C:\\", "C:\\"}, {"d:", "d:\\"},
+    } cases[] = {{"C:\\Photos\\", "C:\\Photos"},
+                 {"C:\\", "C:\\"},
+                 {"d:", "d:\\"},
                  {"C:\\a\\b", "C:\\a\\b"}};
     for (const auto& c : cases) EXPECT_EQ(NormalizeDirectory(c.in), c.out) << c.in;
 }
@@ -34,8 +36,8 @@ TEST(Paths, DriveTextIsLetterColonAndOptionalLabel) {
 // folders and files stay out.
 TEST(Paths, SubfoldersStandInTheCollationsOrder) {
     corvane::testing::PosixFixture fx;
-    for (const char* name : {"zebra", "\xC3\x84rger", "\xC3\xA4pfel", "Apple", "banana", "kiwi",
-                             "Kiwi", "secret"})
+    for (const char* name :
+         {"zebra", "\xC3\x84rger", "\xC3\xA4pfel", "Apple", "banana", "kiwi", "Kiwi", "secret"})
         fx.MakeDir(std::string("C:\\Photos\\") + name);
     fx.MarkHidden("C:\\Photos\\secret");
     fx.MakeFile("C:\\Photos\\aaa.gif");

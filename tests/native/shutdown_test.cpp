@@ -56,9 +56,8 @@ TEST_F(ShutdownTest, NormalWindowWritesGeometryPixelTextsAndRecentListInOrder) {
     SetRecent({"C:\\Photos", "C:\\A & B", "", "r4", "r5", "r6", "r7", "r8", "r9"});
     Close([&] { f.cmdExit.Click(); });
     auto expected = std::vector<std::pair<std::string, std::string>>{
-        {"Settings/Top", "-250"},     {"Settings/Left", "150"},
-        {"Settings/Height", "6000"},  {"Settings/Width", "8000.5"},
-        {"Settings/PixHeight", ""},   {"Settings/PixWidth", "12 px"},
+        {"Settings/Top", "-250"},     {"Settings/Left", "150"},   {"Settings/Height", "6000"},
+        {"Settings/Width", "8000.5"}, {"Settings/PixHeight", ""}, {"Settings/PixWidth", "12 px"},
         {"Settings/Thumbnails", "0"},
     };
     for (const auto& w : RecentWrites(Recent())) expected.push_back(w);
@@ -115,8 +114,7 @@ TEST_F(ShutdownTest, EveryWayOfClosingLeavesTheSameEntries) {
 }
 
 TEST_F(ShutdownTest, RefusedWriteDoesNotStopTheRestNorTheExit) {
-    fx.settings.refused = {Key{"Corvane", "Settings", "Top"},
-                           Key{"Corvane", "RecentDir", "Dir1"}};
+    fx.settings.refused = {Key{"Corvane", "Settings", "Top"}, Key{"Corvane", "RecentDir", "Dir1"}};
     Close([&] { form->cmdExit.Click(); });
     EXPECT_EQ(fx.settings.writes.size(), 14u);
     EXPECT_EQ(std::get<2>(fx.settings.writes.front().first), "Left");

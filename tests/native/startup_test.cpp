@@ -83,11 +83,11 @@ TEST_F(StartupTest, RunWithStoredValues) {
     EXPECT_EQ(f.txtHeight.Text(), "");
     EXPECT_EQ(f.txtWidth.Text(), "abc");
     ExpectShowing("C:\\Photos");
-    EXPECT_EQ(Recent(), (std::vector<std::string>{
-                            "C:\\Photos", "C:\\My Photos", "C:\\Users\\me\\Documents",
-                            "C:\\Users\\me\\Documents", "C:\\Users\\me\\Documents",
-                            "C:\\Users\\me\\Documents", "C:\\Users\\me\\Documents",
-                            "C:\\Users\\me\\Documents", ""}));
+    EXPECT_EQ(Recent(),
+              (std::vector<std::string>{"C:\\Photos", "C:\\My Photos", "C:\\Users\\me\\Documents",
+                                        "C:\\Users\\me\\Documents", "C:\\Users\\me\\Documents",
+                                        "C:\\Users\\me\\Documents", "C:\\Users\\me\\Documents",
+                                        "C:\\Users\\me\\Documents", ""}));
 }
 
 TEST_F(StartupTest, PixelDefaultsFollowTheLaidOutSize) {
@@ -119,16 +119,16 @@ TEST(StartupGeometry, WhatConvertsAndWhatTheWindowCanTake) {
         bool ok;
         float value;
     } cases[] = {
-        {"100", false, true, 100},      {"-15", false, true, -15},
+        {"100", false, true, 100},       {"-15", false, true, -15},
         {"6712.5", true, true, 6712.5f}, {".5", false, true, 0.5f},
-        {" 4500", true, true, 4500},    {"1.234568E+05", true, true, 123456.8f},
-        {"+20", false, true, 20},       {"0", false, true, 0},
-        {"", false, false, 0},          {"  ", false, false, 0},
-        {"abc", false, false, 0},       {"12px", false, false, 0},
-        {"nan", false, false, 0},       {"inf", false, false, 0},
-        {"0x10", false, false, 0},      {"1e30", false, false, 0},
-        {"-600000", false, false, 0},   {"0", true, false, 0},
-        {"-5", true, false, 0},         {"1-2", false, false, 0},
+        {" 4500", true, true, 4500},     {"1.234568E+05", true, true, 123456.8f},
+        {"+20", false, true, 20},        {"0", false, true, 0},
+        {"", false, false, 0},           {"  ", false, false, 0},
+        {"abc", false, false, 0},        {"12px", false, false, 0},
+        {"nan", false, false, 0},        {"inf", false, false, 0},
+        {"0x10", false, false, 0},       {"1e30", false, false, 0},
+        {"-600000", false, false, 0},    {"0", true, false, 0},
+        {"-5", true, false, 0},          {"1-2", false, false, 0},
     };
     for (const auto& c : cases) {
         float value = -1;
@@ -191,10 +191,10 @@ TEST_F(StartupTest, FailedDocumentsLookupUsesMyDocuments) {
     Start();
     // "C:\My Documents" does not exist here, so the listing lands in the root.
     ExpectShowing("C:\\");
-    EXPECT_EQ(Recent(), (std::vector<std::string>{
-                            "C:\\", "C:\\My Documents", "C:\\My Documents", "C:\\My Documents",
-                            "C:\\My Documents", "C:\\Photos", "C:\\My Documents",
-                            "C:\\My Documents", "C:\\My Documents"}));
+    EXPECT_EQ(Recent(), (std::vector<std::string>{"C:\\", "C:\\My Documents", "C:\\My Documents",
+                                                  "C:\\My Documents", "C:\\My Documents",
+                                                  "C:\\Photos", "C:\\My Documents",
+                                                  "C:\\My Documents", "C:\\My Documents"}));
 }
 
 class StartedElsewhere : public StartupTest {

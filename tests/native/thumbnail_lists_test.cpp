@@ -29,8 +29,9 @@ TEST(ThumbnailLists, EachListReadsBackWhatItWrote) {
     }
 
     RecordList records;
-    records["a.jpg.jpg"] = {"A.jpg.jpg", 5120, "2011-05-06T07:08:09", 267, 200,
-                            "Corvane thumbnail v1; size=1; time=2011-05-06T07:08:09; box=0x200"};
+    records["a.jpg.jpg"] = {
+        "A.jpg.jpg", 5120, "2011-05-06T07:08:09",
+        267,         200,  "Corvane thumbnail v1; size=1; time=2011-05-06T07:08:09; box=0x200"};
     records["b c.gif.jpg"] = {"b c.gif.jpg", 1, "2011-05-06T07:08:10", 1, 99999, "r"};
     const RecordList recordsBack = index::ParseRecordList(index::RecordListText(records));
     ASSERT_EQ(recordsBack.size(), records.size());

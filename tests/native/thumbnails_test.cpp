@@ -26,10 +26,10 @@ TEST(ThumbnailBox, PixelValuesThatCount) {
         const char* text;
         int value;
     } cases[] = {
-        {true, "120", 120},  {true, "  120\t", 120}, {true, "1", 1},     {true, "99999", 99999},
-        {true, "00200", 200}, {true, "0", 0},        {true, "00000", 0}, {true, "100000", 0},
-        {true, "012345", 0}, {true, "12 3", 0},      {true, "-5", 0},    {true, "+5", 0},
-        {true, "1e3", 0},    {true, "", 0},          {true, "   ", 0},   {false, "120", 0},
+        {true, "120", 120},   {true, "  120\t", 120}, {true, "1", 1},     {true, "99999", 99999},
+        {true, "00200", 200}, {true, "0", 0},         {true, "00000", 0}, {true, "100000", 0},
+        {true, "012345", 0},  {true, "12 3", 0},      {true, "-5", 0},    {true, "+5", 0},
+        {true, "1e3", 0},     {true, "", 0},          {true, "   ", 0},   {false, "120", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(index::CountingPixels(c.chosen, c.text), c.value) << '"' << c.text << '"';
@@ -54,16 +54,16 @@ TEST(ThumbnailBox, FromOptionsAndFitted) {
     } cases[] = {
         {{0, 200}, 4000, 3000, 267, 200},  // 266.67 rounds up
         {{0, 200}, 3000, 4000, 150, 200},
-        {{0, 200}, 1001, 3000, 67, 200},    // 66.73
-        {{0, 200}, 999, 600, 333, 200},     // 333.0
-        {{0, 200}, 1003, 400, 502, 200},    // 501.5 rounds up
-        {{0, 200}, 1, 100000, 1, 200},      // 0.002: never below 1
+        {{0, 200}, 1001, 3000, 67, 200},  // 66.73
+        {{0, 200}, 999, 600, 333, 200},   // 333.0
+        {{0, 200}, 1003, 400, 502, 200},  // 501.5 rounds up
+        {{0, 200}, 1, 100000, 1, 200},    // 0.002: never below 1
         {{300, 0}, 4000, 3000, 300, 225},
         {{300, 0}, 100000, 1, 300, 1},
         {{100, 100}, 4000, 3000, 100, 75},  // width binds
         {{100, 100}, 3000, 4000, 75, 100},  // height binds
         {{100, 100}, 500, 500, 100, 100},
-        {{160, 90}, 1920, 1080, 160, 90},   // both bind
+        {{160, 90}, 1920, 1080, 160, 90},  // both bind
         {{99999, 99999}, 65535, 65535, 99999, 99999},
     };
     for (const Case& c : cases) {
@@ -130,16 +130,16 @@ protected:
 TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
     fx.WriteFile("C:\\Photos\\big.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\turned.jpg", Jpeg(4000, 3000, 6));
-    fx.WriteFile("C:\\Photos\\small.jpg", Jpeg(266, 200));      // no shrinking needed
-    fx.WriteFile("C:\\Photos\\exact.png", Png(267, 200));       // the box's own size
+    fx.WriteFile("C:\\Photos\\small.jpg", Jpeg(266, 200));  // no shrinking needed
+    fx.WriteFile("C:\\Photos\\exact.png", Png(267, 200));   // the box's own size
     fx.WriteFile("C:\\Photos\\wide.gif", Gif(1000, 100));
     fx.WriteFile("C:\\Photos\\tall.png", Png(300, 3000));
     fx.WriteFile("C:\\Photos\\garbage.jpg", "not an image at all");
     fx.WriteFile("C:\\Photos\\empty.gif", "");
     fx.WriteFile("C:\\Photos\\cut.jpg", Jpeg(4000, 3000).substr(0, 30));
-    fx.WriteFile("C:\\Photos\\liar.png", Jpeg(4000, 3000));     // not what its name says
-    fx.WriteFile("C:\\Photos\\huge.png", Png(20000, 5001));     // over 100 megapixels
-    fx.WriteFile("C:\\Photos\\damaged.jpg", Jpeg(800, 600));    // the codec finds it damaged
+    fx.WriteFile("C:\\Photos\\liar.png", Jpeg(4000, 3000));   // not what its name says
+    fx.WriteFile("C:\\Photos\\huge.png", Png(20000, 5001));   // over 100 megapixels
+    fx.WriteFile("C:\\Photos\\damaged.jpg", Jpeg(800, 600));  // the codec finds it damaged
     codec.undecodable.insert("C:\\Photos\\damaged.jpg");
 
     const ThumbnailRun run = Run();
@@ -150,10 +150,10 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
         int width, height;  // 0: today's line
     } expected[] = {
         // 1000x100 at 200 high would be larger than it is: no thumbnail.
-        {"big.jpg", 267, 200},  {"turned.jpg", 150, 200}, {"wide.gif", 0, 0},
-        {"tall.png", 20, 200},  {"small.jpg", 0, 0},      {"exact.png", 0, 0},
-        {"garbage.jpg", 0, 0},  {"empty.gif", 0, 0},      {"cut.jpg", 0, 0},
-        {"liar.png", 0, 0},     {"huge.png", 0, 0},       {"damaged.jpg", 0, 0},
+        {"big.jpg", 267, 200}, {"turned.jpg", 150, 200}, {"wide.gif", 0, 0},
+        {"tall.png", 20, 200}, {"small.jpg", 0, 0},      {"exact.png", 0, 0},
+        {"garbage.jpg", 0, 0}, {"empty.gif", 0, 0},      {"cut.jpg", 0, 0},
+        {"liar.png", 0, 0},    {"huge.png", 0, 0},       {"damaged.jpg", 0, 0},
     };
     for (const Expect& e : expected) {
         const index::ThumbnailLine& line = run.lines[Line(run, e.name)];
@@ -191,13 +191,13 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
     // The folder is hidden; the failed list names the photos that could not be decoded.
     EXPECT_TRUE(fx.fileSystem.Attributes("C:\\Photos\\Corvane.thumbs") & platform::kAttrHidden);
     const std::string failed = fx.ReadFile("C:\\Photos\\Corvane.thumbs\\failed.txt");
-    for (const char* name : {"garbage.jpg", "empty.gif", "cut.jpg", "liar.png", "huge.png",
-                             "damaged.jpg"})
+    for (const char* name :
+         {"garbage.jpg", "empty.gif", "cut.jpg", "liar.png", "huge.png", "damaged.jpg"})
         EXPECT_NE(failed.find(std::string("\t") + name + "\r\n"), std::string::npos) << name;
     EXPECT_EQ(failed.find("big.jpg"), std::string::npos);
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
-              (std::vector<std::string>{"big.jpg.jpg", "failed.txt", "records.txt",
-                                        "tall.png.jpg", "turned.jpg.jpg"}));
+              (std::vector<std::string>{"big.jpg.jpg", "failed.txt", "records.txt", "tall.png.jpg",
+                                        "turned.jpg.jpg"}));
 }
 
 TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
@@ -306,7 +306,8 @@ TEST_F(Thumbnails, TheRecordListKeepsLinesOfTypesNotListedAndEmptiesWithTheFolde
     EXPECT_EQ(all.made, 0);
     EXPECT_EQ(all.kept, 3);
 
-    for (const char* name : {"a.jpg", "b.jpg", "p.png"}) fx.Remove(std::string("C:\\Photos\\") + name);
+    for (const char* name : {"a.jpg", "b.jpg", "p.png"})
+        fx.Remove(std::string("C:\\Photos\\") + name);
     fx.WriteFile("C:\\Photos\\small.gif", Gif(40, 30));
     Run();
     EXPECT_TRUE(fx.Exists(records));
@@ -356,9 +357,9 @@ TEST_F(Thumbnails, RemovesOnlyThumbnailsOfPhotosNoLongerThere) {
     fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\unlisted.gif", Gif(4000, 3000));
     fx.MakeFile("C:\\Photos\\notes.txt");
-    for (const char* name : {"a.jpg.jpg", "unlisted.gif.jpg", "gone.jpg.jpg", "GONE2.PNG.JPG",
-                             "notes.txt.jpg", "readme.txt", "failed.txt", "gone.jpg",
-                             "~gone.jpg.jpg.12-0.tmp"})
+    for (const char* name :
+         {"a.jpg.jpg", "unlisted.gif.jpg", "gone.jpg.jpg", "GONE2.PNG.JPG", "notes.txt.jpg",
+          "readme.txt", "failed.txt", "gone.jpg", "~gone.jpg.jpg.12-0.tmp"})
         fx.WriteFile(std::string("C:\\Photos\\Corvane.thumbs\\") + name, "x");
     fx.MakeDir("C:\\Photos\\Corvane.thumbs\\sub.jpg");
 

@@ -23,9 +23,8 @@ const std::wstring kFolder = L"E:\\pics";
 // Sorted without regard to case; the Greek name is outside the code page. big.png is larger
 // than 4 GiB and late.jpg is dated 4 July 2040 12:34:56 (UTC, the zone of the run), past the
 // 32-bit time_t range.
-const std::vector<std::wstring> kListed = {L"a.gif",     L"big.png",   L"c.jpg", L"d.png",
-                                           L"late.jpg",  L"Photo.GIF", L"x & y.gif",
-                                           L"\u03c9.gif"};
+const std::vector<std::wstring> kListed = {L"a.gif",    L"big.png",   L"c.jpg",     L"d.png",
+                                           L"late.jpg", L"Photo.GIF", L"x & y.gif", L"\u03c9.gif"};
 
 std::wstring ProgramDirectory() {
     const std::wstring exe = Env(L"CORVANE_EXE");
@@ -143,9 +142,13 @@ TEST_F(ReleaseSmoke, ListsTheFolderWritesTheTestBuildsPageAndOpensWhatIsDoubleCl
     EXPECT_EQ(calls[0].args, std::vector<std::string>{"E:\\pics\\Corvane.htm"});
     EXPECT_EQ(Upper(Widen(calls[0].cwd)), Upper(ProgramDirectory()));
     // Sizes past 4 GiB and dates past 2038 come out whole.
-    EXPECT_NE(page.find("big.png&nbsp;&nbsp;&nbsp; 5,000,000,123 Bytes"), std::string::npos) << page;
-    EXPECT_NE(page.find("late.jpg&nbsp;&nbsp;&nbsp; 1,234 Bytes &nbsp;&nbsp;&nbsp; 07/04/2040 12:34:56<BR>"),
-              std::string::npos) << page;
+    EXPECT_NE(page.find("big.png&nbsp;&nbsp;&nbsp; 5,000,000,123 Bytes"), std::string::npos)
+        << page;
+    EXPECT_NE(
+        page.find(
+            "late.jpg&nbsp;&nbsp;&nbsp; 1,234 Bytes &nbsp;&nbsp;&nbsp; 07/04/2040 12:34:56<BR>"),
+        std::string::npos)
+        << page;
 
     {
         ReferenceExe reference;
@@ -186,8 +189,9 @@ TEST_F(ReleaseSmoke, F1OpensHowToUseAndAboutShowsItsText) {
     PostMessageW(list, WM_KEYDOWN, VK_F1, 1);
     PostMessageW(list, WM_KEYUP, VK_F1, static_cast<LPARAM>(0xC0000001));
     HWND help = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr; }))
-        << "F1 opened no help window";
+    ASSERT_TRUE(WaitFor([&] {
+        return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr;
+    })) << "F1 opened no help window";
     wchar_t title[256] = {};
     GetWindowTextW(help, title, 256);
     EXPECT_STREQ(title, L"How to Use Corvane - Corvane Help");
@@ -203,7 +207,8 @@ TEST_F(ReleaseSmoke, F1OpensHowToUseAndAboutShowsItsText) {
 
     app.Menu(kMnuHelpAbout);
     HWND about = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (about = app.FindOwnWindow(L"#32770", L"About Corvane")) != nullptr; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return (about = app.FindOwnWindow(L"#32770", L"About Corvane")) != nullptr; }));
     const std::wstring shown = Corvane::MessageText(about);
     EXPECT_EQ(shown.rfind(L"Corvane Ver 2.9  Build(47)\rFor 32-bit Microsoft\u00ae Windows "
                           L"95/98/ME/NT/2000/XP\rDisplay web images in a directory\r",

@@ -35,7 +35,8 @@ public:
     // Called as each call begins, on the worker's thread.
     std::function<void()> onCall;
 
-    platform::CodecResult MakeThumbnail(const std::string& path, const platform::ThumbnailRequest& request,
+    platform::CodecResult MakeThumbnail(const std::string& path,
+                                        const platform::ThumbnailRequest& request,
                                         std::string& jpeg) override {
         if (onCall) onCall();
         {

@@ -18,8 +18,8 @@ inline std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 
 // A segment: marker and a length that counts itself.
 inline std::string Segment(unsigned marker, const std::string& body) {
-    return std::string("\xFF") + static_cast<char>(marker) + Be16(static_cast<unsigned>(body.size() + 2)) +
-           body;
+    return std::string("\xFF") + static_cast<char>(marker) +
+           Be16(static_cast<unsigned>(body.size() + 2)) + body;
 }
 inline std::string Sof0(int width, int height) {
     return Segment(0xC0, std::string("\x08", 1) + Be16(height) + Be16(width) +
@@ -66,7 +66,8 @@ inline std::string Png(uint32_t width, uint32_t height) {
 
 inline std::string Gif(unsigned width, unsigned height) {
     return std::string("GIF89a") + Le16(width) + Le16(height) + std::string("\0\0\0", 3) +
-           std::string("\x2C\0\0\0\0", 5) + Le16(width) + Le16(height) + std::string("\0\x02\x02\x44\x01\0\x3B", 7);
+           std::string("\x2C\0\0\0\0", 5) + Le16(width) + Le16(height) +
+           std::string("\0\x02\x02\x44\x01\0\x3B", 7);
 }
 
 }  // namespace corvane::testing

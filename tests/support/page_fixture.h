@@ -33,17 +33,15 @@ inline index::PageContent Content(const std::string& dir, const std::string& pat
 }
 
 inline const std::string kGenerator =
-    "<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 " CORVANE_WEB_ADDRESS
-    "\"></HEAD><BODY>";
+    "<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 " CORVANE_WEB_ADDRESS "\"></HEAD><BODY>";
 
 // The page for C:\Photos, all three types, built on 3 March 2003 (US settings), holding sky.gif
 // (12,345 bytes, changed 1 March 2003 14:05:09), height "120" in pixels, width full.
-inline const std::string kSkyPage =
-    Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from C:\\Photos</TITLE>", kGenerator,
-           "<H4>C:\\Photos\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
-           "03/03/2003</H4><P>",
-           "<HR>",
-           "sky.gif&nbsp;&nbsp;&nbsp; 12,345 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 14:05:09<BR>",
-           "<IMG SRC= \"file:///C|\\Photos\\sky.gif\" HEIGHT=\"120\">", "</P></BODY></HTML>"});
+inline const std::string kSkyPage = Lines(
+    {"<HTML><HEAD><TITLE> Corvane - Image Files from C:\\Photos</TITLE>", kGenerator,
+     "<H4>C:\\Photos\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
+     "03/03/2003</H4><P>",
+     "<HR>", "sky.gif&nbsp;&nbsp;&nbsp; 12,345 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 14:05:09<BR>",
+     "<IMG SRC= \"file:///C|\\Photos\\sky.gif\" HEIGHT=\"120\">", "</P></BODY></HTML>"});
 
 }  // namespace corvane::testing

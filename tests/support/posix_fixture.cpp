@@ -121,7 +121,8 @@ bool PosixFixture::Exists(const std::string& windowsPath) const {
     return ::stat(Host(windowsPath).c_str(), &st) == 0;
 }
 
-void PosixFixture::SetModified(const std::string& windowsPath, const platform::LocalTime& modified) {
+void PosixFixture::SetModified(const std::string& windowsPath,
+                               const platform::LocalTime& modified) {
     const timespec t = ToTimespec(modified);
     const timespec times[2] = {t, t};
     Check(::utimensat(AT_FDCWD, Host(windowsPath).c_str(), times, 0) == 0, "utimensat");

@@ -36,12 +36,12 @@ int main() {
     // Another recorder may be appending at the same moment: retry while the file is busy.
     std::wstring log = LogPath();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        HANDLE h = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             DWORD written = 0;
-            BOOL ok = WriteFile(h, record.data(), static_cast<DWORD>(record.size()), &written,
-                                nullptr);
+            BOOL ok =
+                WriteFile(h, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
             CloseHandle(h);
             return ok && written == record.size() ? 0 : 2;
         }

@@ -205,7 +205,7 @@ std::string Animation(const std::string& first, const std::string& second) {
 }
 
 class Fixtures {
-  public:
+public:
     static Fixtures& Get() {
         static Fixtures fixtures;
         return fixtures;
@@ -250,13 +250,13 @@ class Fixtures {
 
     const ScratchFolder& folder() const { return folder_; }
 
-  private:
+private:
     ScratchFolder folder_;
     std::set<std::string> made_;
 };
 
-ThumbnailRequest Request(ImageFormat format, int sourceWidth, int sourceHeight, int width, int height,
-                   int orientation = 1) {
+ThumbnailRequest Request(ImageFormat format, int sourceWidth, int sourceHeight, int width,
+                         int height, int orientation = 1) {
     ThumbnailRequest request;
     request.format = format;
     request.sourceWidth = sourceWidth;
@@ -309,10 +309,10 @@ TEST(ImageCodec, ACameraSizedPhotoBecomesAThumbnailOfExactlyTheAskedSize) {
     struct Case {
         const std::string& path;
         int width, height;
-    } cases[] = {
-        {photo, 267, 200},   {photo, 200, 150},       {photo, 123, 77},         {photo, 1, 1},
-        {photo, 2000, 1500}, {progressive, 267, 200}, {progressive, 2000, 1500},
-        {progressive444, 267, 200}};
+    } cases[] = {{photo, 267, 200},         {photo, 200, 150},
+                 {photo, 123, 77},          {photo, 1, 1},
+                 {photo, 2000, 1500},       {progressive, 267, 200},
+                 {progressive, 2000, 1500}, {progressive444, 267, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
         // As the engine asks: with the coefficients the file's frame header gives.
@@ -398,8 +398,9 @@ TEST(ImageCodec, AGifAndTheFirstFrameOfAnAnimatedGif) {
     struct Case {
         const char* name;
         std::vector<int> rgb;
-    } cases[] = {
-        {"green.gif", {0, 255, 0}}, {"red-blue.gif", {255, 0, 0}}, {"blue-red.gif", {0, 0, 255}}};
+    } cases[] = {{"green.gif", {0, 255, 0}},
+                 {"red-blue.gif", {255, 0, 0}},
+                 {"blue-red.gif", {0, 0, 255}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Decoded thumb = Make(f.Path(c.name), Request(ImageFormat::kGif, 300, 200, 150, 100));
@@ -431,13 +432,13 @@ TEST(ImageCodec, AFileThatCannotBeOpenedIsASystemFailureNotADamagedPhoto) {
     Win32ImageCodec codec;
     std::string jpeg = "left over";
     const std::string missing = Fixtures::Get().folder() / "missing";
-    EXPECT_EQ(
-        CodecResult::kFailed,
-        codec.MakeThumbnail(missing + ".jpg", Request(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg));
+    EXPECT_EQ(CodecResult::kFailed,
+              codec.MakeThumbnail(missing + ".jpg", Request(ImageFormat::kJpeg, 800, 600, 200, 150),
+                                  jpeg));
     EXPECT_TRUE(jpeg.empty());
-    EXPECT_EQ(
-        CodecResult::kFailed,
-        codec.MakeThumbnail(missing + ".png", Request(ImageFormat::kPng, 800, 600, 200, 150), jpeg));
+    EXPECT_EQ(CodecResult::kFailed,
+              codec.MakeThumbnail(missing + ".png", Request(ImageFormat::kPng, 800, 600, 200, 150),
+                                  jpeg));
 }
 
 // Peak working set of this process, read through whichever DLL exports it.
@@ -539,7 +540,8 @@ TEST(ImageCodec, WorkersMakeTheSameThumbnailsAtOnce) {
     Win32ImageCodec codec;
     std::vector<std::string> expected(jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i)
-        ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(jobs[i].path, jobs[i].request, expected[i]));
+        ASSERT_EQ(CodecResult::kMade,
+                  codec.MakeThumbnail(jobs[i].path, jobs[i].request, expected[i]));
 
     // A fresh codec: GDI+ starts under the workers' race this time.
     Win32ImageCodec shared;
@@ -598,7 +600,8 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     // Measured: the peak working set of a decode stays within its cost (plus the process's
     // own noise).
     std::string jpeg;
-    codec.MakeThumbnail(f.Path("marker.jpg"), Request(ImageFormat::kJpeg, 600, 400, 300, 200), jpeg);
+    codec.MakeThumbnail(f.Path("marker.jpg"), Request(ImageFormat::kJpeg, 600, 400, 300, 200),
+                        jpeg);
     const size_t before = PeakWorkingSet();
     ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, photo, jpeg));
     EXPECT_LT(PeakWorkingSet(), before + photoCost + (8u << 20));

@@ -15,8 +15,8 @@ namespace {
 
 // The names in the order a sorted list box (LBS_SORT) puts them in.
 std::vector<std::string> ListBoxOrder(const std::vector<std::string>& names) {
-    HWND box = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS, 0, 0,
-                               100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND box = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS, 0, 0, 100,
+                               100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     for (auto it = names.rbegin(); it != names.rend(); ++it)
         SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(*it).c_str()));
     std::vector<std::string> order;
@@ -38,14 +38,45 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 
 TEST(Collation, TheFileListSortsAsASortedListBoxDoes) {
     const std::vector<std::string> names = {
-        "z.gif",         "\xC3\x84" "b.gif",   "\xC3\xA4" "a.gif",  "\xC3\xA9" "a.gif",
-        "\xC3\x89" "b.gif", "e.gif",           "\xCF\x89.gif",     "\xCE\xA9" "a.gif",
-        "\xCE\xB1.gif",  "Beta.gif",          "beta2.gif",         "10.gif",
-        "9.gif",         "2.gif",             "_x.gif",            "-y.gif",
-        "'q.gif",        "(p).gif",           "~t.gif",            "a b.gif",
-        "ab.gif",        "a-b.gif",           "ABC.gif",           "abc.gif",
-        "\xC3\x86r\xC3\xB8.gif", "\xC3\x9F.gif", "ss.gif",         "\xC5\x93.gif",
-        "\xC4\x8D" "apek.gif", "cz.gif",       "Co.gif",            "\xC3\xA7" "a.gif",
+        "z.gif",
+        "\xC3\x84"
+        "b.gif",
+        "\xC3\xA4"
+        "a.gif",
+        "\xC3\xA9"
+        "a.gif",
+        "\xC3\x89"
+        "b.gif",
+        "e.gif",
+        "\xCF\x89.gif",
+        "\xCE\xA9"
+        "a.gif",
+        "\xCE\xB1.gif",
+        "Beta.gif",
+        "beta2.gif",
+        "10.gif",
+        "9.gif",
+        "2.gif",
+        "_x.gif",
+        "-y.gif",
+        "'q.gif",
+        "(p).gif",
+        "~t.gif",
+        "a b.gif",
+        "ab.gif",
+        "a-b.gif",
+        "ABC.gif",
+        "abc.gif",
+        "\xC3\x86r\xC3\xB8.gif",
+        "\xC3\x9F.gif",
+        "ss.gif",
+        "\xC5\x93.gif",
+        "\xC4\x8D"
+        "apek.gif",
+        "cz.gif",
+        "Co.gif",
+        "\xC3\xA7"
+        "a.gif",
     };
     ScratchFolder dir;
     for (const std::string& n : names) {
@@ -95,11 +126,12 @@ std::string SystemKey(const std::string& name) {
 // CORVANE_EXPECT_CONTRACTIONS set.
 TEST(Collation, KeysOfPlainNamesAreTheSystemsOwn) {
     const bool contracting = std::getenv("CORVANE_EXPECT_CONTRACTIONS") != nullptr;
-    const std::vector<std::string> names = {
-        "a.gif",     "Photo 0001_12.JPG", "IMG_0042 (2).png", "zz~9!.jpg", "a-b.gif",
-        "it's.png",  "100%.png",          "photo#1.jpg",      "x & y.gif", "Z",
-        "{}[]@^`|.gif", "ABC.gif",        "abc.gif",          "hrad.gif",  "chata.gif",
-        "ilex.gif",  "cibule.gif"};
+    const std::vector<std::string> names = {"a.gif",     "Photo 0001_12.JPG", "IMG_0042 (2).png",
+                                            "zz~9!.jpg", "a-b.gif",           "it's.png",
+                                            "100%.png",  "photo#1.jpg",       "x & y.gif",
+                                            "Z",         "{}[]@^`|.gif",      "ABC.gif",
+                                            "abc.gif",   "hrad.gif",          "chata.gif",
+                                            "ilex.gif",  "cibule.gif"};
     platform::win32::Win32Collation collation;
     std::vector<std::string> keys;
     for (const std::string& name : names) {
@@ -108,7 +140,8 @@ TEST(Collation, KeysOfPlainNamesAreTheSystemsOwn) {
         EXPECT_EQ(keys.back(), SystemKey(name)) << name;
     }
     const auto key = [&](const char* name) {
-        return keys[static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin())];
+        return keys[static_cast<size_t>(std::find(names.begin(), names.end(), name) -
+                                        names.begin())];
     };
     if (contracting) {
         EXPECT_EQ(collation.SystemKeys(), names.size());

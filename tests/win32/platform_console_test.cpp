@@ -38,13 +38,15 @@ TEST(ConsoleLines, ARedirectedHandleGetsTheBytesOfItsCodePage) {
     std::string bytes;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
     CloseHandle(read);
 
     const UINT expectedPage = GetConsoleOutputCP() ? GetConsoleOutputCP() : GetOEMCP();
     EXPECT_EQ(codePage, expectedPage);
-    EXPECT_EQ(bytes, ConsoleLines::Encode("Wrote E:\\Caf\xC3\xA9\\Corvane.htm (1 image)", codePage) +
-                         "Unknown switch /x\r\n");
+    EXPECT_EQ(bytes,
+              ConsoleLines::Encode("Wrote E:\\Caf\xC3\xA9\\Corvane.htm (1 image)", codePage) +
+                  "Unknown switch /x\r\n");
 }
 
 }  // namespace

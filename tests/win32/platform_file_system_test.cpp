@@ -177,8 +177,10 @@ TEST(Win32FileSystem, ListingTimesAreTheSystemsLocalTimes) {
     const struct {
         const char* name;
         WORD year, month, day, hour, minute, second;
-    } stamps[] = {{"a.gif", 1981, 1, 15, 0, 30, 1},   {"b.gif", 1999, 7, 1, 23, 59, 59},
-                  {"c.gif", 2003, 3, 30, 1, 0, 0},    {"d.gif", 2026, 10, 25, 0, 59, 59},
+    } stamps[] = {{"a.gif", 1981, 1, 15, 0, 30, 1},
+                  {"b.gif", 1999, 7, 1, 23, 59, 59},
+                  {"c.gif", 2003, 3, 30, 1, 0, 0},
+                  {"d.gif", 2026, 10, 25, 0, 59, 59},
                   {"e.gif", 2100, 12, 31, 23, 0, 0}};
     for (const auto& s : stamps) {
         const std::string path = dir / s.name;
@@ -204,7 +206,8 @@ TEST(Win32FileSystem, ListingTimesAreTheSystemsLocalTimes) {
     for (const DirEntry& e : entries) {
         SCOPED_TRACE(e.name);
         WIN32_FILE_ATTRIBUTE_DATA data;
-        ASSERT_TRUE(GetFileAttributesExW(Widen(dir / e.name).c_str(), GetFileExInfoStandard, &data));
+        ASSERT_TRUE(
+            GetFileAttributesExW(Widen(dir / e.name).c_str(), GetFileExInfoStandard, &data));
         FILETIME local;
         SYSTEMTIME st;
         ASSERT_TRUE(FileTimeToLocalFileTime(&data.ftLastWriteTime, &local));
@@ -261,7 +264,8 @@ TEST(Win32FileSystem, AttributesOfPaths) {
     uint32_t hidden = fs.Attributes(dir / "h.png");
     EXPECT_TRUE(hidden & platform::kAttrHidden);
     EXPECT_FALSE(hidden & platform::kAttrDirectory);
-    for (const std::string& bad : {dir / "missing", dir / "*.png", std::string(), std::string("\xC3")})
+    for (const std::string& bad :
+         {dir / "missing", dir / "*.png", std::string(), std::string("\xC3")})
         EXPECT_THROW(fs.Attributes(bad), Failure) << bad;
 }
 
@@ -291,7 +295,8 @@ TEST(Win32FileSystem, CreateReplacingWritesAndReplacesOnCommit) {
 
     // Larger than the write buffer, in pieces of odd sizes.
     std::string big;
-    for (int i = 0; big.size() < 300000; ++i) big += std::string(i % 97 + 1, static_cast<char>('a' + i % 26)) + "\r\n";
+    for (int i = 0; big.size() < 300000; ++i)
+        big += std::string(i % 97 + 1, static_cast<char>('a' + i % 26)) + "\r\n";
     {
         auto out = fs.CreateReplacing(page);
         ASSERT_NE(out, nullptr);

@@ -101,8 +101,8 @@ TEST_F(Win32WorkingLocationTest, FailuresChangeNothing) {
         EXPECT_EQ(ProcessDirectory(), "C:\\windows");
     }
     // J: is listed but not ready; Y: is not there at all.
-    for (const std::string& bad : {std::string("j:"), std::string("Y:\\"), std::string("1"),
-                                   std::string()}) {
+    for (const std::string& bad :
+         {std::string("j:"), std::string("Y:\\"), std::string("1"), std::string()}) {
         EXPECT_THROW(loc.ChangeDrive(bad), Failure) << bad;
         EXPECT_EQ(loc.CurrentDrive(), 'C');
         EXPECT_EQ(ProcessDirectory(), "C:\\windows");
@@ -130,10 +130,9 @@ TEST_F(Win32WorkingLocationTest, DrivesWithTheirDisplayText) {
             if (d.letter == letter) return &d;
         return nullptr;
     };
-    EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end(),
-                               [](const DriveInfo& a, const DriveInfo& b) {
-                                   return a.letter < b.letter;
-                               }));
+    EXPECT_TRUE(
+        std::is_sorted(drives.begin(), drives.end(),
+                       [](const DriveInfo& a, const DriveInfo& b) { return a.letter < b.letter; }));
     const DriveInfo* c = find('C');
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->displayText.substr(0, 2), "c:");

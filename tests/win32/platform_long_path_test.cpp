@@ -128,13 +128,11 @@ bool InstallHooks() {
     return installed;
 }
 
-bool HasLongPrefix(const std::wstring& path) {
-    return path.rfind(L"\\\\?\\", 0) == 0;
-}
+bool HasLongPrefix(const std::wstring& path) { return path.rfind(L"\\\\?\\", 0) == 0; }
 
 // Records the calls made while it lives.
 class Recording {
-  public:
+public:
     Recording() {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_calls.clear();
@@ -149,7 +147,7 @@ class Recording {
 };
 
 class LongPaths : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(InstallHooks()) << "every watched function is imported by this program";
         savedDirectory_.resize(32768);

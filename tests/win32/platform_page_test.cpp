@@ -86,8 +86,7 @@ TEST_F(Win32PageTest, TheExampleOfOneFile) {
 
     std::string bytes = Write(page, "C:\\Photos\\Corvane.htm");
     RemoveTree(L"C:\\Photos");
-    EXPECT_EQ(bytes,
-              kSkyPage);
+    EXPECT_EQ(bytes, kSkyPage);
 }
 
 // Drive P: is linked by the test to a fresh folder: a drive's root, as in the native fixture.
@@ -109,18 +108,15 @@ TEST_F(Win32PageTest, RootOfADriveOddNamesHugeSizesAndOtherSeparators) {
     UnmapDrive('P');
     RunShell("rm -rf " + folder);
     EXPECT_EQ(bytes,
-              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from P:\\</TITLE>",
-                     kGenerator,
+              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from P:\\</TITLE>", kGenerator,
                      "<H4>P:\\*.gif;*.png &nbsp;&nbsp;&nbsp; Image files  on 03.03.2003</H4><P>",
                      "<HR>",
                      "a & b.gif&nbsp;&nbsp;&nbsp; 0 Bytes &nbsp;&nbsp;&nbsp; 12.24.2001 "
                      "08:00:00<BR>",
-                     "<IMG SRC= \"file:///P|\\a & b.gif\" HEIGHT=\"\" WIDTH=\"50%x\">",
-                     "<HR>",
+                     "<IMG SRC= \"file:///P|\\a & b.gif\" HEIGHT=\"\" WIDTH=\"50%x\">", "<HR>",
                      "big one.png&nbsp;&nbsp;&nbsp; 3.000.000.000 Bytes &nbsp;&nbsp;&nbsp; "
                      "01.02.2020 23:59:59<BR>",
-                     "<IMG SRC= \"file:///P|\\big one.png\" HEIGHT=\"\" WIDTH=\"50%x\">",
-                     "<HR>",
+                     "<IMG SRC= \"file:///P|\\big one.png\" HEIGHT=\"\" WIDTH=\"50%x\">", "<HR>",
                      "k.jpg&nbsp;&nbsp;&nbsp; 1.000 Bytes &nbsp;&nbsp;&nbsp; 07.04.1999 "
                      "00:00:01<BR>",
                      "<IMG SRC= \"file:///P|\\k.jpg\" HEIGHT=\"\" WIDTH=\"50%x\">",

@@ -16,17 +16,17 @@ protected:
         app_ = "CorvaneTest" + std::to_string(GetCurrentProcessId());
         key_ = L"HKCU\\Software\\" + Widen(app_);
     }
-    void TearDown() override {
-        RegDeleteTreeLike(L"Software\\" + Widen(app_));
-    }
+    void TearDown() override { RegDeleteTreeLike(L"Software\\" + Widen(app_)); }
     static void RegDeleteTreeLike(const std::wstring& path) {
         HKEY key;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) !=
+            ERROR_SUCCESS)
             return;
         wchar_t name[256];
         for (;;) {
             DWORD size = 256;
-            if (RegEnumKeyExW(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            if (RegEnumKeyExW(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
                 break;
             RegDeleteTreeLike(path + L"\\" + name);
         }
@@ -76,16 +76,18 @@ TEST_F(RegistryStoreTest, ValuesAreStringsUnderTheUsersSoftwareKey) {
     // What another program wrote is read back, and a value of another type is no text.
     std::string ignored;
     ASSERT_EQ(RunCapture(L"reg.exe add \"" + key_ + L"\\Settings\" /v Width /t REG_SZ /d 6700 /f",
-                         ignored), 0);
+                         ignored),
+              0);
     ASSERT_EQ(RunCapture(L"reg.exe add \"" + key_ + L"\\Settings\" /v Top /t REG_DWORD /d 5 /f",
-                         ignored), 0);
+                         ignored),
+              0);
     EXPECT_EQ(store.Read(app_, "Settings", "Width", "0"), "6700");
     EXPECT_EQ(store.Read(app_, "Settings", "Top", "100"), "100");
 }
 
 TEST_F(RegistryStoreTest, RefusedWritesReportFalse) {
     RegistrySettingsStore store;
-    EXPECT_FALSE(store.Write(app_, "Settings", "Top", "\xC3"));       // not UTF-8
+    EXPECT_FALSE(store.Write(app_, "Settings", "Top", "\xC3"));          // not UTF-8
     EXPECT_FALSE(store.Write(app_, std::string(300, 's'), "Top", "1"));  // key name too long
     EXPECT_EQ(store.Read(app_, "Settings", "Top", "dflt"), "dflt");
 }

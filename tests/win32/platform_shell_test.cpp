@@ -94,7 +94,7 @@ std::string SystemText(DWORD error) {
 // Closes the message boxes the system shows on this process's behalf while it lives (Wine's
 // shell has its own error box for a file it cannot open), keeping their texts.
 class SystemBoxes {
-  public:
+public:
     SystemBoxes() : watcher_([this] { Watch(); }) {}
     ~SystemBoxes() { Stop(); }
     std::vector<std::string> Stop() {
@@ -103,7 +103,7 @@ class SystemBoxes {
         return texts_;
     }
 
-  private:
+private:
     void Watch() {
         while (!stop_) {
             EnumWindows(

@@ -40,11 +40,11 @@ TEST(Win32CodePage, EncodesWithReferencesForWhatTheCodePageLacks) {
         {1252, "Plain ASCII & <b>?</b>\r\n", "Plain ASCII & <b>?</b>\r\n"},
         {1252, "Caf\xC3\xA9 \xE2\x82\xAC 5", "Caf\xE9 \x80 5"},  // e-acute, euro
         {1252, "\xCE\xA9mega", "&#937;mega"},                    // Greek capital omega
-        {1252, "x\xC4\x81y", "x&#257;y"},           // a-macron: no best-fit "a"
-        {1252, "\xE2\x88\x9E", "&#8734;"},          // infinity: no best-fit "8"
-        {1252, "\xF0\x9F\x98\x80!", "&#128512;!"},  // outside the BMP: one reference
-        {1252, "?\xE6\x97\xA5?", "?&#26085;?"},     // a real "?" stays
-        {932, "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B"},  // Shift-JIS
+        {1252, "x\xC4\x81y", "x&#257;y"},                        // a-macron: no best-fit "a"
+        {1252, "\xE2\x88\x9E", "&#8734;"},                       // infinity: no best-fit "8"
+        {1252, "\xF0\x9F\x98\x80!", "&#128512;!"},               // outside the BMP: one reference
+        {1252, "?\xE6\x97\xA5?", "?&#26085;?"},                  // a real "?" stays
+        {932, "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B"},   // Shift-JIS
         {932, "caf\xC3\xA9", "caf&#233;"},
         {1251, "\xD0\x96 \xC3\xA9", "\xC6 &#233;"},
     };
@@ -92,8 +92,8 @@ TEST(Win32Clock, NowIsTheLocalTimeOfTheRuntime) {
                   now.day == tm.tm_mday && now.hour == tm.tm_hour && now.minute == tm.tm_min &&
                   now.second == tm.tm_sec;
     }
-    EXPECT_TRUE(matched) << now.year << "-" << now.month << "-" << now.day << " " << now.hour
-                         << ":" << now.minute << ":" << now.second;
+    EXPECT_TRUE(matched) << now.year << "-" << now.month << "-" << now.day << " " << now.hour << ":"
+                         << now.minute << ":" << now.second;
 }
 
 TEST(Win32Process, ArgumentIsTheRestOfTheCommandLine) {
@@ -108,7 +108,8 @@ TEST(Win32Process, ArgumentIsTheRestOfTheCommandLine) {
         {L"corvane.exe a \"b c\" d", L"a \"b c\" d"},
         {L"", L""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ArgumentOfCommandLine(c.first), c.second) << Narrow(c.first);
+    for (const auto& c : cases)
+        EXPECT_EQ(ArgumentOfCommandLine(c.first), c.second) << Narrow(c.first);
 }
 
 TEST(Win32Process, ProgramDirectoryHoldsThisProgram) {
@@ -196,8 +197,8 @@ TEST(Win32Dialogs, MessageBoxShowsTextAndTitle) {
             Sleep(50);
         }
     });
-    int result = Win32Dialogs().MessageBox(0, "File error: C:\\x\\Corvane.htm", MB_OK,
-                                           "Corvane \xCE\xA9");
+    int result =
+        Win32Dialogs().MessageBox(0, "File error: C:\\x\\Corvane.htm", MB_OK, "Corvane \xCE\xA9");
     answer.join();
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(seenText, "File error: C:\\x\\Corvane.htm");

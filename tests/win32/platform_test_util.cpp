@@ -12,8 +12,9 @@ ScratchFolder::ScratchFolder() {
     if (!base.empty() && base.back() == L'\\') base.pop_back();
     static int counter = 0;
     for (;;) {
-        std::wstring candidate = base + L"\\corvane-plat-" + std::to_wstring(GetCurrentProcessId()) +
-                                 L"-" + std::to_wstring(++counter);
+        std::wstring candidate = base + L"\\corvane-plat-" +
+                                 std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                 std::to_wstring(++counter);
         if (CreateDirectoryW(candidate.c_str(), nullptr)) {
             path_ = Narrow(candidate);
             return;
@@ -112,8 +113,8 @@ int RunShell(const std::string& script) {
     static int counter = 0;
     std::string marker = "/tmp/corvane-sh-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(++counter);
-    std::string wrapped = "(" + script + "); echo $? > " + marker + ".tmp; mv " + marker +
-                          ".tmp " + marker;
+    std::string wrapped =
+        "(" + script + "); echo $? > " + marker + ".tmp; mv " + marker + ".tmp " + marker;
     std::wstring line = L"Z:\\bin\\sh -c \"" + Widen(wrapped) + L"\"";
     STARTUPINFOW si = {};
     si.cb = sizeof si;
@@ -152,8 +153,8 @@ int RunCapture(const std::wstring& commandLine, std::string& output) {
     PROCESS_INFORMATION pi;
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(0);
-    BOOL started = CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE,
-                                  CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    BOOL started = CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                  nullptr, nullptr, &si, &pi);
     CloseHandle(writeEnd);
     if (!started) {
         CloseHandle(readEnd);

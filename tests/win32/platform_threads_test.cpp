@@ -32,7 +32,8 @@ TEST(Win32Threads, WorkersTakeTurnsThroughTheMonitorAndAreJoined) {
         }
     }  // joined here: every turn taken
     ASSERT_EQ(order.size(), static_cast<size_t>(workers * rounds));
-    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], static_cast<int>(i % workers)) << i;
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], static_cast<int>(i % workers)) << i;
     EXPECT_GE(platform::ProcessorCount(), 1);
 }
 

@@ -137,8 +137,8 @@ TEST_F(ScaleTest, ListsEveryFileSortedAndDisplayWritesThreeLinesForEach) {
     // Each file's rule, caption and image, in list order; the last line closes the page.
     const std::string thousands = regional.Get().thousands;
     EXPECT_EQ(lines[3], "<HR>");
-    EXPECT_EQ(lines[4].rfind("img_00000.gif&nbsp;&nbsp;&nbsp; 1" + thousands + "234" +
-                                 thousands + "567 Bytes",
+    EXPECT_EQ(lines[4].rfind("img_00000.gif&nbsp;&nbsp;&nbsp; 1" + thousands + "234" + thousands +
+                                 "567 Bytes",
                              0),
               0u)
         << lines[4];

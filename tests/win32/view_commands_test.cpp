@@ -171,8 +171,8 @@ TEST_F(ViewCommands, AnEarlierPageHeldOpenByAnotherProgramSendsThePageToDriveC) 
     EXPECT_EQ(shell.calls[0].file, fallback);
     std::string page, earlier;
     ASSERT_TRUE(ReadBytes(fallback, page));
-    EXPECT_EQ(page.substr(0, 50), "<HTML><HEAD><TITLE> Corvane - Image Files from " +
-                                      folder.path().substr(0, 3));
+    EXPECT_EQ(page.substr(0, 50),
+              "<HTML><HEAD><TITLE> Corvane - Image Files from " + folder.path().substr(0, 3));
     EXPECT_NE(page.find("\\c.png\">\r\n</P></BODY></HTML>\r\n"), std::string::npos);
     ASSERT_TRUE(ReadBytes(folder / "Corvane.htm", earlier));
     EXPECT_EQ(earlier, "earlier page\r\n");

@@ -133,7 +133,8 @@ std::vector<std::string> ViewFixture::ComboItems(HWND combo) {
     std::vector<std::string> items;
     const int n = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
-        std::wstring text(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+        std::wstring text(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1,
+                          L'\0');
         const int got = static_cast<int>(
             SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data())));
         text.resize(static_cast<size_t>(got > 0 ? got : 0));

@@ -68,8 +68,9 @@ TEST(HelpFile, ShippedFileHasTheTopicsTheProgramAsksFor) {
 class HelpViewer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(WriteBytes(path, "@title Test Help\n@topic 1 Contents\nAll topics.\n"
-                                     "@topic 4 How to Use\nStep one.\nStep two.\n"));
+        ASSERT_TRUE(WriteBytes(path,
+                               "@title Test Help\n@topic 1 Contents\nAll topics.\n"
+                               "@topic 4 How to Use\nStep one.\nStep two.\n"));
     }
     ScratchFolder folder;
     std::string path = folder / "Test.hlp";

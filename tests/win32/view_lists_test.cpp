@@ -49,10 +49,10 @@ TEST_F(ViewLists, DisabledOwnDrawnListsShowNoSelectionAndGreyNames) {
     auto drawCurrentLine = [&](const ui::Control& control, UINT type) {
         HWND list = PeerOf(control);
         const bool combo = type == ODT_COMBOBOX;
-        const int current = static_cast<int>(
-            SendMessageW(list, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
-        const int height = static_cast<int>(
-            SendMessageW(list, combo ? CB_GETITEMHEIGHT : LB_GETITEMHEIGHT, 0, 0));
+        const int current =
+            static_cast<int>(SendMessageW(list, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
+        const int height =
+            static_cast<int>(SendMessageW(list, combo ? CB_GETITEMHEIGHT : LB_GETITEMHEIGHT, 0, 0));
         HDC screen = GetDC(nullptr);
         HDC dc = CreateCompatibleDC(screen);
         HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, height);
@@ -138,8 +138,8 @@ TEST_F(ViewLists, MouseDoubleClicksOpenAFileAndAFolder) {
 
 // A sorted list box of the system (LBS_SORT) holding the names.
 HWND SortedListBox(const std::vector<std::string>& names) {
-    HWND box = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS, 0, 0,
-                               100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND box = CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS, 0, 0, 100,
+                               100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     for (auto it = names.rbegin(); it != names.rend(); ++it)
         SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(*it).c_str()));
     return box;
@@ -147,10 +147,28 @@ HWND SortedListBox(const std::vector<std::string>& names) {
 
 TEST_F(ViewLists, SubfoldersStandInTheOrderOfASortedListBox) {
     const std::vector<std::string> made = {
-        "Zebra",          "\xC3\x84pfel",  "apple",  "\xC3\xA9" "clair", "Eclair2",
-        "\xCE\xA9mega",   "\xCE\xB1lpha",  "beta",   "Beta2",           "10",
-        "9",              "_x",            "a b",    "ab",              "ABC",
-        "\xC3\x9F",       "ss",            "\xC4\x8D" "apek", "cz",  "\xC3\x86r\xC3\xB8",
+        "Zebra",
+        "\xC3\x84pfel",
+        "apple",
+        "\xC3\xA9"
+        "clair",
+        "Eclair2",
+        "\xCE\xA9mega",
+        "\xCE\xB1lpha",
+        "beta",
+        "Beta2",
+        "10",
+        "9",
+        "_x",
+        "a b",
+        "ab",
+        "ABC",
+        "\xC3\x9F",
+        "ss",
+        "\xC4\x8D"
+        "apek",
+        "cz",
+        "\xC3\x86r\xC3\xB8",
     };
     for (const std::string& name : made) ASSERT_TRUE(MakeFolder(folder / ("sub\\" + name))) << name;
     // A case-only twin, as a case-sensitive host folder can hold one.
@@ -175,7 +193,8 @@ TEST_F(ViewLists, SubfoldersStandInTheOrderOfASortedListBox) {
     ASSERT_EQ(box.size(), names.size());
     for (size_t i = 0; i < box.size(); ++i) {
         const std::wstring a = Widen(shown[i]), b = Widen(box[i]);
-        EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1),
+        EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(),
+                                 -1),
                   CSTR_EQUAL)
             << "line " << i << ": directory list " << shown[i] << ", sorted list box " << box[i];
     }
@@ -185,7 +204,8 @@ TEST_F(ViewLists, PickingADriveMovesTheListing) {
     HWND combo = PeerOf(model->drvDisk);
     const std::vector<std::string> items = ComboItems(combo);
     ASSERT_EQ(items.size(), model->drvDisk.Drives().size());
-    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i], model->drvDisk.Drives()[i].displayText);
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i], model->drvDisk.Drives()[i].displayText);
     const int c = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
     ASSERT_GE(c, 0);
     EXPECT_EQ(items[static_cast<size_t>(c)].substr(0, 2), "c:");

@@ -24,7 +24,8 @@ std::string TooltipOf(HWND tooltips, HWND owner, HWND tool) {
     ti.hwnd = owner;
     ti.uId = reinterpret_cast<UINT_PTR>(tool);
     ti.lpszText = buffer;
-    if (!SendMessageW(tooltips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti))) return "<none>";
+    if (!SendMessageW(tooltips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti)))
+        return "<none>";
     SendMessageW(tooltips, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&ti));
     return Narrow(buffer);
 }
@@ -73,9 +74,9 @@ TEST_F(ViewWindow, EveryControlHasItsWidgetCaptionTooltipAndState) {
     EXPECT_EQ(PeerOf(model->diaCommon), nullptr);  // never visible
     EXPECT_EQ(Text(Window()), "Corvane - " + folder.path());
     // Start-up left both pairs on "Full" and the boxes ticked.
-    for (const ui::Control* c : std::vector<const ui::Control*>{
-             &model->chkGIF, &model->chkJPG, &model->chkPNG, &model->optHeightFull,
-             &model->optWidthFull})
+    for (const ui::Control* c :
+         std::vector<const ui::Control*>{&model->chkGIF, &model->chkJPG, &model->chkPNG,
+                                         &model->optHeightFull, &model->optWidthFull})
         EXPECT_EQ(SendMessageW(PeerOf(*c), BM_GETCHECK, 0, 0), BST_CHECKED) << c->Name();
     for (const ui::Control* c :
          std::vector<const ui::Control*>{&model->optHeightPixel, &model->optWidthPixel})
@@ -136,11 +137,11 @@ TEST_F(ViewWindow, LaidOutFromTwipsAtTheScreenDpiInArial) {
         const ui::Control* control;
         double left, top, width, height;  // twips in the window's client area
     } places[] = {
-        {&model->drvDisk, 120, 720, 2055, 330},        {&model->cmdDisplay, 4800, 120, 855, 330},
-        {&model->fraListType, 120, 0, 2415, 615},      {&model->chkGIF, 240, 240, 615, 255},
-        {&model->chkPNG, 1680, 240, 735, 255},         {&model->txtFileCount, 2160, 720, 375, 210},
-        {&model->fraWidth, 2640, 600, 2055, 615},      {&model->optWidthPixel, 3360, 840, 735, 255},
-        {&model->txtHeight, 4080, 240, 495, 255},      {&model->cmdExit, 4800, 840, 855, 330},
+        {&model->drvDisk, 120, 720, 2055, 330},   {&model->cmdDisplay, 4800, 120, 855, 330},
+        {&model->fraListType, 120, 0, 2415, 615}, {&model->chkGIF, 240, 240, 615, 255},
+        {&model->chkPNG, 1680, 240, 735, 255},    {&model->txtFileCount, 2160, 720, 375, 210},
+        {&model->fraWidth, 2640, 600, 2055, 615}, {&model->optWidthPixel, 3360, 840, 735, 255},
+        {&model->txtHeight, 4080, 240, 495, 255}, {&model->cmdExit, 4800, 840, 855, 330},
     };
     for (const auto& p : places) {
         SCOPED_TRACE(p.control->Name());
@@ -194,15 +195,15 @@ TEST_F(ViewWindow, TabKeyFollowsTheTabIndexAndOnlyTheChosenOptionTakesIt) {
         return names;
     };
     // Disabled controls (the two pixel boxes) and the frames are passed over.
-    EXPECT_EQ(walk(), (std::vector<std::string>{"drvDisk", "dirDirectory", "cmdDisplay", "filFile",
-                                                "chkGIF", "chkJPG", "txtFileCount", "cmdHelp",
-                                                "cmdExit", "chkPNG", "optHeightFull",
-                                                "optWidthFull"}));
+    EXPECT_EQ(walk(),
+              (std::vector<std::string>{"drvDisk", "dirDirectory", "cmdDisplay", "filFile",
+                                        "chkGIF", "chkJPG", "txtFileCount", "cmdHelp", "cmdExit",
+                                        "chkPNG", "optHeightFull", "optWidthFull"}));
     SendMessageW(PeerOf(model->optHeightPixel), BM_CLICK, 0, 0);
-    EXPECT_EQ(walk(), (std::vector<std::string>{"drvDisk", "dirDirectory", "cmdDisplay", "filFile",
-                                                "chkGIF", "chkJPG", "txtFileCount", "cmdHelp",
-                                                "cmdExit", "chkPNG", "optHeightPixel", "txtHeight",
-                                                "optWidthFull"}));
+    EXPECT_EQ(walk(),
+              (std::vector<std::string>{"drvDisk", "dirDirectory", "cmdDisplay", "filFile",
+                                        "chkGIF", "chkJPG", "txtFileCount", "cmdHelp", "cmdExit",
+                                        "chkPNG", "optHeightPixel", "txtHeight", "optWidthFull"}));
 
     // The Tab key itself moves the focus along that order. Another test's window, shown in
     // the same X server meanwhile, may have taken the foreground.
@@ -217,8 +218,8 @@ TEST_F(ViewWindow, TabKeyFollowsTheTabIndexAndOnlyTheChosenOptionTakesIt) {
 TEST_F(ViewWindow, ControlsUseTheSystemColoursOfTheDesign) {
     HDC dc = CreateCompatibleDC(nullptr);
     auto ask = [&](UINT msg, const ui::Control& c) {
-        return reinterpret_cast<HBRUSH>(
-            SendMessageW(Window(), msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(PeerOf(c))));
+        return reinterpret_cast<HBRUSH>(SendMessageW(Window(), msg, reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(PeerOf(c))));
     };
     EXPECT_EQ(ask(WM_CTLCOLORLISTBOX, model->filFile), GetSysColorBrush(COLOR_INFOBK));
     EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_INFOBK));

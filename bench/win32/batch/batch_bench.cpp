@@ -38,8 +38,8 @@ using platform::win32::Widen;
 
 namespace {
 
-using corvane::bench::NowMs;
 using corvane::bench::IsImageName;
+using corvane::bench::NowMs;
 
 double Best(int reps, const std::function<void()>& step) {
     double best = 1e300;
@@ -116,8 +116,9 @@ std::string ReadWhole(const std::wstring& path) {
     GetFileSizeEx(h, &size);
     bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD got = 0;
-    if (!bytes.empty() && (!ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr) ||
-                           got != bytes.size()))
+    if (!bytes.empty() &&
+        (!ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+         got != bytes.size()))
         bytes.clear();
     CloseHandle(h);
     return bytes;
@@ -127,8 +128,10 @@ struct CountingOutput : app::BatchOutput {
     int written = 0, other = 0;
     std::string last;
     void Line(const std::string& text) override {
-        if (text.rfind("Wrote ", 0) == 0) ++written;
-        else ++other;
+        if (text.rfind("Wrote ", 0) == 0)
+            ++written;
+        else
+            ++other;
         last = text;
     }
     void ErrorLine(const std::string& text) override {
@@ -220,17 +223,20 @@ int main(int argc, char** argv) {
     DWORD code = 0;
     for (int round = 0; round < reps; ++round) {
         baseline = std::min(baseline, Best(1, [&] {
-            std::vector<std::pair<std::wstring, int>> seen;
-            BaselineWalk(wideTop, seen, checksum);
-            for (const auto& f : seen)
-                wrote = BaselineWrite(f.first, pages[f.first].size()) && wrote;
-        }));
+                                std::vector<std::pair<std::wstring, int>> seen;
+                                BaselineWalk(wideTop, seen, checksum);
+                                for (const auto& f : seen)
+                                    wrote = BaselineWrite(f.first, pages[f.first].size()) && wrote;
+                            }));
         inProcess = std::min(inProcess, Best(1, [&] {
-            output = CountingOutput();
-            exitCode = app::RunBatch(commandLine, services, output) == 0 ? exitCode : 1;
-        }));
+                                 output = CountingOutput();
+                                 exitCode = app::RunBatch(commandLine, services, output) == 0
+                                                ? exitCode
+                                                : 1;
+                             }));
         if (!exe.empty()) {
-            program = std::min(program, Best(1, [&] { code = RunExe(exe, Widen(commandLine)) | code; }));
+            program =
+                std::min(program, Best(1, [&] { code = RunExe(exe, Widen(commandLine)) | code; }));
             start = std::min(start, Best(1, [&] { code = RunExe(exe, L"/?") | code; }));
         }
     }
@@ -269,14 +275,18 @@ int main(int argc, char** argv) {
         for (const std::string& dir : walked) win32.fileSystem.ReadFolder(dir);
     });
     const double walkTimes = Best(reps, [&] {
-        for (size_t i = 0; i < walked.size(); ++i) listings[i] = win32.fileSystem.ListDirectory(walked[i]);
+        for (size_t i = 0; i < walked.size(); ++i)
+            listings[i] = win32.fileSystem.ListDirectory(walked[i]);
     });
     // A file system that answers from the listings made above: what is left is the program's own.
     struct Listed : platform::FileSystem {
         std::shared_ptr<const std::vector<platform::DirEntry>> entries;
         std::unordered_map<std::string_view, size_t> byName;
-        std::vector<platform::DirEntry> ListDirectory(const std::string&) override { return *entries; }
-        std::shared_ptr<const std::vector<platform::DirEntry>> ReadFolder(const std::string&) override {
+        std::vector<platform::DirEntry> ListDirectory(const std::string&) override {
+            return *entries;
+        }
+        std::shared_ptr<const std::vector<platform::DirEntry>> ReadFolder(
+            const std::string&) override {
             return entries;
         }
         bool FileInfo(const std::string& path, int64_t& size, platform::LocalTime& t) override {
@@ -293,7 +303,8 @@ int main(int argc, char** argv) {
         }
     } listed;
     std::vector<std::shared_ptr<const std::vector<platform::DirEntry>>> shared;
-    for (auto& l : listings) shared.push_back(std::make_shared<const std::vector<platform::DirEntry>>(l));
+    for (auto& l : listings)
+        shared.push_back(std::make_shared<const std::vector<platform::DirEntry>>(l));
     std::vector<std::unique_ptr<index::FileList>> listsOf(walked.size());
     const double listing = Best(reps, [&] {
         for (size_t i = 0; i < walked.size(); ++i) {
@@ -331,7 +342,8 @@ int main(int argc, char** argv) {
             if (listsOf[i]->Count() == 0) continue;
             listed.entries = shared[i];
             listed.byName.clear();
-            for (size_t k = 0; k < shared[i]->size(); ++k) listed.byName.emplace((*shared[i])[k].name, k);
+            for (size_t k = 0; k < shared[i]->size(); ++k)
+                listed.byName.emplace((*shared[i])[k].name, k);
             const index::PageContent page = index::MakePageContent(*listsOf[i], walked[i], {});
             Memory out;
             index::WritePage(out, page, s);
@@ -352,10 +364,11 @@ int main(int argc, char** argv) {
     const double reporting = Best(reps, [&] {
         for (size_t i = 0; i < walked.size(); ++i) {
             if (listsOf[i]->Count() == 0) continue;
-            const std::string bytes = platform::win32::ConsoleLines::Encode(
-                "Wrote " + index::PagePath(walked[i]) + " (" + std::to_string(listsOf[i]->Count()) +
-                    " images)",
-                GetOEMCP());
+            const std::string bytes =
+                platform::win32::ConsoleLines::Encode("Wrote " + index::PagePath(walked[i]) + " (" +
+                                                          std::to_string(listsOf[i]->Count()) +
+                                                          " images)",
+                                                      GetOEMCP());
             DWORD done = 0;
             WriteFile(nul, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
         }

@@ -84,12 +84,15 @@ int wmain(int argc, wchar_t** argv) {
             args.push_back(a);
     }
     if (args.size() < 4) {
-        std::fprintf(stderr,
-                     "usage: corvane_process_bench [--pairs N] EMPTY BASELINE_EXE CORVANE_EXE TOP...\n");
+        std::fprintf(
+            stderr,
+            "usage: corvane_process_bench [--pairs N] EMPTY BASELINE_EXE CORVANE_EXE TOP...\n");
         return 2;
     }
     const std::wstring empty = args[0], baselineExe = args[1], corvaneExe = args[2];
-    auto baselineOn = [&](const std::wstring& top) { return Quoted(baselineExe) + L" " + Quoted(top); };
+    auto baselineOn = [&](const std::wstring& top) {
+        return Quoted(baselineExe) + L" " + Quoted(top);
+    };
     auto corvaneOn = [&](const std::wstring& top) {
         return Quoted(corvaneExe) + L" /index /s " + Quoted(top);
     };
@@ -140,7 +143,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("peak working set, median: corvane %.1f MiB, baseline %.1f MiB\n",
                     Median(peakProduct), Median(peakBase));
     }
-    std::printf("\nratio = corvane / baseline; net = the same with each program's empty-folder "
-                "median taken off\n");
+    std::printf(
+        "\nratio = corvane / baseline; net = the same with each program's empty-folder "
+        "median taken off\n");
     return failed ? 1 : 0;
 }

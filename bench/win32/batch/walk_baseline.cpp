@@ -89,7 +89,9 @@ void DateTime(std::wstring& out, const FILETIME& utc) {
 bool WritePage(const std::wstring& dir, std::vector<Image>& images) {
     std::wstring text = L"<HTML><HEAD><TITLE> Baseline - Image Files from " + dir +
                         L"</TITLE>\r\n<META NAME=\"Generator\" content=\"baseline\"></HEAD><BODY>"
-                        L"\r\n<H4>" + dir + L"\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files"
+                        L"\r\n<H4>" +
+                        dir +
+                        L"\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files"
                         L"  on 01/01/2000</H4><P>\r\n";
     const std::wstring url = L"file:///" + dir.substr(0, 1) + L"|" + dir.substr(2) + L"\\";
     for (const Image& image : images) {
@@ -138,8 +140,8 @@ void Report(const std::wstring& line) {
                                       nullptr, 0, nullptr, nullptr);
     std::string bytes(n > 0 ? static_cast<size_t>(n) : 0, '\0');
     if (n > 0)
-        WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
-                            n, nullptr, nullptr);
+        WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), &bytes[0], n,
+                            nullptr, nullptr);
     DWORD done = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
               &done, nullptr);
@@ -159,15 +161,15 @@ void Walk(const std::wstring& dir) {
         const wchar_t* n = fd.cFileName;
         if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0))) continue;
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                         FILE_ATTRIBUTE_REPARSE_POINT)))
+            if (!(fd.dwFileAttributes &
+                  (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT)))
                 below.push_back({Key(n), n});
         } else if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
                    IsImage(n)) {
-            images.push_back({n, Key(n),
-                              (static_cast<unsigned long long>(fd.nFileSizeHigh) << 32) |
-                                  fd.nFileSizeLow,
-                              fd.ftLastWriteTime});
+            images.push_back(
+                {n, Key(n),
+                 (static_cast<unsigned long long>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow,
+                 fd.ftLastWriteTime});
         }
     } while (FindNextFileW(h, &fd));
     FindClose(h);

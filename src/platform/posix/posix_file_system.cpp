@@ -70,11 +70,9 @@ bool Match(const char* n, const char* ne, const char* p, const char* pe) {
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) {
-                                            return static_cast<unsigned char>(Lower(x)) <
-                                                   static_cast<unsigned char>(Lower(y));
-                                        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(Lower(x)) < static_cast<unsigned char>(Lower(y));
+    });
 }
 
 // The host path of a Windows path; false when it names no mapped drive.
@@ -88,7 +86,8 @@ bool HostOf(const DriveMap& drives, const std::string& path, std::string& host) 
 }
 
 bool DriveReady(const DriveMap& drives, char letter) {
-    auto it = drives.Drives().find(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+    auto it =
+        drives.Drives().find(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
     if (it == drives.Drives().end()) return false;
     struct stat st;
     return ::stat(it->second.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

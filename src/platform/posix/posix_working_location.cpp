@@ -101,7 +101,8 @@ std::vector<DriveInfo> PosixWorkingLocation::Drives() {
         DriveInfo info;
         info.letter = letter;
         info.displayText =
-            std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))) + ":";
+            std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))) +
+            ":";
         info.type = DriveInfo::Type::Fixed;
         drives.push_back(info);
     }

@@ -70,8 +70,8 @@ void Win32Collation::Prepare() {
             pair[1] = y;
             if (!agrees(pair)) return;
         }
-    for (const wchar_t* text : {L"dzs", L"DZS", L"Photo 0001_12.JPG", L"IMG_0042 (2).png",
-                                L"a b.gif", L"Zz~9!.jpg"})
+    for (const wchar_t* text :
+         {L"dzs", L"DZS", L"Photo 0001_12.JPG", L"IMG_0042 (2).png", L"a b.gif", L"Zz~9!.jpg"})
         if (!agrees(text)) return;
     fast_ = true;
 }

@@ -31,8 +31,8 @@ ConsoleLines::ConsoleLines() {
     if (errUsable) err_ = {err, errConsole};
     if ((!outUsable || !errUsable) && AttachConsole(ATTACH_PARENT_PROCESS)) {
         HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    0, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
         if (screen != INVALID_HANDLE_VALUE) {
             if (!outUsable) out_ = {screen, true};
             if (!errUsable) err_ = {screen, true};
@@ -54,8 +54,8 @@ std::string ConsoleLines::Encode(std::string_view line, unsigned codePage) {
     };
     for (const Way way : {Way{WC_NO_BEST_FIT_CHARS, "?"}, Way{0, nullptr}}) {
         const int n = WideCharToMultiByte(codePage, way.flags, wide.data(),
-                                          static_cast<int>(wide.size()), nullptr, 0,
-                                          way.substitute, nullptr);
+                                          static_cast<int>(wide.size()), nullptr, 0, way.substitute,
+                                          nullptr);
         if (n <= 0) continue;
         std::string bytes(static_cast<size_t>(n), '\0');
         WideCharToMultiByte(codePage, way.flags, wide.data(), static_cast<int>(wide.size()),

@@ -49,8 +49,8 @@ DirEntry ToEntry(const WIN32_FIND_DATAW& fd, std::string name, const LocalBias& 
     DirEntry e;
     e.name = std::move(name);
     e.attributes = fd.dwFileAttributes;
-    e.size = static_cast<int64_t>((static_cast<uint64_t>(fd.nFileSizeHigh) << 32) |
-                                  fd.nFileSizeLow);
+    e.size =
+        static_cast<int64_t>((static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
     e.modified = bias.ToLocal(fd.ftLastWriteTime);
     return e;
 }
@@ -84,8 +84,8 @@ HANDLE FindFirstEntry(const std::wstring& pattern, WIN32_FIND_DATAW& fd) {
 HANDLE FindFirstOfFolder(const std::wstring& pattern, WIN32_FIND_DATAW& fd) {
     static bool plainOnly = false;
     if (!plainOnly) {
-        const int kInfoBasic = 1;              // FindExInfoBasic
-        const DWORD kLargeFetch = 2;           // FIND_FIRST_EX_LARGE_FETCH
+        const int kInfoBasic = 1;     // FindExInfoBasic
+        const DWORD kLargeFetch = 2;  // FIND_FIRST_EX_LARGE_FETCH
         HANDLE h = FindFirstFileExW(pattern.c_str(), static_cast<FINDEX_INFO_LEVELS>(kInfoBasic),
                                     &fd, FindExSearchNameMatch, nullptr, kLargeFetch);
         if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_INVALID_PARAMETER) return h;
@@ -199,8 +199,8 @@ bool Win32FileSystem::FileInfo(const std::string& path, int64_t& size, LocalTime
     QuietDriveErrors quiet;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(SystemPath(w).c_str(), GetFileExInfoStandard, &data)) return false;
-    size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
-                                data.nFileSizeLow);
+    size =
+        static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     modified = FileTimeToLocal(data.ftLastWriteTime);
     return true;
 }

@@ -78,17 +78,17 @@ void EmitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
     auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
     switch (cinfo->err->msg_code) {
-        case JWRN_JPEG_EOF:
-        case JWRN_HIT_MARKER:
-        case JWRN_HUFF_BAD_CODE:
-        case JWRN_MUST_RESYNC:
-        case JWRN_NOT_SEQUENTIAL:
-        case JWRN_BOGUS_PROGRESSION:
-        case JWRN_ARITH_BAD_CODE:
-            errors->fatalWarning = true;
-            ErrorExit(cinfo);
-        default:
-            cinfo->err->num_warnings++;
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_ARITH_BAD_CODE:
+        errors->fatalWarning = true;
+        ErrorExit(cinfo);
+    default:
+        cinfo->err->num_warnings++;
     }
 }
 
@@ -119,7 +119,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // before the library allocates for the pixels; scaled by n/8 while decoding; grey stays grey,
 // CMYK becomes RGB.
 class JpegDecoder {
-  public:
+public:
     JpegDecoder() {
         InitErrors(errors_);
         cinfo_.err = &errors_.mgr;
@@ -139,7 +139,7 @@ class JpegDecoder {
 
     Image image;
 
-  private:
+private:
     // Never inlined into Decode: the frame that set the jump point must outlive every jump.
     __attribute__((noinline)) CodecResult Run(FILE* file, const ThumbnailRequest& request,
                                               uint64_t libraryBudget) {
@@ -153,8 +153,8 @@ class JpegDecoder {
             uint64_t(cinfo_.image_width) * cinfo_.image_height > kMaxPhotoPixels)
             return CodecResult::kUndecodable;
 
-        const bool cmyk =
-            cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
+        const bool cmyk = cinfo_.jpeg_color_space == JCS_CMYK ||
+                          cinfo_.jpeg_color_space == JCS_YCCK;
         const bool grey = cinfo_.jpeg_color_space == JCS_GRAYSCALE;
         cinfo_.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
         int targetWidth, targetHeight;
@@ -208,7 +208,7 @@ class JpegDecoder {
 
 // The thumbnail file: baseline JPEG at the asked quality, its record in a COM segment.
 class JpegEncoder {
-  public:
+public:
     JpegEncoder() {
         InitErrors(errors_);
         cinfo_.err = &errors_.mgr;
@@ -225,7 +225,7 @@ class JpegEncoder {
         return CodecResult::kMade;
     }
 
-  private:
+private:
     __attribute__((noinline)) void Run(const Image& image, const ThumbnailRequest& request) {
         jpeg_create_compress(&cinfo_);
         created_ = true;
@@ -304,7 +304,7 @@ constexpr GUID kRawGif = {
     0xb96b3cb0, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
 
 class GdiPlus {
-  public:
+public:
     // Started once per process, on first use, by whichever worker comes first. It stays loaded
     // to the end: shutting it down while the process exits would race the workers.
     static GdiPlus& Instance() {
@@ -332,7 +332,7 @@ class GdiPlus {
     GpStatus(WINAPI* BitmapLockBits)(GpImage*, const GpRect*, UINT, INT, GpBitmapData*) = nullptr;
     GpStatus(WINAPI* BitmapUnlockBits)(GpImage*, GpBitmapData*) = nullptr;
 
-  private:
+private:
     GdiPlus() {
         // From the system folder, or the system's side-by-side store: never a gdiplus.dll
         // planted beside a photo (the current folder is the listed one).
@@ -393,7 +393,8 @@ class GdiPlus {
 
 // Draws the first frame (the default one of an animated GIF) onto white at the stored target
 // size: transparent pixels come out white.
-CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailRequest& request, Image& image) {
+CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailRequest& request,
+                              Image& image) {
     GdiPlus& gdi = GdiPlus::Instance();
     if (!gdi.Ready()) return CodecResult::kFailed;
 
@@ -438,9 +439,9 @@ CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailRequest& 
     gdi.GraphicsClear(graphics, 0xFFFFFFFF);
     gdi.SetInterpolationMode(graphics, kInterpolationModeHighQualityBilinear);
     gdi.SetPixelOffsetMode(graphics, kPixelOffsetModeHalf);
-    GpStatus drawn =
-        gdi.DrawImageRectRectI(graphics, source, 0, 0, targetWidth, targetHeight, 0, 0, INT(width),
-                               INT(height), kUnitPixel, attributes, nullptr, nullptr);
+    GpStatus drawn = gdi.DrawImageRectRectI(graphics, source, 0, 0, targetWidth, targetHeight, 0, 0,
+                                            INT(width), INT(height), kUnitPixel, attributes,
+                                            nullptr, nullptr);
     if (attributes) gdi.DisposeImageAttributes(attributes);
     gdi.DeleteGraphics(graphics);
     if (drawn != 0) return CodecResult::kUndecodable;
@@ -512,7 +513,8 @@ uint64_t Win32ImageCodec::DecodeCost(const ThumbnailRequest& request) const {
     // The thumbnail's pixels, turned and encoded: three copies at most.
     const uint64_t output = target * 3 * 3 + 64 * 1024;
     if (request.format == ImageFormat::kJpeg) {
-        const int n = JpegScale(request.sourceWidth, request.sourceHeight, targetWidth, targetHeight);
+        const int n =
+            JpegScale(request.sourceWidth, request.sourceHeight, targetWidth, targetHeight);
         const uint64_t w = (uint64_t(request.sourceWidth) * n + 7) / 8;
         const uint64_t h = (uint64_t(request.sourceHeight) * n + 7) / 8;
         // The scaled picture, the box filter's rows (floats, target width), and the library.

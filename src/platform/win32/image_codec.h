@@ -7,7 +7,7 @@
 namespace corvane::platform::win32 {
 
 class Win32ImageCodec : public ImageCodec {
-  public:
+public:
     CodecResult MakeThumbnail(const std::string& path, const ThumbnailRequest& request,
                               std::string& jpeg) override;
     uint64_t DecodeCost(const ThumbnailRequest& request) const override;

@@ -18,33 +18,33 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
     Interruption* interruption = current.load();
     if (!interruption) return FALSE;
     switch (type) {
-        case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-            interruption->Request(false);
-            return TRUE;
-        case CTRL_CLOSE_EVENT:
-        case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            interruption->Request(true);
-            return TRUE;
-        default:
-            return FALSE;
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        interruption->Request(false);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        interruption->Request(true);
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 
 LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     switch (message) {
-        case WM_QUERYENDSESSION:
-            return TRUE;  // the run does not hold up the session; it stops when it ends
-        case WM_ENDSESSION:
-            if (wp)
-                if (Interruption* interruption = current.load()) interruption->Request(true);
-            return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            return DefWindowProcW(window, message, wp, lp);
+    case WM_QUERYENDSESSION:
+        return TRUE;  // the run does not hold up the session; it stops when it ends
+    case WM_ENDSESSION:
+        if (wp)
+            if (Interruption* interruption = current.load()) interruption->Request(true);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wp, lp);
     }
 }
 

@@ -23,31 +23,31 @@ std::wstring WithoutLongPrefix(const std::wstring& path) {
 // only sets the old SE_ERR_ number in hInstApp, which Windows sets too.
 DWORD ErrorOf(const SHELLEXECUTEINFOW& sei, DWORD lastError) {
     switch (static_cast<INT_PTR>(reinterpret_cast<intptr_t>(sei.hInstApp))) {
-        case 0:
-            return ERROR_OUTOFMEMORY;
-        case SE_ERR_FNF:
-            return ERROR_FILE_NOT_FOUND;
-        case SE_ERR_PNF:
-            return ERROR_PATH_NOT_FOUND;
-        case SE_ERR_ACCESSDENIED:
-            return ERROR_ACCESS_DENIED;
-        case SE_ERR_OOM:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        case ERROR_BAD_FORMAT:
-            return ERROR_BAD_FORMAT;
-        case SE_ERR_SHARE:
-            return ERROR_SHARING_VIOLATION;
-        case SE_ERR_ASSOCINCOMPLETE:
-        case SE_ERR_NOASSOC:
-            return ERROR_NO_ASSOCIATION;
-        case SE_ERR_DDETIMEOUT:
-        case SE_ERR_DDEFAIL:
-        case SE_ERR_DDEBUSY:
-            return ERROR_DDE_FAIL;
-        case SE_ERR_DLLNOTFOUND:
-            return ERROR_DLL_NOT_FOUND;
-        default:
-            return lastError;
+    case 0:
+        return ERROR_OUTOFMEMORY;
+    case SE_ERR_FNF:
+        return ERROR_FILE_NOT_FOUND;
+    case SE_ERR_PNF:
+        return ERROR_PATH_NOT_FOUND;
+    case SE_ERR_ACCESSDENIED:
+        return ERROR_ACCESS_DENIED;
+    case SE_ERR_OOM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ERROR_BAD_FORMAT:
+        return ERROR_BAD_FORMAT;
+    case SE_ERR_SHARE:
+        return ERROR_SHARING_VIOLATION;
+    case SE_ERR_ASSOCINCOMPLETE:
+    case SE_ERR_NOASSOC:
+        return ERROR_NO_ASSOCIATION;
+    case SE_ERR_DDETIMEOUT:
+    case SE_ERR_DDEFAIL:
+    case SE_ERR_DDEBUSY:
+        return ERROR_DDE_FAIL;
+    case SE_ERR_DLLNOTFOUND:
+        return ERROR_DLL_NOT_FOUND;
+    default:
+        return lastError;
     }
 }
 
@@ -135,8 +135,8 @@ bool Win32DocumentsFolder::Find(std::string& path) {
     auto getFolderPath = reinterpret_cast<GetFolderPath>(
         reinterpret_cast<void*>(GetProcAddress(module, "SHGetFolderPathW")));
     wchar_t buffer[MAX_PATH + 1] = {};
-    HRESULT hr = getFolderPath ? getFolderPath(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE,
-                                               nullptr, SHGFP_TYPE_CURRENT, buffer)
+    HRESULT hr = getFolderPath ? getFolderPath(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr,
+                                               SHGFP_TYPE_CURRENT, buffer)
                                : E_FAIL;
     FreeLibrary(module);
     if (FAILED(hr) || buffer[0] == 0) return false;

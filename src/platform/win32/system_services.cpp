@@ -58,8 +58,8 @@ std::string Win32CodePage::Encode(std::string_view utf8) {
     // Most text converts whole; only text with unrepresentable characters goes one by one.
     if (!plain) {
         BOOL usedDefault = FALSE;
-        int n = WideCharToMultiByte(cp, flags, wide.data(), length, nullptr, 0, nullptr,
-                                    &usedDefault);
+        int n =
+            WideCharToMultiByte(cp, flags, wide.data(), length, nullptr, 0, nullptr, &usedDefault);
         if (n > 0 && !usedDefault) {
             out.resize(static_cast<size_t>(n));
             WideCharToMultiByte(cp, flags, wide.data(), length, &out[0], n, nullptr, nullptr);

@@ -10,8 +10,8 @@ std::wstring ToWide(std::string_view utf8, DWORD flags, bool& ok) {
     ok = true;
     std::wstring out;
     if (utf8.empty()) return out;
-    int n = MultiByteToWideChar(CP_UTF8, flags, utf8.data(), static_cast<int>(utf8.size()),
-                                nullptr, 0);
+    int n =
+        MultiByteToWideChar(CP_UTF8, flags, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (n <= 0) {
         ok = false;
         return out;
@@ -39,12 +39,12 @@ bool IsWellFormed(std::wstring_view wide) {
 std::string ToUtf8(std::wstring_view wide) {
     std::string out;
     if (wide.empty()) return out;
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                0, nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
     if (n <= 0) return out;
     out.resize(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr,
+                        nullptr);
     return out;
 }
 
@@ -86,9 +86,7 @@ std::string Narrow(std::wstring_view wide) {
 
 namespace {
 
-bool IsSlash(wchar_t c) {
-    return c == L'\\' || c == L'/';
-}
+bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // "C:\..." or "\\server\...", with backslashes only and no "." or ".." part: the system would
 // not change it.

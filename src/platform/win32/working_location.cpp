@@ -85,12 +85,18 @@ std::wstring NetworkName(char letter) {
 
 DriveInfo::Type ToType(UINT type) {
     switch (type) {
-        case DRIVE_REMOVABLE: return DriveInfo::Type::Removable;
-        case DRIVE_FIXED: return DriveInfo::Type::Fixed;
-        case DRIVE_REMOTE: return DriveInfo::Type::Remote;
-        case DRIVE_CDROM: return DriveInfo::Type::CdRom;
-        case DRIVE_RAMDISK: return DriveInfo::Type::RamDisk;
-        default: return DriveInfo::Type::Unknown;
+    case DRIVE_REMOVABLE:
+        return DriveInfo::Type::Removable;
+    case DRIVE_FIXED:
+        return DriveInfo::Type::Fixed;
+    case DRIVE_REMOTE:
+        return DriveInfo::Type::Remote;
+    case DRIVE_CDROM:
+        return DriveInfo::Type::CdRom;
+    case DRIVE_RAMDISK:
+        return DriveInfo::Type::RamDisk;
+    default:
+        return DriveInfo::Type::Unknown;
     }
 }
 
@@ -151,8 +157,7 @@ void Win32WorkingLocation::ChangeDirectory(const std::string& path) {
         absolute = Widen(CurrentDirectory()) + L"\\" + w;
     }
     std::wstring full = FullPath(absolute);
-    if (full.size() < 3 || UpperLetter(full[0]) != letter || full[1] != L':')
-        throw Failure(path);
+    if (full.size() < 3 || UpperLetter(full[0]) != letter || full[1] != L':') throw Failure(path);
     full = TrimTrailingSlash(full);
     full[0] = static_cast<wchar_t>(letter);  // the letter is kept upper case, like the rest
 

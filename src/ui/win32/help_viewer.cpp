@@ -143,7 +143,8 @@ bool HelpViewerWindow::PreTranslate(MSG& msg) {
 
 LRESULT CALLBACK HelpViewerWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
-        auto* self = static_cast<HelpViewerWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        auto* self =
+            static_cast<HelpViewerWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
         self->hwnd_ = hwnd;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
@@ -198,14 +199,17 @@ void HelpViewerWindow::OnCreate() {
     list_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY |
                                 LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS,
-                            0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kListId)),
-                            instance_, nullptr);
+                            0, 0, 0, 0, hwnd_,
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kListId)), instance_,
+                            nullptr);
     text_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE |
                                 ES_READONLY | ES_AUTOVSCROLL,
-                            0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kTextId)),
-                            instance_, nullptr);
-    for (HWND h : {list_, text_}) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+                            0, 0, 0, 0, hwnd_,
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kTextId)), instance_,
+                            nullptr);
+    for (HWND h : {list_, text_})
+        SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     // A little room between the frame and the text reads more easily.
     const int margin = MulDiv(6, dpi, 96);
     SendMessageW(text_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(margin, margin));

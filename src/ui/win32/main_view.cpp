@@ -144,8 +144,8 @@ BOOL CALLBACK CollectWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
 
 }  // namespace
 
-RECT PlaceOnScreen(const RECT& window, const std::vector<RECT>& workAreas,
-                   const RECT& nearestWork, int titleHeight, SIZE minimum) {
+RECT PlaceOnScreen(const RECT& window, const std::vector<RECT>& workAreas, const RECT& nearestWork,
+                   int titleHeight, SIZE minimum) {
     const RECT title{window.left, window.top, window.right, window.top + titleHeight};
     bool reachable = false;
     for (const RECT& work : workAreas) {
@@ -206,7 +206,8 @@ bool MainView::Create(HINSTANCE instance) {
         SelectObject(dc, old);
         ReleaseDC(nullptr, dc);
         // Room for a 16-pixel picture at 96 DPI, more when the text is taller.
-        itemHeight_ = std::max<int>(tm.tmHeight + 2, static_cast<int>(std::lround(16 * 15 / tppY_)));
+        itemHeight_ =
+            std::max<int>(tm.tmHeight + 2, static_cast<int>(std::lround(16 * 15 / tppY_)));
     }
 
     WNDCLASSEXW wc{};
@@ -227,10 +228,9 @@ bool MainView::Create(HINSTANCE instance) {
     }
 
     const TwipsRect& b = form.Bounds();
-    CreateWindowExW(0, kWindowClass, Widen(form.Caption()).c_str(),
-                    WS_OVERLAPPEDWINDOW, ToPixelsX(b.left), ToPixelsY(b.top),
-                    SizeToPixelsX(b.width), SizeToPixelsY(b.height), nullptr, nullptr, instance,
-                    this);
+    CreateWindowExW(0, kWindowClass, Widen(form.Caption()).c_str(), WS_OVERLAPPEDWINDOW,
+                    ToPixelsX(b.left), ToPixelsY(b.top), SizeToPixelsX(b.width),
+                    SizeToPixelsY(b.height), nullptr, nullptr, instance, this);
     if (!hwnd_) return false;
 
     model_.ownerWindow = reinterpret_cast<uintptr_t>(hwnd_);
@@ -383,9 +383,8 @@ void MainView::CreateControls() {
     std::vector<Control*> controls;
     for (Control* c : model_.AllControls())
         if (IsWindowed(c->GetKind())) controls.push_back(c);
-    std::stable_sort(controls.begin(), controls.end(), [](const Control* a, const Control* b) {
-        return a->tabIndex < b->tabIndex;
-    });
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const Control* a, const Control* b) { return a->tabIndex < b->tabIndex; });
 
     UINT id = kFirstControlId;
     for (Control* c : controls) {
@@ -557,7 +556,8 @@ void MainView::BuildAccelerators() {
         }
         keys.push_back(a);
     }
-    if (!keys.empty()) accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+    if (!keys.empty())
+        accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 }
 
 // ---- model -> widgets ---------------------------------------------------------------------
@@ -665,8 +665,10 @@ void MainView::ApplyCaption(Control& c) {
     HWND hwnd = Peer(c);
     if (!hwnd) return;
     std::wstring text;
-    if (auto* cc = dynamic_cast<CaptionControl*>(&c)) text = Widen(cc->Caption());
-    else if (auto* t = dynamic_cast<TextBox*>(&c)) text = Widen(t->Text());
+    if (auto* cc = dynamic_cast<CaptionControl*>(&c))
+        text = Widen(cc->Caption());
+    else if (auto* t = dynamic_cast<TextBox*>(&c))
+        text = Widen(t->Text());
     // The user's own typing comes back from the model unchanged; leave the caret alone.
     if (WindowText(hwnd) == text) return;
     Echo echo(echo_);
@@ -688,7 +690,11 @@ void MainView::ApplyValue(Control& c) {
     if (!hwnd) return;
     if (c.GetKind() == Kind::CheckBox) {
         const int v = static_cast<CheckBox&>(c).Value();
-        SendMessageW(hwnd, BM_SETCHECK, v == 0 ? BST_UNCHECKED : v == 1 ? BST_CHECKED : BST_INDETERMINATE, 0);
+        SendMessageW(hwnd, BM_SETCHECK,
+                     v == 0   ? BST_UNCHECKED
+                     : v == 1 ? BST_CHECKED
+                              : BST_INDETERMINATE,
+                     0);
     } else if (c.GetKind() == Kind::OptionButton) {
         auto& o = static_cast<OptionButton&>(c);
         SendMessageW(hwnd, BM_SETCHECK, o.Value() ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -752,7 +758,8 @@ void MainView::FillDrives() {
     const auto& drives = model_.drvDisk.Drives();
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     for (const auto& d : drives)
-        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(d.displayText).c_str()));
+        SendMessageW(combo, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(Widen(d.displayText).c_str()));
     SelectDrive();
     // The drop-down shows every drive, up to a dozen at a time.
     RECT r = PixelRect(model_.drvDisk);
@@ -919,8 +926,9 @@ void MainView::KeepOnScreen() {
     if (!GetMonitorInfoW(MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &nearest)) return;
     const int titleHeight = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) +
                             GetSystemMetrics(kPaddedBorderMetric);
-    const RECT placed = PlaceOnScreen(window, workAreas, nearest.rcWork, titleHeight,
-                                      {SizeToPixelsX(Form::kMinWidth), SizeToPixelsY(Form::kMinHeight)});
+    const RECT placed =
+        PlaceOnScreen(window, workAreas, nearest.rcWork, titleHeight,
+                      {SizeToPixelsX(Form::kMinWidth), SizeToPixelsY(Form::kMinHeight)});
     if (EqualRect(&placed, &window)) return;
     // No echo: the model takes the new place as it takes the user's move.
     SetWindowPos(hwnd_, nullptr, placed.left, placed.top, placed.right - placed.left,
@@ -936,8 +944,10 @@ ui::WindowState MainView::ActualState() const {
 void MainView::OnSizeOrMove(UINT sizeType) {
     if (echo_ || !hwnd_) return;
     WindowState state = WindowState::Normal;
-    if (sizeType == SIZE_MINIMIZED || IsIconic(hwnd_)) state = WindowState::Minimized;
-    else if (sizeType == SIZE_MAXIMIZED || IsZoomed(hwnd_)) state = WindowState::Maximized;
+    if (sizeType == SIZE_MINIMIZED || IsIconic(hwnd_))
+        state = WindowState::Minimized;
+    else if (sizeType == SIZE_MAXIMIZED || IsZoomed(hwnd_))
+        state = WindowState::Maximized;
     RECT r;
     GetWindowRect(hwnd_, &r);
     // The pixels the model's own twips give are no move by the user (the first showing of the
@@ -1087,7 +1097,8 @@ void MainView::OnEnter() {
         OpenSelectedDirectory();
     } else if (focus == Peer(model_.filFile)) {
         if (model_.filFile.ListIndex() >= 0) model_.filFile.DblClick();
-    } else if (Widget* p = FindPeerByWindow(focus); p && p->control->GetKind() == Kind::CommandButton) {
+    } else if (Widget* p = FindPeerByWindow(focus);
+               p && p->control->GetKind() == Kind::CommandButton) {
         OnCommand(p->id, BN_CLICKED, focus);
     }
 }
@@ -1109,8 +1120,10 @@ void MainView::OnActivate(bool active) {
 // Sent by IsDialogMessage for the arrow keys; a plain window must move the focus itself.
 void MainView::OnNextDialogControl(WPARAM wp, LPARAM lp) {
     HWND target = nullptr;
-    if (LOWORD(lp)) target = reinterpret_cast<HWND>(wp);
-    else target = GetNextDlgTabItem(hwnd_, GetFocus(), wp != 0);
+    if (LOWORD(lp))
+        target = reinterpret_cast<HWND>(wp);
+    else
+        target = GetNextDlgTabItem(hwnd_, GetFocus(), wp != 0);
     if (target) SetFocus(target);
 }
 
@@ -1193,7 +1206,8 @@ void MainView::OnDrawItem(const DRAWITEMSTRUCT& dis) {
     RECT drawRect{x, rc.top, rc.right, rc.bottom};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &drawRect,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if ((dis.itemState & ODS_FOCUS) && !(dis.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dc, &textRect);
+    if ((dis.itemState & ODS_FOCUS) && !(dis.itemState & ODS_NOFOCUSRECT))
+        DrawFocusRect(dc, &textRect);
     SelectObject(dc, oldFont);
 }
 

@@ -21,8 +21,8 @@ namespace corvane::ui::win32 {
 // min(32, titleHeight) high lies inside one of `workAreas`; otherwise moved into `nearestWork`,
 // the work area of the monitor nearest to it. A window larger than `nearestWork` shrinks to fit
 // it, never below `minimum`, and moves into it along the axis it shrank in.
-RECT PlaceOnScreen(const RECT& window, const std::vector<RECT>& workAreas,
-                   const RECT& nearestWork, int titleHeight, SIZE minimum);
+RECT PlaceOnScreen(const RECT& window, const std::vector<RECT>& workAreas, const RECT& nearestWork,
+                   int titleHeight, SIZE minimum);
 
 class MainView final : public ControlObserver {
 public:
