@@ -10,12 +10,8 @@ jobs=$(nproc)
 
 "$root/scripts/install-deps.sh"
 
-# The layout check against .clang-format: "yes" once the sources have been laid out by it.
-check_format=no
-if [ "$check_format" = yes ]; then
-  echo "== source layout"
-  "$root/scripts/check-format.sh"
-fi
+echo "== source layout against .clang-format"
+"$root/scripts/check-format.sh"
 
 echo "== native build and tests"
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON >/dev/null
