@@ -201,7 +201,8 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
 }
 
 TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
-    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    // Named in capitals, as cameras name them: its thumbnail must not pass for an orphan.
+    fx.WriteFile("C:\\Photos\\IMG_0001.JPG", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(3000, 4000, 8));
     fx.WriteFile("C:\\Photos\\bad.jpg", "garbage");
     fx.WriteFile("C:\\Photos\\c.png", Png(1000, 1000));
@@ -209,7 +210,7 @@ TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
     const ThumbnailRun first = Run();
     ASSERT_EQ(first.made, 2);
     ASSERT_EQ(first.notDecoded, 2);
-    const std::vector<std::string> files{Thumb("a.jpg"), Thumb("b.jpg"),
+    const std::vector<std::string> files{Thumb("IMG_0001.JPG"), Thumb("b.jpg"),
                                          "C:\\Photos\\Corvane.thumbs\\failed.txt",
                                          "C:\\Photos\\Corvane.thumbs\\records.txt"};
     std::vector<Stamp> before;
@@ -318,7 +319,9 @@ TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
     fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\c.jpg", Jpeg(4000, 3000));
-    fx.WriteFile("C:\\Photos\\d.jpg", "garbage");
+    // As long as the photo that repairs it: only its time tells the two apart.
+    const std::string repaired = Jpeg(3000, 3000);
+    fx.WriteFile("C:\\Photos\\d.jpg", std::string(repaired.size(), 'x'));
     Run();
     ASSERT_EQ(codec.CallCount(), 3u);
 
@@ -326,7 +329,8 @@ TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
     fx.SetModified("C:\\Photos\\a.jpg", {2011, 5, 6, 7, 8, 9});
     fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(4000, 3000) + "more");
     fx.SetModified("C:\\Photos\\b.jpg", {2003, 3, 1, 14, 5, 9});
-    fx.WriteFile("C:\\Photos\\d.jpg", Jpeg(3000, 3000));
+    fx.WriteFile("C:\\Photos\\d.jpg", repaired);
+    fx.SetModified("C:\\Photos\\d.jpg", {2012, 1, 2, 3, 4, 5});
     codec.calls.clear();
     ThumbnailRun run = Run();
     // Two workers may enter the codec in either order.
