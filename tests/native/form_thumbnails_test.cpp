@@ -278,7 +278,7 @@ TEST_F(FormThumbnailRunTest, TheSessionEndingDuringARunWaitsForTheWorkersThenSav
     fx.process.onExit = [&] { runningAtExit = codec.Running(); };
     f.pumpEvents = [&] {
         if (f.form.Caption() != caption + " - thumbnails 1 of 6") return;
-        codec.WaitForCalls(2);
+        EXPECT_TRUE(codec.WaitForCalls(2));
         // Let the held photo go a moment later: the end must wait for it, not cut it off.
         releaser = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

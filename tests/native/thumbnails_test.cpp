@@ -10,6 +10,7 @@
 #include "index/file_list.h"
 #include "index/image_header.h"
 #include "index/thumbnails.h"
+#include "platform/threads.h"
 #include "support/fake_codec.h"
 #include "support/image_bytes.h"
 #include "support/posix_fixture.h"
@@ -396,6 +397,27 @@ TEST_F(Thumbnails, WithoutAFolderOrCodecTodaysPageAndAnUnwritableThumbnailKeepsI
     EXPECT_EQ(Run().outcome, ThumbnailRun::Outcome::kNoFolder);
 }
 
+// Without a count there is one worker per processor: with more photos than processors, as many
+// decodes are under way at once as there are processors.
+TEST_F(Thumbnails, OneWorkerPerProcessorByDefault) {
+    const int processors = platform::ProcessorCount();
+    const int photos = processors + 2;
+    for (int i = 0; i < photos; ++i)
+        fx.WriteFile("C:\\Photos\\p" + std::to_string(i) + ".jpg", Jpeg(4000, 3000));
+    options.workers = 0;
+    codec.fixedCost = 1;  // the budget never holds one back
+    codec.holdCalls = true;
+
+    ThumbnailRun run;
+    std::thread engine([&] { run = Run(); });
+    const bool allBegan = codec.WaitForCalls(static_cast<size_t>(processors));
+    codec.Release(photos);
+    engine.join();
+    EXPECT_TRUE(allBegan) << processors << " processors";
+    EXPECT_EQ(codec.maxRunning, processors);
+    EXPECT_EQ(run.made, photos);
+}
+
 TEST_F(Thumbnails, WorkersShareThePixelBudget) {
     for (int i = 0; i < 8; ++i)
         fx.WriteFile("C:\\Photos\\p" + std::to_string(i) + ".jpg", Jpeg(4000, 3000));
@@ -407,9 +429,10 @@ TEST_F(Thumbnails, WorkersShareThePixelBudget) {
 
     ThumbnailRun run;
     std::thread engine([&] { run = Run(); });
-    codec.WaitForCalls(2);  // two run at once: the budget allows it
+    const bool twoBegan = codec.WaitForCalls(2);  // two run at once: the budget allows it
     codec.Release(100);
     engine.join();
+    EXPECT_TRUE(twoBegan);
     EXPECT_EQ(run.made, 9);
     EXPECT_EQ(codec.maxRunning, 2);
     EXPECT_EQ(codec.maxInUse, 200u);

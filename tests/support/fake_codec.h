@@ -78,10 +78,11 @@ public:
         releases_ += n;
         released_.notify_all();
     }
-    // Waits until `n` calls have begun.
-    void WaitForCalls(size_t n) {
+    // Waits until `n` calls have begun; false when they have not after a minute, so that a
+    // fault that keeps them from beginning fails the test instead of hanging it.
+    [[nodiscard]] bool WaitForCalls(size_t n) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return calls.size() >= n; });
+        return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return calls.size() >= n; });
     }
     // Calls under way now.
     int Running() {
