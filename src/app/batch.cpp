@@ -13,6 +13,7 @@
 #include "platform/ascii_text.h"
 #include "platform/case_fold.h"
 #include "index/file_list.h"
+#include "index/page_file.h"
 #include "index/paths.h"
 #include "index/thumbnails.h"
 

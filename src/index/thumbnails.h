@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "index/file_list.h"
-#include "index/page_file.h"
+#include "index/page_writer.h"
 #include "platform/image_codec.h"
 #include "platform/platform.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/build_command.h"
 #include "platform/folder_cache.h"
 #include "platform/platform.h"
+#include "ui/build_command.h"
 #include "ui/controls.h"
 
 namespace corvane::ui {

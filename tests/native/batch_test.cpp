@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "app/batch.h"
+#include "index/page_file.h"
 #include "ui/build_command.h"
 #include "support/fake_codec.h"
 #include "support/image_bytes.h"
