@@ -7,34 +7,72 @@ namespace corvane::index {
 
 using platform::CodecResult;
 
-void ThumbnailWorkers::Start(int count) {
-    for (int i = 0; i < count; ++i) {
-        auto thread = std::make_unique<platform::WorkerThread>([this] { Work(); });
-        if (!thread->Started()) break;  // fewer workers
-        threads_.push_back(std::move(thread));
-    }
-    if (threads_.empty()) Work();  // with none the caller's thread does the work
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point end) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool ThumbnailWorkers::WaitFor(size_t j) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(100);
-    platform::Monitor::Hold hold(monitor_);
-    while (!jobs_[j].finished) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) break;
-        monitor_.Wait(static_cast<int>(left));
+}  // namespace
+
+void ThumbnailWorkers::Start(int count) {
+    for (int i = 0; i < count; ++i) {
+        {
+            platform::Monitor::Hold hold(monitor_);
+            ++working_;
+        }
+        auto thread = std::make_unique<platform::WorkerThread>([this] { Work(); });
+        if (!thread->Started()) {  // fewer workers
+            platform::Monitor::Hold hold(monitor_);
+            --working_;
+            break;
+        }
+        threads_.push_back(std::move(thread));
     }
-    return jobs_[j].finished;
+    if (threads_.empty()) {  // with none the caller's thread does the work
+        {
+            platform::Monitor::Hold hold(monitor_);
+            ++working_;
+        }
+        Work();
+    }
+}
+
+void ThumbnailWorkers::TakeFinished(std::vector<size_t>& finished, int milliseconds) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    platform::Monitor::Hold hold(monitor_);
+    int left;
+    while (finished_.empty() && working_ > 0 && (left = MillisecondsLeft(end)) > 0)
+        monitor_.Wait(left);
+    finished.insert(finished.end(), finished_.begin(), finished_.end());
+    finished_.clear();
+}
+
+void ThumbnailWorkers::Stop() {
+    platform::Monitor::Hold hold(monitor_);
+    stop_ = true;
+    stopDecodes_ = true;
+    monitor_.NotifyAll();
+}
+
+bool ThumbnailWorkers::JoinFor(int milliseconds) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    {
+        platform::Monitor::Hold hold(monitor_);
+        int left;
+        while (working_ > 0 && (left = MillisecondsLeft(end)) > 0) monitor_.Wait(left);
+        if (working_ > 0) return false;
+    }
+    threads_.clear();  // each has left its work: the joins return at once
+    return true;
 }
 
 void ThumbnailWorkers::StopAndJoin() {
-    {
-        platform::Monitor::Hold hold(monitor_);
-        stop_ = true;
-        monitor_.NotifyAll();
-    }
+    Stop();
     threads_.clear();  // each joins as it goes
 }
 
@@ -51,6 +89,7 @@ void ThumbnailWorkers::Work() {
         if (stop_) break;
         ++started_;
         inUse_ += job.cost;
+        job.request.stop = &stopDecodes_;
         monitor_.NotifyAll();
         monitor_.Leave();
         std::string jpeg;
@@ -65,8 +104,10 @@ void ThumbnailWorkers::Work() {
         job.result = result;
         job.jpeg = std::move(jpeg);
         job.finished = true;
+        finished_.push_back(j);
         monitor_.NotifyAll();
     }
+    --working_;
     monitor_.NotifyAll();
 }
 

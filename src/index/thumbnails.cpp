@@ -39,6 +39,27 @@ ImageFormat FormatOfName(const std::string& name) {
     return ImageFormat::kUnknown;
 }
 
+// A thumbnail's file name must fit Windows' 255 UTF-16 units for a name.
+constexpr size_t kMaxNameUnits = 255;
+
+size_t Utf16Units(const std::string& utf8) {
+    size_t units = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) != 0x80) ++units;  // a character begins
+        if (c >= 0xF0) ++units;           // beyond the basic plane: a surrogate pair
+    }
+    return units;
+}
+
+// A record's size is believed only where it could be true of a thumbnail in this box: sides a
+// JPEG can have, none beyond a fixed side of the box, and one side on the box.
+bool FitsBox(int width, int height, const ThumbnailBox& box) {
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) return false;
+    if ((box.width > 0 && width > box.width) || (box.height > 0 && height > box.height))
+        return false;
+    return (box.width > 0 && width == box.width) || (box.height > 0 && height == box.height);
+}
+
 // Complete or nothing, as the page is written.
 bool WriteWhole(platform::FileSystem& fs, const std::string& path, const std::string& bytes) {
     std::unique_ptr<platform::OutputFile> out = fs.CreateReplacing(path);
@@ -122,8 +143,12 @@ public:
     // Keeps what is current, skips what failed before and has not changed, and gives a job for
     // the rest, unless the photo needs no shrinking or cannot be decoded.
     std::vector<ThumbnailJob> Plan();
-    // Makes the jobs' thumbnails on the workers, taking them in listed order. False when stopped
-    // on request: the lists are written then, before the workers are announced gone.
+    // Whether a thumbnail can be written into Corvane.thumbs: a file that would replace the
+    // record list is begun and dropped.
+    bool FolderWritable();
+    // Makes the jobs' thumbnails on the workers, writing each as it is finished. False when
+    // stopped on request: the finished ones are written and the lists with them, before the
+    // workers are announced gone.
     bool MakeOnWorkers(std::vector<ThumbnailJob>& jobs);
     // failed.txt and records.txt as this run leaves the folder; each written only when changed.
     void WriteLists();
@@ -138,6 +163,8 @@ private:
     bool KeptAsCurrent(const ThumbnailJob& job, std::string& head);
     // One job's result, as the page and the lists are to show it.
     void Collect(ThumbnailJob& job);
+    // Every job the workers have finished and not yet handed over.
+    void CollectFinished(ThumbnailWorkers& workers, std::vector<ThumbnailJob>& jobs, int waitMs);
     void Tell() {
         if (options_.progress) options_.progress(progress_);
     }
@@ -157,6 +184,8 @@ private:
     std::map<std::string, platform::DirEntry> listed_;
     std::string recordListTime_;
     bool listing_ = true;  // Corvane.thumbs was listed: a thumbnail not in `listed_` is missing
+    std::set<std::string> present_;  // the folder's names, folded; empty when not listed
+    bool folderListed_ = false;
     std::string failedPath_, failedText_;
     FailedList failed_;
     std::string recordPath_, recordText_;
@@ -167,10 +196,11 @@ private:
 void ThumbnailPass::ReadFolder() {
     // Thumbnails whose photo is gone from the folder (whatever the types listed) go; nothing
     // else in Corvane.thumbs is touched.
-    std::set<std::string> present;
+    std::set<std::string>& present = present_;
     try {
         const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(dir_);
         for (const platform::DirEntry& e : *entries) present.insert(platform::FoldText(e.name));
+        folderListed_ = true;
         for (const platform::DirEntry& e : fs_.ListDirectory(folder_)) {
             if (e.IsDirectory()) continue;
             if (platform::FoldText(e.name) == platform::FoldText(kRecordListName))
@@ -192,6 +222,10 @@ void ThumbnailPass::ReadFolder() {
     failedPath_ = JoinPath(folder_, kFailedListName);
     failedText_ = ReadListText(fs_, failedPath_);
     failed_ = ParseFailedList(failedText_);
+    // Photos gone from the folder leave the list (not when the folder could not be listed).
+    if (folderListed_)
+        for (auto it = failed_.begin(); it != failed_.end();)
+            it = present_.count(it->first) ? std::next(it) : failed_.erase(it);
 
     recordPath_ = JoinPath(folder_, kRecordListName);
     recordText_ = recordListTime_.empty() ? std::string() : ReadListText(fs_, recordPath_);
@@ -210,6 +244,12 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         platform::LocalTime modified;
         if (!fs_.FileInfo(job.photoPath, job.size, modified)) continue;  // gone: the page skips it
         job.time = TimeText(modified);
+        // No thumbnail can have a name that long: the photo keeps its usual line, and nothing
+        // is listed that would only be tried again.
+        if (Utf16Units(name) + 4 > kMaxNameUnits) {
+            ++run_.notDecoded;
+            continue;
+        }
         job.thumbnailPath = ThumbnailPath(dir_, name);
         job.request.comment = ThumbnailRecord(job.size, modified, box_);
         if (KeptAsCurrent(job, head)) continue;
@@ -261,7 +301,8 @@ bool ThumbnailPass::KeptAsCurrent(const ThumbnailJob& job, std::string& head) {
     const auto known = recorded_.find(thumbKey);
     if (seen != listed_.end() && known != recorded_.end() &&
         Vouched(known->second, seen->second, recordListTime_) &&
-        known->second.record == job.request.comment) {
+        known->second.record == job.request.comment &&
+        FitsBox(known->second.width, known->second.height, box_)) {
         run_.lines[job.line] = {known->second.width, known->second.height};
         records_[thumbKey] = known->second;
         ++run_.kept;
@@ -282,6 +323,8 @@ bool ThumbnailPass::KeptAsCurrent(const ThumbnailJob& job, std::string& head) {
     return false;
 }
 
+bool ThumbnailPass::FolderWritable() { return fs_.CreateReplacing(recordPath_) != nullptr; }
+
 bool ThumbnailPass::MakeOnWorkers(std::vector<ThumbnailJob>& jobs) {
     progress_.toMake = static_cast<int>(jobs.size());
     Tell();
@@ -300,31 +343,42 @@ bool ThumbnailPass::MakeOnWorkers(std::vector<ThumbnailJob>& jobs) {
             if (options.workersRunning) options.workersRunning(nullptr);
         }
     } announced{options_};
-    if (options_.workersRunning) options_.workersRunning([&workers] { workers.StopAndJoin(); });
+    if (options_.workersRunning)
+        options_.workersRunning([this, &workers, &jobs] {
+            workers.StopAndJoin();
+            CollectFinished(workers, jobs, 0);
+            WriteLists();
+        });
     workers.Start(count);
-    // A stop asked for: each worker finishes the photo it has begun; what is made stays.
-    auto stopped = [&] {
-        workers.StopAndJoin();
-        WriteLists();
-        return false;
-    };
-    for (ThumbnailJob& job : jobs) {
-        bool finished = false;
-        while (!(finished = workers.WaitFor(static_cast<size_t>(&job - jobs.data()))) &&
-               !Cancelled()) {
+    while (progress_.done < progress_.toMake) {
+        CollectFinished(workers, jobs, 50);
+        if (progress_.done < progress_.toMake && Cancelled()) {
+            // The decodes under way end within moments; the caller goes on answering meanwhile.
+            workers.Stop();
+            while (!workers.JoinFor(50)) Cancelled();
+            CollectFinished(workers, jobs, 0);
+            WriteLists();
+            return false;
         }
-        if (!finished) return stopped();
-        Collect(job);
-        ++progress_.done;
-        Tell();
-        if (progress_.done < progress_.toMake && Cancelled()) return stopped();
     }
     return true;
 }
 
+void ThumbnailPass::CollectFinished(ThumbnailWorkers& workers, std::vector<ThumbnailJob>& jobs,
+                                    int waitMs) {
+    std::vector<size_t> finished;
+    workers.TakeFinished(finished, waitMs);
+    for (size_t j : finished) {
+        Collect(jobs[j]);
+        ++progress_.done;
+    }
+    if (!finished.empty()) Tell();
+}
+
 void ThumbnailPass::Collect(ThumbnailJob& job) {
     switch (job.result) {
-    case CodecResult::kMade: {
+    case CodecResult::kMade:
+    case CodecResult::kDamaged: {
         // The page shows the thumbnail at the size it really has.
         std::string comment;
         int w = job.request.width, h = job.request.height;
@@ -332,6 +386,7 @@ void ThumbnailPass::Collect(ThumbnailJob& job) {
         if (w > 0 && h > 0 && WriteWhole(fs_, job.thumbnailPath, job.jpeg)) {
             run_.lines[job.line] = {w, h};
             ++run_.made;
+            if (job.result == CodecResult::kDamaged) ++run_.damaged;
             int64_t size = 0;
             platform::LocalTime modified;
             if (fs_.FileInfo(job.thumbnailPath, size, modified))
@@ -347,14 +402,15 @@ void ThumbnailPass::Collect(ThumbnailJob& job) {
     case CodecResult::kFailed:  // not listed: tried again next time
         ++run_.notDecoded;
         break;
+    case CodecResult::kStopped:  // nothing known: tried again next time
+        break;
     }
     job.jpeg = std::string();
 }
 
 void ThumbnailPass::WriteLists() {
     const std::string text = FailedListText(failed_);
-    if (text != failedText_ && !(text.empty() && failedText_.empty()))
-        WriteWhole(fs_, failedPath_, text);
+    if (text != failedText_ && WriteWhole(fs_, failedPath_, text)) failedText_ = text;
     // The record list goes with it, whole (emptied, never left stale). Lines of thumbnails this
     // run did not look at (a type not listed now) stay while the listing still shows them as
     // they were, and only those the old list could vouch for: a newer list must not lend its
@@ -366,8 +422,9 @@ void ThumbnailPass::WriteLists() {
             records_[key] = e;
     }
     const std::string recordsNow = RecordListText(records_);
-    if (recordsNow != recordText_ && !(recordsNow.empty() && recordListTime_.empty()))
-        WriteWhole(fs_, recordPath_, recordsNow);
+    if (recordsNow != recordText_ && !(recordsNow.empty() && recordListTime_.empty()) &&
+        WriteWhole(fs_, recordPath_, recordsNow))
+        recordText_ = recordsNow;  // a second call (the session ending) writes nothing again
 }
 
 }  // namespace
@@ -376,11 +433,29 @@ ThumbnailRun MakeThumbnails(const FileList& list, const PageOptions& page,
                             const ThumbnailOptions& options, const platform::Services& services) {
     platform::FileSystem& fs = *services.fileSystem;
     platform::ImageCodec* codec = services.imageCodec;
-    if (!codec || !fs.CreateHiddenFolder(ThumbnailFolder(list.Path()))) return ThumbnailRun();
+    if (!codec) return ThumbnailRun();
+    const std::string folder = ThumbnailFolder(list.Path());
+    if (!fs.CreateHiddenFolder(folder)) {
+        ThumbnailRun none;
+        bool file = false;
+        try {
+            file = !(fs.Attributes(folder) & platform::kAttrDirectory);
+        } catch (const Failure&) {
+        }
+        none.reason =
+            std::string(kThumbnailFolderName) + (file ? " is a file" : " cannot be created");
+        return none;
+    }
 
     ThumbnailPass pass(list, BoxFromOptions(page), options, fs, *codec);
     pass.ReadFolder();
     std::vector<ThumbnailJob> jobs = pass.Plan();
+    // Nothing is decoded that could not be kept.
+    if (!jobs.empty() && !pass.FolderWritable()) {
+        ThumbnailRun none;
+        none.reason = std::string(kThumbnailFolderName) + " cannot be written";
+        return none;
+    }
     if (!pass.MakeOnWorkers(jobs)) return pass.Ended(ThumbnailRun::Outcome::kCancelled);
     pass.WriteLists();
     return pass.Ended(ThumbnailRun::Outcome::kDone);

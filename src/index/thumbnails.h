@@ -57,11 +57,13 @@ struct ThumbnailProgress {
 struct ThumbnailOptions {
     int workers = 0;  // 0: one per processor
     uint64_t pixelBudget = kPixelBudgetBytes;
-    // Asked on the caller's thread, before and between photos; once true the run ends without
-    // making more (thumbnails already written stay).
+    // Asked on the caller's thread, before the first photo, as photos finish and about every
+    // 50 ms while none does, and again while the stopped workers leave; once true the run ends
+    // without making more: the decodes under way end within moments, and every thumbnail
+    // finished stays.
     std::function<bool()> cancelled;
-    // Told on the caller's thread, never from a worker: once before the first photo and after
-    // each one.
+    // Told on the caller's thread, never from a worker: once before the first photo and as
+    // photos finish, in whatever order they do.
     std::function<void(const ThumbnailProgress&)> progress;
     // Told on the caller's thread as the workers start, with a call that stops them and waits
     // until none is decoding any more, and told again with an empty one once they are gone. For
@@ -77,8 +79,13 @@ struct ThumbnailRun {
         kCancelled,  // stopped on request: write no page
     };
     Outcome outcome = Outcome::kNoFolder;
+    // With kNoFolder when there is a codec: why no thumbnail can be written ("Corvane.thumbs is
+    // a file"), for the user.
+    std::string reason;
     std::vector<ThumbnailLine> lines;
+    // Counted also when the run is stopped: what it made and kept stays.
     int made = 0;        // thumbnails written this run
+    int damaged = 0;     // of those, photos cut short: what they hold, the rest grey
     int kept = 0;        // current thumbnails left as they were
     int notDecoded = 0;  // photos that could not be decoded (now or in an earlier run)
     int removed = 0;     // thumbnails of photos no longer in the folder

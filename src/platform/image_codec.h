@@ -4,6 +4,7 @@
 // make, their names, sizes and records, the files, the page) is the engine's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -34,12 +35,17 @@ struct ThumbnailRequest {
     // 65,533 bytes.
     std::string comment;
     int quality = 85;
+    // The run's stop, when it has one: asked between rows and scans, so that a decode ends
+    // within moments of it (kStopped).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 enum class CodecResult {
     kMade,         // `jpeg` holds the whole thumbnail file
-    kUndecodable,  // damaged, not what its format says, or larger than the codec allows
+    kDamaged,      // `jpeg` holds a thumbnail of what the file holds, the rest grey: cut short
+    kUndecodable,  // damaged before any row, not what its format says, or larger than allowed
     kFailed,       // the system failed (out of memory, a DLL missing); the photo may be fine
+    kStopped,      // the run's stop ended it: nothing is known of the photo
 };
 
 class ImageCodec {
@@ -48,7 +54,8 @@ public:
     // Decodes the photo at `path` as `request` describes it, and encodes the thumbnail into `jpeg`:
     // transparent pixels on white, the first frame of an animated GIF. Never trusts the file:
     // a header that disagrees with `request`, or a size over 100 megapixels, gives kUndecodable
-    // before anything is allocated for the pixels. Called from several workers at once.
+    // before anything is allocated for the pixels, and no decode takes more memory than
+    // DecodeCost said or runs on once `request.stop` is set. Called from several workers at once.
     virtual CodecResult MakeThumbnail(const std::string& path, const ThumbnailRequest& request,
                                       std::string& jpeg) = 0;
     // Bytes of memory the decode of a photo takes at most (for the workers' shared budget).

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "index/image_header.h"
 #include "platform/image_codec.h"
 #include "platform/platform.h"
@@ -26,11 +28,13 @@ class FakeCodec : public platform::ImageCodec {
 public:
     explicit FakeCodec(platform::FileSystem& fs) : fs_(fs) {}
 
-    // Photos (by path) the codec finds damaged, and ones where the system fails.
-    std::set<std::string> undecodable, systemFails;
+    // Photos (by path) the codec finds undecodable, cut short (a thumbnail of what they hold), and
+    // ones where the system fails.
+    std::set<std::string> undecodable, damaged, systemFails;
     // Cost of every decode: 4 bytes a pixel unless set.
     uint64_t fixedCost = 0;
-    // When set, each call waits until Release() lets it go (to hold workers in a call).
+    // When set, each call waits until Release() lets it go, or the run's stop ends it as a real
+    // decode ends (kStopped). A call held for a minute fails the test that forgot to let it go.
     bool holdCalls = false;
     // Called as each call begins, on the worker's thread.
     std::function<void()> onCall;
@@ -48,8 +52,23 @@ public:
             maxRunning = std::max(maxRunning, running_);
             maxInUse = std::max(maxInUse, inUse_);
             changed_.notify_all();
-            released_.wait(lock, [&] { return !holdCalls || releases_ > 0; });
-            if (holdCalls) --releases_;
+            auto stopped = [&] { return request.stop && request.stop->load(); };
+            // The stop is a flag without a notice: it is looked at every few milliseconds.
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (holdCalls && releases_ == 0 && !stopped()) {
+                if (std::chrono::steady_clock::now() > limit) {
+                    ADD_FAILURE() << "a held codec call was never let go: " << path;
+                    break;
+                }
+                released_.wait_for(lock, std::chrono::milliseconds(5));
+            }
+            if (stopped()) {
+                ++stoppedCalls;
+                --running_;
+                inUse_ -= DecodeCost(request);
+                return platform::CodecResult::kStopped;
+            }
+            if (holdCalls && releases_ > 0) --releases_;
         }
         // Long enough for others to start beside it when the budget allows.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -60,8 +79,10 @@ public:
             result = platform::CodecResult::kUndecodable;
         else if (systemFails.count(path))
             result = platform::CodecResult::kFailed;
-        else
+        else {
             jpeg = Jpeg(request.width, request.height, 0, request.comment);
+            if (damaged.count(path)) result = platform::CodecResult::kDamaged;
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         --running_;
         inUse_ -= DecodeCost(request);
@@ -98,6 +119,7 @@ public:
     std::vector<platform::ThumbnailRequest> requests;
     int maxRunning = 0;
     uint64_t maxInUse = 0;
+    int stoppedCalls = 0;  // held calls the stop ended
 
 private:
     platform::FileSystem& fs_;
