@@ -179,6 +179,7 @@ private:
     platform::ImageCodec& codec_;
     ThumbnailRun run_;
     ThumbnailProgress progress_;
+    size_t collected_ = 0;  // jobs handed over by the workers
 
     // The thumbnails as listed (by folded name), and when the record list was last written.
     std::map<std::string, platform::DirEntry> listed_;
@@ -350,9 +351,9 @@ bool ThumbnailPass::MakeOnWorkers(std::vector<ThumbnailJob>& jobs) {
             WriteLists();
         });
     workers.Start(count);
-    while (progress_.done < progress_.toMake) {
+    while (collected_ < jobs.size()) {
         CollectFinished(workers, jobs, 50);
-        if (progress_.done < progress_.toMake && Cancelled()) {
+        if (collected_ < jobs.size() && Cancelled()) {
             // The decodes under way end within moments; the caller goes on answering meanwhile.
             workers.Stop();
             while (!workers.JoinFor(50)) Cancelled();
@@ -369,10 +370,13 @@ void ThumbnailPass::CollectFinished(ThumbnailWorkers& workers, std::vector<Thumb
     std::vector<size_t> finished;
     workers.TakeFinished(finished, waitMs);
     for (size_t j : finished) {
+        ++collected_;
+        const bool stopped = jobs[j].result == CodecResult::kStopped;
         Collect(jobs[j]);
+        if (stopped) continue;  // not finished: tried again next time
         ++progress_.done;
+        Tell();
     }
-    if (!finished.empty()) Tell();
 }
 
 void ThumbnailPass::Collect(ThumbnailJob& job) {

@@ -216,11 +216,15 @@ TEST_F(FormThumbnailRunTest, DisplayOrEscStopsTheRunTheOldPageStaysAndTheThumbna
         f.mnuFileThumbnails.Click();
         const std::string caption = f.form.Caption();
         captions.clear();
+        // Two photos go through; the next wait inside the codec until the stop ends them.
+        codec.holdCalls = true;
+        codec.Release(2);
         f.pumpEvents = [&] {
             captions.push_back(f.form.Caption());
             if (f.form.Caption() == caption + " - thumbnails 2 of 6") way.stop(f);
         };
         f.cmdDisplay.Click();
+        codec.holdCalls = false;
 
         EXPECT_EQ(captions.back(), caption + " - thumbnails 2 of 6");
         EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.htm"), "the earlier page");

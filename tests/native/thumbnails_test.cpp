@@ -458,16 +458,22 @@ TEST_F(Thumbnails, ProgressOnTheCallersThreadAndCancelBetweenPhotos) {
         EXPECT_EQ(std::this_thread::get_id(), caller);
         events.push_back({p.done, p.toMake});
     };
+    // Two photos go through; the next ones wait inside the codec until the stop ends them.
+    codec.holdCalls = true;
+    codec.Release(2);
     options.cancelled = [&] { return events.size() >= 3; };  // after two photos
     const ThumbnailRun run = Run();
     EXPECT_EQ(run.outcome, ThumbnailRun::Outcome::kCancelled);
     EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}}));
-    // The two made are kept, in the listed order; no temporary file is left.
+    EXPECT_EQ(run.made, 2);
+    EXPECT_EQ(codec.stoppedCalls, 2);
+    // The two made are kept; the stopped ones are not failures; no temporary file is left.
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
               (std::vector<std::string>{"p0.jpg.jpg", "p1.jpg.jpg", "records.txt"}));
 
     // The next run keeps them and makes the rest, telling every step.
     events.clear();
+    codec.holdCalls = false;
     options.cancelled = nullptr;
     const ThumbnailRun next = Run();
     EXPECT_EQ(next.outcome, ThumbnailRun::Outcome::kDone);
@@ -475,6 +481,35 @@ TEST_F(Thumbnails, ProgressOnTheCallersThreadAndCancelBetweenPhotos) {
     EXPECT_EQ(next.made, 4);
     EXPECT_EQ(events.back(), std::make_pair(4, 4));
     EXPECT_EQ(events.size(), 5u);
+}
+
+TEST_F(Thumbnails, PhotosFinishedBehindASlowOneAreWrittenAndAStopKeepsThem) {
+    for (int i = 0; i < 6; ++i)
+        fx.WriteFile("C:\\Photos\\p" + std::to_string(i) + ".jpg", Jpeg(4000, 3000));
+    // The first photo decodes slowly; the others finish behind it.
+    codec.held = {"C:\\Photos\\p0.jpg"};
+    std::vector<int> done;
+    options.progress = [&](const index::ThumbnailProgress& p) { done.push_back(p.done); };
+    options.cancelled = [&] { return !done.empty() && done.back() == 5; };
+    const ThumbnailRun run = Run();
+    EXPECT_EQ(run.outcome, ThumbnailRun::Outcome::kCancelled);
+    EXPECT_EQ(done.back(), 5);
+    EXPECT_EQ(run.made, 5);
+    EXPECT_EQ(codec.stoppedCalls, 1);
+    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
+              (std::vector<std::string>{"p1.jpg.jpg", "p2.jpg.jpg", "p3.jpg.jpg", "p4.jpg.jpg",
+                                        "p5.jpg.jpg", "records.txt"}));
+
+    // The stopped photo was no failure: the next run makes it, and only it.
+    codec.held.clear();
+    options.cancelled = nullptr;
+    const size_t calls = codec.CallCount();
+    const ThumbnailRun next = Run();
+    EXPECT_EQ(next.made, 1);
+    EXPECT_EQ(next.kept, 5);
+    EXPECT_EQ(next.notDecoded, 0);
+    ASSERT_EQ(codec.CallCount(), calls + 1);
+    EXPECT_EQ(codec.calls.back(), "C:\\Photos\\p0.jpg");
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ public:
     // When set, each call waits until Release() lets it go, or the run's stop ends it as a real
     // decode ends (kStopped). A call held for a minute fails the test that forgot to let it go.
     bool holdCalls = false;
+    // Photos (by path) held in the same way, whatever holdCalls says.
+    std::set<std::string> held;
     // Called as each call begins, on the worker's thread.
     std::function<void()> onCall;
 
@@ -55,7 +57,8 @@ public:
             auto stopped = [&] { return request.stop && request.stop->load(); };
             // The stop is a flag without a notice: it is looked at every few milliseconds.
             const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-            while (holdCalls && releases_ == 0 && !stopped()) {
+            const bool hold = holdCalls || held.count(path);
+            while (hold && releases_ == 0 && !stopped()) {
                 if (std::chrono::steady_clock::now() > limit) {
                     ADD_FAILURE() << "a held codec call was never let go: " << path;
                     break;
@@ -68,7 +71,7 @@ public:
                 inUse_ -= DecodeCost(request);
                 return platform::CodecResult::kStopped;
             }
-            if (holdCalls && releases_ > 0) --releases_;
+            if (hold && releases_ > 0) --releases_;
         }
         // Long enough for others to start beside it when the budget allows.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
