@@ -25,9 +25,18 @@ std::string Plural(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string ThumbnailCounts(long long made, long long kept, long long notDecoded) {
-    return Plural(made, "thumbnail made", "thumbnails made") + ", " + std::to_string(kept) +
-           " kept, " + std::to_string(notDecoded) + " not decoded";
+std::string ThumbnailCounts(long long made, long long damaged, long long kept,
+                            long long notDecoded) {
+    return Plural(made, "thumbnail made", "thumbnails made") +
+           (damaged > 0 ? " (" + std::to_string(damaged) + " damaged)" : std::string()) + ", " +
+           std::to_string(kept) + " kept, " + std::to_string(notDecoded) + " not decoded";
+}
+
+// What a folder's line adds in parentheses after its image count.
+std::string ThumbnailPart(const index::ThumbnailRun& run) {
+    if (run.outcome == index::ThumbnailRun::Outcome::kNoFolder && !run.reason.empty())
+        return "; thumbnails not written: " + run.reason;
+    return ", " + ThumbnailCounts(run.made, run.damaged, run.kept, run.notDecoded);
 }
 
 // One pass over a folder serves the whole build of its page: the file list, the folders to
@@ -71,7 +80,11 @@ public:
     uint32_t Attributes(const std::string& path) override { return real_.Attributes(path); }
     std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string& path) override {
         std::unique_ptr<platform::OutputFile> file = real_.CreateReplacing(path);
-        if (!file || !stop_) return file;
+        // Only a page is abandoned at a stop: thumbnails finished by then, and their lists, are
+        // small and are kept whole.
+        if (!file || !stop_ ||
+            !platform::EndsWithNoCase(path, std::string("\\") + identity::kPageFileName))
+            return file;
         return std::make_unique<StoppableFile>(std::move(file), stop_);
     }
 
@@ -169,7 +182,7 @@ public:
 
     int pages = 0;
     long long images = 0;
-    long long made = 0, kept = 0, notDecoded = 0;  // thumbnails
+    long long made = 0, damaged = 0, kept = 0, notDecoded = 0;  // thumbnails
     int skipped = 0;
     bool interrupted = false;
 
@@ -215,16 +228,17 @@ private:
         index::ThumbnailRun thumbnails;
         if (Thumbnails()) {
             thumbnails = index::MakeThumbnails(list, page_.options, *page_.thumbnails, services_);
+            // A stopped folder's thumbnails count too: what was made stays.
+            made += thumbnails.made;
+            damaged += thumbnails.damaged;
+            kept += thumbnails.kept;
+            notDecoded += thumbnails.notDecoded;
             if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {
                 Stopping(folder);
                 return;
             }
-            if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) {
+            if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone)
                 page.thumbnails = &thumbnails.lines;
-                made += thumbnails.made;
-                kept += thumbnails.kept;
-                notDecoded += thumbnails.notDecoded;
-            }
         }
         const std::string pagePath = index::PagePath(folder);
         const index::PageFileResult result = index::WritePageFile(pagePath, page, services_);
@@ -235,10 +249,7 @@ private:
             ++pages;
             images += list.Count();
             output_.Line("Wrote " + pagePath + " (" + Plural(list.Count(), "image", "images") +
-                         (Thumbnails() ? ", " + ThumbnailCounts(thumbnails.made, thumbnails.kept,
-                                                                thumbnails.notDecoded)
-                                       : std::string()) +
-                         ")");
+                         (Thumbnails() ? ThumbnailPart(thumbnails) : std::string()) + ")");
             break;
         case index::PageFileResult::kNotCreated:
             Skip(folder, std::string("cannot write ") + identity::kPageFileName + " there");
@@ -331,8 +342,9 @@ int RunBatch(const std::string& argumentText, const platform::Services& services
     output.Line(std::string(walk.interrupted ? "Stopped: " : "Done: ") +
                 Plural(walk.pages, "page", "pages") + ", " +
                 Plural(walk.images, "image", "images") + ", " +
-                (walk.Thumbnails() ? ThumbnailCounts(walk.made, walk.kept, walk.notDecoded) + ", "
-                                   : std::string()) +
+                (walk.Thumbnails()
+                     ? ThumbnailCounts(walk.made, walk.damaged, walk.kept, walk.notDecoded) + ", "
+                     : std::string()) +
                 Plural(walk.skipped, "folder skipped", "folders skipped") + ", " + time);
     if (walk.interrupted) return kExitInterrupted;
     return walk.skipped > 0 ? kExitSkipped : kExitOk;

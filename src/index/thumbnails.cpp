@@ -164,7 +164,9 @@ private:
     // One job's result, as the page and the lists are to show it.
     void Collect(ThumbnailJob& job);
     // Every job the workers have finished and not yet handed over.
-    void CollectFinished(ThumbnailWorkers& workers, std::vector<ThumbnailJob>& jobs, int waitMs);
+    // Every job the workers have finished and not yet handed over: how many. The caller is
+    // asked after each, until it asks for a stop.
+    size_t CollectFinished(ThumbnailWorkers& workers, std::vector<ThumbnailJob>& jobs, int waitMs);
     void Tell() {
         if (options_.progress) options_.progress(progress_);
     }
@@ -179,7 +181,8 @@ private:
     platform::ImageCodec& codec_;
     ThumbnailRun run_;
     ThumbnailProgress progress_;
-    size_t collected_ = 0;  // jobs handed over by the workers
+    size_t collected_ = 0;    // jobs handed over by the workers
+    bool stopAsked_ = false;  // the caller's answer after a photo
 
     // The thumbnails as listed (by folded name), and when the record list was last written.
     std::map<std::string, platform::DirEntry> listed_;
@@ -346,27 +349,31 @@ bool ThumbnailPass::MakeOnWorkers(std::vector<ThumbnailJob>& jobs) {
     } announced{options_};
     if (options_.workersRunning)
         options_.workersRunning([this, &workers, &jobs] {
+            stopAsked_ = true;
             workers.StopAndJoin();
             CollectFinished(workers, jobs, 0);
             WriteLists();
         });
     workers.Start(count);
-    while (collected_ < jobs.size()) {
-        CollectFinished(workers, jobs, 50);
-        if (collected_ < jobs.size() && Cancelled()) {
-            // The decodes under way end within moments; the caller goes on answering meanwhile.
-            workers.Stop();
-            while (!workers.JoinFor(50)) Cancelled();
-            CollectFinished(workers, jobs, 0);
-            WriteLists();
-            return false;
-        }
-    }
-    return true;
+    bool stop = false;
+    while (!stop && collected_ < jobs.size())
+        // Asked after each photo, and every 50 ms while none finishes.
+        if (CollectFinished(workers, jobs, 50) == 0 && collected_ < jobs.size())
+            stop = Cancelled();
+        else
+            stop = stopAsked_;
+    if (!stop) return true;
+    // The decodes under way end within moments; the caller goes on answering meanwhile.
+    stopAsked_ = true;
+    workers.Stop();
+    while (!workers.JoinFor(50)) Cancelled();
+    CollectFinished(workers, jobs, 0);
+    WriteLists();
+    return false;
 }
 
-void ThumbnailPass::CollectFinished(ThumbnailWorkers& workers, std::vector<ThumbnailJob>& jobs,
-                                    int waitMs) {
+size_t ThumbnailPass::CollectFinished(ThumbnailWorkers& workers, std::vector<ThumbnailJob>& jobs,
+                                      int waitMs) {
     std::vector<size_t> finished;
     workers.TakeFinished(finished, waitMs);
     for (size_t j : finished) {
@@ -376,7 +383,9 @@ void ThumbnailPass::CollectFinished(ThumbnailWorkers& workers, std::vector<Thumb
         if (stopped) continue;  // not finished: tried again next time
         ++progress_.done;
         Tell();
+        if (!stopAsked_ && collected_ < jobs.size()) stopAsked_ = Cancelled();
     }
+    return finished.size();
 }
 
 void ThumbnailPass::Collect(ThumbnailJob& job) {

@@ -7,6 +7,7 @@
 
 #include "app/batch.h"
 #include "index/page_file.h"
+#include "platform/ascii_text.h"
 #include "ui/build_command.h"
 #include "support/fake_codec.h"
 #include "support/image_bytes.h"
@@ -622,18 +623,34 @@ TEST_F(BatchThumbnails, WithoutACodecThePagesAreTodays) {
     EXPECT_FALSE(fx.Exists("C:\\Pics\\Corvane.thumbs"));
 }
 
-TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPage) {
+TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPageAndCountsWhatWasMade) {
     fx.WriteFile("C:\\Pics\\Corvane.htm", "earlier page");
-    codec.onCall = [this] { faulty.stop = true; };
+    ASSERT_EQ(Run("/index /thumbs C:\\Pics"), app::kExitOk);  // a.jpg and b.jpg made
+    fx.WriteFile("C:\\Pics\\Corvane.htm", "earlier page");
+    fx.WriteFile("C:\\Pics\\c.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Pics\\d.jpg", Jpeg(4000, 3000));
+    // One photo goes through, the others wait in the codec; the stop comes as the second begins.
+    codec.holdCalls = true;
+    codec.Release(1);
+    std::atomic<int> begun{0};
+    codec.onCall = [&] {
+        if (++begun == 2) faulty.stop = true;
+    };
     EXPECT_EQ(Run("/index /s /thumbs C:\\Pics"), app::kExitInterrupted);
     EXPECT_THAT(Lines(), ElementsAre("Interrupted at C:\\Pics: nothing more written",
-                                     "Stopped: 0 pages, 0 images, 0 thumbnails made, 0 kept, "
-                                     "0 not decoded, 0 folders skipped"));
+                                     "Stopped: 0 pages, 0 images, 1 thumbnail made, 2 kept, "
+                                     "1 not decoded, 0 folders skipped"));
     EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.htm"), "earlier page");
-    EXPECT_FALSE(HasPage("C:\\Pics\\Sub"));
-    // No temporary file anywhere; the thumbnail begun was finished or dropped whole.
-    for (const std::string& name : fx.HostNames("C:\\Pics\\Corvane.thumbs"))
-        EXPECT_TRUE(name == "a.jpg.jpg" || name == "failed.txt") << name;
+    // No temporary file anywhere; the thumbnail made stays, the stopped photos are no failures.
+    int thumbnails = 0;
+    for (const std::string& name : fx.HostNames("C:\\Pics\\Corvane.thumbs")) {
+        EXPECT_TRUE(platform::EndsWithNoCase(name, ".jpg.jpg") || name == "failed.txt" ||
+                    name == "records.txt")
+            << name;
+        thumbnails += platform::EndsWithNoCase(name, ".jpg.jpg");
+    }
+    EXPECT_EQ(thumbnails, 3);
+    EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.thumbs\\failed.txt").find(".jpg"), std::string::npos);
     for (const std::string& name : fx.HostNames("C:\\Pics")) EXPECT_NE(name[0], '.') << name;
 }
 

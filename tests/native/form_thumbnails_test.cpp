@@ -217,14 +217,14 @@ TEST_F(FormThumbnailRunTest, DisplayOrEscStopsTheRunTheOldPageStaysAndTheThumbna
         const std::string caption = f.form.Caption();
         captions.clear();
         // Two photos go through; the next wait inside the codec until the stop ends them.
-        codec.holdCalls = true;
-        codec.Release(2);
+        codec.held = {"C:\\Photos\\p2.jpg", "C:\\Photos\\p3.jpg", "C:\\Photos\\p4.jpg",
+                      "C:\\Photos\\p5.jpg"};
         f.pumpEvents = [&] {
             captions.push_back(f.form.Caption());
             if (f.form.Caption() == caption + " - thumbnails 2 of 6") way.stop(f);
         };
         f.cmdDisplay.Click();
-        codec.holdCalls = false;
+        codec.held.clear();
 
         EXPECT_EQ(captions.back(), caption + " - thumbnails 2 of 6");
         EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.htm"), "the earlier page");

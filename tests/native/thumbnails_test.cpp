@@ -459,8 +459,7 @@ TEST_F(Thumbnails, ProgressOnTheCallersThreadAndCancelBetweenPhotos) {
         events.push_back({p.done, p.toMake});
     };
     // Two photos go through; the next ones wait inside the codec until the stop ends them.
-    codec.holdCalls = true;
-    codec.Release(2);
+    for (int i = 2; i < 6; ++i) codec.held.insert("C:\\Photos\\p" + std::to_string(i) + ".jpg");
     options.cancelled = [&] { return events.size() >= 3; };  // after two photos
     const ThumbnailRun run = Run();
     EXPECT_EQ(run.outcome, ThumbnailRun::Outcome::kCancelled);
@@ -473,7 +472,7 @@ TEST_F(Thumbnails, ProgressOnTheCallersThreadAndCancelBetweenPhotos) {
 
     // The next run keeps them and makes the rest, telling every step.
     events.clear();
-    codec.holdCalls = false;
+    codec.held.clear();
     options.cancelled = nullptr;
     const ThumbnailRun next = Run();
     EXPECT_EQ(next.outcome, ThumbnailRun::Outcome::kDone);

@@ -65,13 +65,15 @@ public:
                 }
                 released_.wait_for(lock, std::chrono::milliseconds(5));
             }
-            if (stopped()) {
+            // A call let go goes through; any other ends at the stop.
+            if (hold && releases_ > 0) {
+                --releases_;
+            } else if (stopped()) {
                 ++stoppedCalls;
                 --running_;
                 inUse_ -= DecodeCost(request);
                 return platform::CodecResult::kStopped;
             }
-            if (hold && releases_ > 0) --releases_;
         }
         // Long enough for others to start beside it when the budget allows.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
