@@ -316,6 +316,135 @@ TEST_F(Thumbnails, TheRecordListKeepsLinesOfTypesNotListedAndEmptiesWithTheFolde
     EXPECT_EQ(fx.ReadFile(records), "");
 }
 
+// A line of the record list is believed only for a size a thumbnail in the box can have: an
+// edited one sends the run to the thumbnail itself, and the page shows its real size.
+TEST_F(Thumbnails, ARecordedSizeNoThumbnailInTheBoxCanHaveIsNotBelieved) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    ASSERT_EQ(Run().made, 1);
+    const std::string records = "C:\\Photos\\Corvane.thumbs\\records.txt";
+    const std::string written = fx.ReadFile(records);
+    ASSERT_NE(written.find("\t267\t200\t"), std::string::npos) << written;
+    int64_t size = 0;
+    platform::LocalTime time;
+    ASSERT_TRUE(fx.fileSystem.FileInfo(records, size, time));
+    const platform::LocalTime later{time.year + 1, 1, 1, 0, 0, 0};
+    const struct {
+        const char* sides;
+        bool believed;
+    } cases[] = {
+        {"\t267\t200\t", true},      {"\t999999999\t200\t", false}, {"\t65536\t200\t", false},
+        {"\t65535\t200\t", true},    {"\t267\t201\t", false},       {"\t267\t199\t", false},
+        {"\t999999999\t1\t", false}, {"\t1\t200\t", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sides);
+        std::string edited = written;
+        edited.replace(edited.find("\t267\t200\t"), 9, c.sides);
+        fx.WriteFile(records, edited);
+        fx.SetModified(records, later);
+        const ThumbnailRun run = Run();
+        EXPECT_EQ(run.kept, 1);
+        EXPECT_EQ(run.made, 0);
+        const index::ThumbnailLine& line = run.lines[Line(run, "a.jpg")];
+        if (c.believed) {  // taken from the list as it stands
+            EXPECT_EQ(std::string(c.sides), "\t" + std::to_string(line.width) + "\t" +
+                                                std::to_string(line.height) + "\t");
+        } else {
+            // Read from the thumbnail, and the list mended.
+            EXPECT_EQ(line.width, 267);
+            EXPECT_EQ(line.height, 200);
+            EXPECT_NE(fx.ReadFile(records).find("\t267\t200\t"), std::string::npos);
+        }
+    }
+}
+
+// A line carried over for a type not listed now must still be one the old list vouched for:
+// a thumbnail rewritten in the same second as the list is opened on the next full run.
+TEST_F(Thumbnails, ARecordCarriedOverForAnotherTypeMustStillBeVouchedFor) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\p.png", Png(4000, 3000));
+    ASSERT_EQ(Run().made, 2);
+    const std::string records = "C:\\Photos\\Corvane.thumbs\\records.txt";
+    int64_t size = 0;
+    platform::LocalTime thumbTime;
+    ASSERT_TRUE(fx.fileSystem.FileInfo(Thumb("p.png"), size, thumbTime));
+    ASSERT_NE(fx.ReadFile(records).find("\tp.png.jpg\r\n"), std::string::npos);
+    // The list written in the thumbnail's second cannot vouch for its line.
+    fx.SetModified(records, thumbTime);
+    ASSERT_EQ(Run("*.jpg").made, 0);
+
+    // Garbage of the thumbnail's size and time, under a later list: only opening it tells.
+    fx.WriteFile(Thumb("p.png"), std::string(static_cast<size_t>(size), 'x'));
+    fx.SetModified(Thumb("p.png"), thumbTime);
+    fx.SetModified(records, {thumbTime.year + 1, 1, 1, 0, 0, 0});
+    const ThumbnailRun all = Run();
+    EXPECT_EQ(all.made, 1);
+    EXPECT_EQ(all.kept, 1);
+}
+
+TEST_F(Thumbnails, TheFailedListForgetsPhotosThatAreGone) {
+    fx.WriteFile("C:\\Photos\\bad.jpg", "not a jpeg");
+    fx.WriteFile("C:\\Photos\\worse.jpg", "not a jpeg either");
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    EXPECT_EQ(Run().notDecoded, 2);
+    const std::string failed = "C:\\Photos\\Corvane.thumbs\\failed.txt";
+    ASSERT_NE(fx.ReadFile(failed).find("\tworse.jpg\r\n"), std::string::npos);
+    fx.Remove("C:\\Photos\\worse.jpg");
+    // Gone whatever the types listed now.
+    EXPECT_EQ(Run("*.png").notDecoded, 0);
+    const std::string now = fx.ReadFile(failed);
+    EXPECT_EQ(now.find("worse.jpg"), std::string::npos) << now;
+    EXPECT_NE(now.find("\tbad.jpg\r\n"), std::string::npos) << now;
+}
+
+// When no thumbnail can be written, nothing is decoded, the caller is told why, and nothing is
+// listed that would be tried again in vain.
+TEST_F(Thumbnails, WhyNoThumbnailCanBeWrittenAndNothingDecodedInVain) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\Corvane.thumbs", "a file in the way");
+    ThumbnailRun run = Run();
+    EXPECT_EQ(run.outcome, ThumbnailRun::Outcome::kNoFolder);
+    EXPECT_EQ(run.reason, "Corvane.thumbs is a file");
+
+    fx.Remove("C:\\Photos\\Corvane.thumbs");
+    fx.MakeDir("C:\\Photos\\Corvane.thumbs");
+    ASSERT_EQ(::chmod(fx.Host("C:\\Photos\\Corvane.thumbs").c_str(), 0555), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        run = Run();
+        EXPECT_EQ(run.outcome, ThumbnailRun::Outcome::kNoFolder);
+        EXPECT_EQ(run.reason, "Corvane.thumbs cannot be written");
+    }
+    EXPECT_EQ(codec.CallCount(), 0u);
+    ASSERT_EQ(::chmod(fx.Host("C:\\Photos\\Corvane.thumbs").c_str(), 0755), 0);
+    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"), std::vector<std::string>{});
+
+    // With nothing to decode there is nothing to write: the kept thumbnails serve.
+    EXPECT_EQ(Run().made, 1);
+    ASSERT_EQ(::chmod(fx.Host("C:\\Photos\\Corvane.thumbs").c_str(), 0555), 0);
+    run = Run();
+    EXPECT_EQ(run.outcome, ThumbnailRun::Outcome::kDone);
+    EXPECT_EQ(run.kept, 1);
+    ASSERT_EQ(::chmod(fx.Host("C:\\Photos\\Corvane.thumbs").c_str(), 0755), 0);
+}
+
+// A thumbnail's name is the photo's with ".jpg" added; past 255 characters none can exist. The
+// photo keeps its usual line and counts as not decoded, without entering the failed list.
+TEST_F(Thumbnails, APhotoWhoseThumbnailNameWouldBeTooLongIsNotDecoded) {
+    const std::string fits = std::string(247, 'a') + ".jpg";     // 251 + 4 = 255
+    const std::string tooLong = std::string(248, 'b') + ".jpg";  // 252 + 4 = 256
+    fx.WriteFile("C:\\Photos\\" + fits, Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\" + tooLong, Jpeg(4000, 3000));
+    for (int pass = 0; pass < 2; ++pass) {
+        const ThumbnailRun run = Run();
+        EXPECT_EQ(run.made + run.kept, 1);
+        EXPECT_EQ(run.notDecoded, 1);
+        EXPECT_TRUE(run.lines[Line(run, fits)].Shown());
+        EXPECT_FALSE(run.lines[Line(run, tooLong)].Shown());
+    }
+    EXPECT_EQ(codec.CallCount(), 1u);
+    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\failed.txt"));
+}
+
 TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
     fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(4000, 3000));

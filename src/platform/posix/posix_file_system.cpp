@@ -254,7 +254,9 @@ std::unique_ptr<OutputFile> PosixFileSystem::CreateReplacing(const std::string& 
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
                       ++counter);
-        const std::string temp = parent + "/." + name + suffix;
+        // A name near the 255-byte limit gets a short temporary name instead.
+        const std::string leaf = name.size() + 48 > 255 ? std::string() : name;
+        const std::string temp = parent + "/." + leaf + suffix;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, temp, target);
         if (errno != EEXIST) return nullptr;

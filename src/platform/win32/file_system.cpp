@@ -242,8 +242,11 @@ std::unique_ptr<OutputFile> Win32FileSystem::CreateReplacing(const std::string& 
         return nullptr;
 
     // The temporary file lives in the same directory so that the final move is a rename.
-    // The temporary name is longer than the page's and takes its own form.
-    std::wstring base = given.substr(0, slash + 1) + L"~" + given.substr(slash + 1) + L".";
+    // The temporary name is longer than the page's and takes its own form; a name near the
+    // 255-character limit gets a short one instead.
+    std::wstring leaf = L"~" + given.substr(slash + 1) + L".";
+    if (leaf.size() + 24 > 255) leaf = L"~";
+    std::wstring base = given.substr(0, slash + 1) + leaf;
     std::wstring pid = std::to_wstring(GetCurrentProcessId());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::wstring temp = SystemPath(base + pid + L"-" + std::to_wstring(attempt) + L".tmp");
