@@ -60,6 +60,13 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
             index::MakeThumbnails(list, request.page.options, *request.page.thumbnails, services);
         if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone)
             page.thumbnails = &thumbnails.lines;
+        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kNoFolder &&
+            !thumbnails.reason.empty())
+            services.dialogs->MessageBox(request.ownerWindow,
+                                         "Corvane cannot write thumbnails in " + list.Path() +
+                                             ": " + thumbnails.reason +
+                                             ". The page is written without them.",
+                                         kOkOnly, identity::kProductName);
         // A stopped run leaves the earlier page as it is; the thumbnails made stay for next time.
         if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {
             view.SetDisplayCaption("Display");

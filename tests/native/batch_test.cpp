@@ -611,6 +611,32 @@ TEST_F(BatchThumbnails, EachFolderTellsItsCountsAndTheSummaryAddsThem) {
               "Wrote C:\\Pics\\Corvane.htm (4 images, 2 thumbnails made, 0 kept, 1 not decoded)");
 }
 
+TEST_F(BatchThumbnails, APhotoCutShortCountsAsDamagedAndIsKeptAfterwards) {
+    codec.damaged = {"C:\\Pics\\b.jpg"};
+    EXPECT_EQ(Run("/index /thumbs C:\\Pics"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Pics\\Corvane.htm (4 images, 2 thumbnails made "
+                                     "(1 damaged), 0 kept, 1 not decoded)",
+                                     "Done: 1 page, 4 images, 2 thumbnails made (1 damaged), 0 "
+                                     "kept, 1 not decoded, 0 folders skipped"));
+    EXPECT_NE(fx.ReadFile("C:\\Pics\\Corvane.htm").find("Corvane.thumbs\\b.jpg.jpg"),
+              std::string::npos);
+    EXPECT_EQ(Run("/index /thumbs C:\\Pics"), app::kExitOk);
+    EXPECT_EQ(Lines()[0],
+              "Wrote C:\\Pics\\Corvane.htm (4 images, 0 thumbnails made, 2 kept, 1 not decoded)");
+}
+
+TEST_F(BatchThumbnails, WhereNoThumbnailCanBeWrittenTheLineSaysWhy) {
+    const std::string today = WindowPage("C:\\Pics", "*.gif;*.jpg;*.png", {});
+    fx.WriteFile("C:\\Pics\\Corvane.thumbs", "a file in the way");
+    EXPECT_EQ(Run("/index /thumbs C:\\Pics"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Pics\\Corvane.htm (4 images; thumbnails not "
+                                     "written: Corvane.thumbs is a file)",
+                                     "Done: 1 page, 4 images, 0 thumbnails made, 0 kept, 0 not "
+                                     "decoded, 0 folders skipped"));
+    EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.htm"), today);
+    EXPECT_EQ(codec.CallCount(), 0u);
+}
+
 TEST_F(BatchThumbnails, WithoutACodecThePagesAreTodays) {
     const std::string today = WindowPage("C:\\Pics", "*.gif;*.jpg;*.png", {});
     services.imageCodec = nullptr;

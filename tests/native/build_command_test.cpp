@@ -410,9 +410,17 @@ TEST_F(BuildCommandTest, WithoutRoomForThumbnailsThePageIsTodays) {
     EXPECT_EQ(fx.ReadFile("D:\\Photos\\Corvane.htm"), today);
     fx.services.imageCodec = &codec;
     fx.WriteFile("D:\\Photos\\Corvane.thumbs", "a file where the folder would go");
+    fx.dialogs.calls.clear();
+    fx.shell.calls.clear();
     RunBuild("D:\\Photos");
     EXPECT_EQ(fx.ReadFile("D:\\Photos\\Corvane.htm"), today);
     EXPECT_EQ(codec.CallCount(), 0u);
+    // The user is told once why, and the page opens as usual.
+    ASSERT_EQ(fx.dialogs.calls.size(), 1u);
+    EXPECT_EQ(fx.dialogs.calls[0].text,
+              "Corvane cannot write thumbnails in D:\\Photos: Corvane.thumbs is a file. The page "
+              "is written without them.");
+    EXPECT_EQ(fx.shell.calls.size(), 1u);
 }
 
 }  // namespace
