@@ -149,7 +149,13 @@ public:
           page_(command.page) {
         services_.fileSystem = &files_;
         files_.StopWhen(stop);
-        if (page_.thumbnails) page_.thumbnails->cancelled = stop_;
+        if (page_.thumbnails) {
+            page_.thumbnails->cancelled = stop_;
+            if (output_.ShowsProgress())
+                page_.thumbnails->progress = [this](const index::ThumbnailProgress& p) {
+                    ShowProgress(p);
+                };
+        }
     }
 
     void Run() {
@@ -227,7 +233,13 @@ private:
         index::PageContent page = index::MakePageContent(list, folder, page_.options);
         index::ThumbnailRun thumbnails;
         if (Thumbnails()) {
+            progressFolder_ = &folder;
             thumbnails = index::MakeThumbnails(list, page_.options, *page_.thumbnails, services_);
+            progressFolder_ = nullptr;
+            if (progressShown_) {  // gone before the folder's own line
+                output_.Progress(std::string());
+                progressShown_ = false;
+            }
             // A stopped folder's thumbnails count too: what was made stays.
             made += thumbnails.made;
             damaged += thumbnails.damaged;
@@ -287,6 +299,19 @@ private:
         for (const Item& item : items) below.push_back(index::JoinPath(folder, *item.name));
     }
 
+    // "P:\photos: thumbnails 120 of 300", at the first photo and then at most four times a
+    // second.
+    void ShowProgress(const index::ThumbnailProgress& p) {
+        using Clock = std::chrono::steady_clock;
+        if (!progressFolder_ || p.toMake == 0) return;
+        const Clock::time_point now = Clock::now();
+        if (progressShown_ && now - progressAt_ < std::chrono::milliseconds(250)) return;
+        output_.Progress(*progressFolder_ + ": thumbnails " + std::to_string(p.done) + " of " +
+                         std::to_string(p.toMake));
+        progressShown_ = true;
+        progressAt_ = now;
+    }
+
     // True once the run is to stop; the first time, it says where.
     bool Stopping(const std::string& folder) {
         if (interrupted) return true;
@@ -309,6 +334,9 @@ private:
     const StopRequested stop_;
     index::PageRequest page_;     // the command's, with the run's stop as the thumbnails' cancel
     std::set<std::string> done_;  // folded as the file system ignores letter case
+    const std::string* progressFolder_ = nullptr;  // the folder whose thumbnails are made
+    bool progressShown_ = false;
+    std::chrono::steady_clock::time_point progressAt_;
 };
 
 }  // namespace

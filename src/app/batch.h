@@ -27,6 +27,11 @@ public:
     virtual ~BatchOutput() = default;
     virtual void Line(const std::string& text) = 0;       // the report
     virtual void ErrorLine(const std::string& text) = 0;  // a bad command line
+    // A console shows a folder's progress in one line rewritten in place; a file or a pipe
+    // gets the report alone.
+    virtual bool ShowsProgress() const { return false; }
+    // Replaces the progress line; an empty text clears it. Asked only where ShowsProgress().
+    virtual void Progress(const std::string& text) { (void)text; }
 };
 
 // Whether the run has been asked to stop. It may turn true at any moment, from another thread.

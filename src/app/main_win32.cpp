@@ -34,6 +34,8 @@ class ConsoleOutput : public app::BatchOutput {
 public:
     void Line(const std::string& text) override { lines_.Out(text); }
     void ErrorLine(const std::string& text) override { lines_.Err(text); }
+    bool ShowsProgress() const override { return lines_.OutIsConsole(); }
+    void Progress(const std::string& text) override { lines_.OutProgress(text); }
 
 private:
     platform::win32::ConsoleLines lines_;

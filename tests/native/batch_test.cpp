@@ -637,6 +637,46 @@ TEST_F(BatchThumbnails, WhereNoThumbnailCanBeWrittenTheLineSaysWhy) {
     EXPECT_EQ(codec.CallCount(), 0u);
 }
 
+// A console sees each folder's thumbnails counted in one line rewritten in place, cleared
+// before the folder's own line; a file or a pipe gets the lines alone, as they always were.
+TEST_F(BatchThumbnails, AConsoleShowsProgressWithinAFolderAndAFileGetsTheLinesAlone) {
+    struct Console : app::BatchOutput {
+        bool console = true;
+        std::vector<std::string> events;
+        void Line(const std::string& text) override { events.push_back(text); }
+        void ErrorLine(const std::string& text) override { events.push_back("error: " + text); }
+        bool ShowsProgress() const override { return console; }
+        void Progress(const std::string& text) override { events.push_back("progress: " + text); }
+    };
+    for (const bool console : {true, false}) {
+        SCOPED_TRACE(console ? "console" : "file");
+        fx.Remove("C:\\Pics\\Corvane.thumbs");
+        fx.Remove("C:\\Pics\\Sub\\Corvane.thumbs");
+        Console output;
+        output.console = console;
+        EXPECT_EQ(app::RunBatch("/index /s /thumbs C:\\Pics", services, output), app::kExitOk);
+        ASSERT_GE(output.events.size(), 3u);
+        output.events.pop_back();  // the summary, with its time
+        std::vector<std::string> expected;
+        if (console) expected = {"progress: C:\\Pics: thumbnails 0 of 2", "progress: "};
+        expected.push_back(
+            "Wrote C:\\Pics\\Corvane.htm (4 images, 2 thumbnails made, 0 kept, 1 not decoded)");
+        if (console)
+            for (const char* e : {"progress: C:\\Pics\\Sub: thumbnails 0 of 1", "progress: "})
+                expected.push_back(e);
+        expected.push_back(
+            "Wrote C:\\Pics\\Sub\\Corvane.htm (1 image, 1 thumbnail made, 0 kept, 0 not decoded)");
+        // Later counts may show when a folder takes long enough; the first and the clearing
+        // always do.
+        std::vector<std::string> seen;
+        for (const std::string& e : output.events)
+            if (e.find(" of 2") == std::string::npos || e.find(" 0 of 2") != std::string::npos)
+                if (e.find(" of 1") == std::string::npos || e.find(" 0 of 1") != std::string::npos)
+                    seen.push_back(e);
+        EXPECT_EQ(seen, expected);
+    }
+}
+
 TEST_F(BatchThumbnails, WithoutACodecThePagesAreTodays) {
     const std::string today = WindowPage("C:\\Pics", "*.gif;*.jpg;*.png", {});
     services.imageCodec = nullptr;

@@ -86,4 +86,22 @@ void ConsoleLines::Write(const Stream& s, std::string_view line) {
     }
 }
 
+void ConsoleLines::OutProgress(std::string_view text) {
+    if (!OutIsConsole()) return;
+    std::wstring wide = Widen(text);
+    // One row: a line that wrapped could not be taken back by a carriage return.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    size_t width = 80;
+    if (GetConsoleScreenBufferInfo(out_.handle, &info) && info.dwSize.X > 1)
+        width = static_cast<size_t>(info.dwSize.X);
+    if (wide.size() > width - 1) wide = L"..." + wide.substr(wide.size() - (width - 4));
+    const size_t shown = wide.size();
+    if (shown < progressWidth_) wide.append(progressWidth_ - shown, L' ');
+    wide = L"\r" + wide;
+    if (shown == 0) wide += L"\r";  // cleared: the next line starts at the left edge
+    DWORD written = 0;
+    WriteConsoleW(out_.handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    progressWidth_ = shown;
+}
+
 }  // namespace corvane::platform::win32

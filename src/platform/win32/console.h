@@ -18,8 +18,16 @@ public:
     ConsoleLines& operator=(const ConsoleLines&) = delete;
 
     // One UTF-8 line, given without its line end.
-    void Out(std::string_view line) { Write(out_, line); }
+    void Out(std::string_view line) {
+        if (progressWidth_ > 0) OutProgress(std::string_view());
+        Write(out_, line);
+    }
     void Err(std::string_view line) { Write(err_, line); }
+    // Whether the report goes to a console (not a file or a pipe).
+    bool OutIsConsole() const { return out_.handle && out_.console; }
+    // On a console: rewrites the line under the cursor in place (cut to the console's width),
+    // an empty text clearing it. Nowhere else.
+    void OutProgress(std::string_view text);
 
     // The code page of lines written to a file or a pipe: the console's output code page, the
     // OEM code page without a console (what the command prompt's own output uses, so a log
@@ -39,6 +47,7 @@ private:
 
     Stream out_, err_;
     unsigned codePage_ = 0;
+    size_t progressWidth_ = 0;  // characters of the progress line now shown
 };
 
 }  // namespace corvane::platform::win32
