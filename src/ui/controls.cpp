@@ -40,6 +40,12 @@ void Control::SetEnabled(bool enabled) {
     Changed(Prop::Enabled);
 }
 
+void Control::SetToolTip(const std::string& text) {
+    if (tooltip == text) return;
+    tooltip = text;
+    Changed(Prop::ToolTip);
+}
+
 void Control::SetVisible(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;

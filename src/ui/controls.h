@@ -40,7 +40,9 @@ enum class Prop {
     Items,      // drive list's drives, directory list's folders, file list's names
     Selection,  // drive, path or selected position
     WindowState,
-    Checked,  // a menu item's check mark
+    Checked,       // a menu item's check mark
+    ToolTip,       // a control's tooltip text
+    MousePointer,  // the form's pointer over its window
 };
 
 // Windows system colour indices used by the design table; -1 means the control's default.
@@ -97,8 +99,10 @@ public:
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
 
-    // Design-time values that never change at run time.
+    // The tooltip: set at design time, changed at run time through SetToolTip.
     std::string tooltip;
+    void SetToolTip(const std::string& text);
+    // Design-time values that never change at run time.
     int tabIndex = -1;  // -1: not in the tab order
     int foreColor = kDefaultColor;
     int backColor = kDefaultColor;

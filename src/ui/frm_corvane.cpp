@@ -247,9 +247,20 @@ void frmCorvane::RunThumbnailBuild(ui::BuildRequest& request) {
         saved.push_back({c, c->Enabled()});
     }
     const std::string caption = form.Caption();
+    const std::string tooltip = cmdDisplay.tooltip;
     for (auto& [c, enabled] : saved) c->SetEnabled(false);
     building_ = true;
     stopRequested_ = false;
+    // The button now stops the run, and the pointer says work goes on, for the whole run.
+    cmdDisplay.SetToolTip("Stop making thumbnails (Esc)");
+    form.SetPointer(MousePointer::ArrowHourglass);
+    auto putBack = [&] {
+        building_ = false;
+        for (auto& [c, enabled] : saved) c->SetEnabled(enabled);
+        form.SetCaption(caption);
+        cmdDisplay.SetToolTip(tooltip);
+        form.SetPointer(MousePointer::Default);
+    };
 
     index::ThumbnailOptions& thumbnails = *request.page.thumbnails;
     thumbnails.cancelled = [this] {
@@ -271,14 +282,10 @@ void frmCorvane::RunThumbnailBuild(ui::BuildRequest& request) {
     try {
         ui::RunBuildCommand(request, *this, services_);
     } catch (...) {
-        building_ = false;
-        for (auto& [c, enabled] : saved) c->SetEnabled(enabled);
-        form.SetCaption(caption);
+        putBack();
         throw;
     }
-    building_ = false;
-    for (auto& [c, enabled] : saved) c->SetEnabled(enabled);
-    form.SetCaption(caption);
+    putBack();
     if (closeRequested_) {
         int cancel = 0;
         Form_Unload(cancel);

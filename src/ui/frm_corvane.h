@@ -17,6 +17,9 @@
 namespace corvane::ui {
 
 enum class WindowState { Normal, Minimized, Maximized };
+// The pointer over the window: the system's, or the arrow with an hourglass of work going on
+// while the window stays usable.
+enum class MousePointer { Default, ArrowHourglass };
 
 // The window itself: caption, outer position and size in twips, and its state.
 class Form : public CaptionControl {
@@ -33,6 +36,12 @@ public:
     void SetHeight(float v) { Control::SetHeight(v); }
     WindowState State() const { return state_; }
     void SetState(WindowState state);
+    MousePointer Pointer() const { return pointer_; }
+    void SetPointer(MousePointer pointer) {
+        if (pointer_ == pointer) return;
+        pointer_ = pointer;
+        Changed(Prop::MousePointer);
+    }
 
     // The smallest outer size the window takes, in twips.
     static constexpr float kMinWidth = 6700;
@@ -46,6 +55,7 @@ public:
 
 private:
     WindowState state_ = WindowState::Normal;
+    MousePointer pointer_ = MousePointer::Default;
 };
 
 class frmCorvane : private ui::BuildView {

@@ -161,6 +161,8 @@ TEST_F(FormThumbnailRunTest, TheCaptionCountsOnlyDisplayAndHelpStayLiveAndAllIsP
         captions.push_back(f.form.Caption());
         EXPECT_TRUE(f.Building());
         EXPECT_EQ(f.cmdDisplay.Caption(), "Building");
+        EXPECT_EQ(f.cmdDisplay.tooltip, "Stop making thumbnails (Esc)");
+        EXPECT_EQ(f.form.Pointer(), ui::MousePointer::ArrowHourglass);
         for (const ui::Control* c : std::vector<const ui::Control*>{
                  &f.cmdDisplay, &f.cmdHelp, &f.mnuHelp, &f.mnuHelpTopics, &f.mnuHelpUse})
             EXPECT_TRUE(c->Enabled()) << c->Name();
@@ -196,6 +198,8 @@ TEST_F(FormThumbnailRunTest, TheCaptionCountsOnlyDisplayAndHelpStayLiveAndAllIsP
     EXPECT_FALSE(f.Building());
     EXPECT_EQ(f.form.Caption(), caption);
     EXPECT_EQ(f.cmdDisplay.Caption(), "Display");
+    EXPECT_EQ(f.cmdDisplay.tooltip, "Display images in the list");
+    EXPECT_EQ(f.form.Pointer(), ui::MousePointer::Default);
     for (const auto& [c, enabled] : before) EXPECT_EQ(c->Enabled(), enabled) << c->Name();
 }
 

@@ -119,6 +119,14 @@ TEST_F(ViewCommands, EscDuringAThumbnailRunStopsItAndTheEarlierPageStays) {
         EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdDisplay)));
         EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdHelp)));
         EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Building");
+        EXPECT_EQ(TooltipOf(view->Tooltips(), Window(), PeerOf(model->cmdDisplay)),
+                  "Stop making thumbnails (Esc)");
+        // The arrow with the hourglass, over any control, live or not, for the whole run.
+        for (HWND over : {PeerOf(model->cmdHelp), PeerOf(model->filFile)}) {
+            EXPECT_TRUE(SendMessageW(Window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(over),
+                                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+            EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_APPSTARTING));
+        }
         if (!pressed) {
             pressed = true;
             PressKey(Window(), VK_ESCAPE);
@@ -135,6 +143,11 @@ TEST_F(ViewCommands, EscDuringAThumbnailRunStopsItAndTheEarlierPageStays) {
     EXPECT_TRUE(shell.calls.empty());
     EXPECT_EQ(Text(Window()), caption);
     EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Display");
+    EXPECT_EQ(TooltipOf(view->Tooltips(), Window(), PeerOf(model->cmdDisplay)),
+              "Display images in the list");
+    SendMessageW(Window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(PeerOf(model->cmdHelp)),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
     EXPECT_TRUE(IsWindowEnabled(PeerOf(model->drvDisk)));
     EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdExit)));
     EXPECT_FALSE(MenuGrayed(Window(), view->CommandId(model->mnuFileExit)));

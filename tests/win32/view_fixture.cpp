@@ -110,6 +110,19 @@ void ViewFixture::DoubleClickLine(HWND list, int index) {
     Pump();
 }
 
+std::string ViewFixture::TooltipOf(HWND tooltips, HWND owner, HWND tool) {
+    wchar_t buffer[256] = L"";
+    TOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.hwnd = owner;
+    ti.uId = reinterpret_cast<UINT_PTR>(tool);
+    ti.lpszText = buffer;
+    if (!SendMessageW(tooltips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti)))
+        return "<none>";
+    SendMessageW(tooltips, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&ti));
+    return Narrow(buffer);
+}
+
 std::string ViewFixture::Text(HWND hwnd) {
     wchar_t buffer[1024];
     const int n = GetWindowTextW(hwnd, buffer, 1024);

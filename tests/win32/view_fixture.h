@@ -54,6 +54,8 @@ protected:
     void DoubleClickLine(HWND list, int index);
 
     static std::string Text(HWND hwnd);
+    // The text the window's tooltips show for `tool`, a control of `owner`; "<none>" without one.
+    static std::string TooltipOf(HWND tooltips, HWND owner, HWND tool);
     static std::vector<std::string> ListItems(HWND list);
     static std::vector<std::string> ComboItems(HWND combo);
     RECT ClientRectOf(HWND child) const;

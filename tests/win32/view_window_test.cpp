@@ -17,19 +17,6 @@ std::string ClassOf(HWND hwnd) {
     return Narrow(std::wstring(name, static_cast<size_t>(n)));
 }
 
-std::string TooltipOf(HWND tooltips, HWND owner, HWND tool) {
-    wchar_t buffer[256] = L"";
-    TOOLINFOW ti{};
-    ti.cbSize = TTTOOLINFOW_V2_SIZE;
-    ti.hwnd = owner;
-    ti.uId = reinterpret_cast<UINT_PTR>(tool);
-    ti.lpszText = buffer;
-    if (!SendMessageW(tooltips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti)))
-        return "<none>";
-    SendMessageW(tooltips, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&ti));
-    return Narrow(buffer);
-}
-
 TEST_F(ViewWindow, EveryControlHasItsWidgetCaptionTooltipAndState) {
     const struct {
         const ui::Control* control;

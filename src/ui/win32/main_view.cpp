@@ -330,6 +330,10 @@ LRESULT MainView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
         OnClose();
         return 0;
+    case WM_SETCURSOR:
+        // Controls ask their parent first: one answer covers the whole client area.
+        if (LOWORD(lp) == HTCLIENT && SetPointerCursor()) return TRUE;
+        break;
     case WM_QUERYENDSESSION:
         return TRUE;  // nothing to ask: the settings are saved when the session really ends
     case WM_ENDSESSION:
@@ -620,6 +624,9 @@ void MainView::Apply(Control& control, Prop what) {
         case Prop::Enabled:
             EnableWindow(hwnd_, model_.form.Enabled());
             break;
+        case Prop::MousePointer:
+            ApplyPointer();
+            break;
         default:
             break;
         }
@@ -656,9 +663,40 @@ void MainView::Apply(Control& control, Prop what) {
     case Prop::Selection:
         ApplySelection(control);
         break;
+    case Prop::ToolTip:
+        ApplyToolTip(*p);
+        break;
     default:
         break;
     }
+}
+
+void MainView::ApplyToolTip(const Widget& p) {
+    if (!tooltips_ || !p.hwnd) return;
+    std::wstring text = Widen(p.control->tooltip);
+    TOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.uFlags = TTF_IDISHWND;
+    ti.hwnd = hwnd_;
+    ti.uId = reinterpret_cast<UINT_PTR>(p.hwnd);
+    ti.lpszText = text.data();
+    SendMessageW(tooltips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+// The pointer the model asks for, over the window's client area and its controls.
+bool MainView::SetPointerCursor() {
+    if (model_.form.Pointer() != MousePointer::ArrowHourglass) return false;
+    SetCursor(LoadCursor(nullptr, IDC_APPSTARTING));
+    return true;
+}
+
+void MainView::ApplyPointer() {
+    // Shown at once where the mouse is over the window; elsewhere at its next move onto it.
+    POINT at{};
+    if (!GetCursorPos(&at)) return;
+    HWND under = WindowFromPoint(at);
+    if (!under || (under != hwnd_ && !IsChild(hwnd_, under))) return;
+    if (!SetPointerCursor()) SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }
 
 void MainView::ApplyCaption(Control& c) {

@@ -108,6 +108,9 @@ private:
     void ApplyBounds(Control& control);
     void ApplyFormBounds();
     void ApplyCaption(Control& control);
+    void ApplyToolTip(const Widget& p);
+    void ApplyPointer();
+    bool SetPointerCursor();
     void ApplyEnabled(Control& control);
     void ApplyValue(Control& control);
     void ApplyItems(Control& control);
