@@ -91,6 +91,10 @@ public:
     bool ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) override {
         return real_.ReadHead(path, maxBytes, bytes);
     }
+    bool ReadAt(const std::string& path, uint64_t offset, size_t maxBytes,
+                std::string& bytes) override {
+        return real_.ReadAt(path, offset, maxBytes, bytes);
+    }
     bool CreateHiddenFolder(const std::string& path) override {
         return real_.CreateHiddenFolder(path);
     }

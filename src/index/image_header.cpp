@@ -1,6 +1,7 @@
 #include "index/image_header.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace corvane::index {
 
@@ -20,28 +21,105 @@ bool IsStartOfFrame(uint32_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// Walks the segments of a JPEG up to its image data. `visit(marker, body)` sees each segment
-// with a length; it returns false to stop. False when the bytes do not start a JPEG.
-template <class Visit>
-bool WalkJpeg(std::string_view b, Visit visit) {
-    if (b.size() < 2 || Byte(b, 0) != 0xFF || Byte(b, 1) != 0xD8) return false;
-    size_t i = 2;
-    while (i < b.size()) {
-        if (Byte(b, i) != 0xFF) return true;             // not a marker: damaged, stop here
-        while (i < b.size() && Byte(b, i) == 0xFF) ++i;  // fill bytes
-        if (i >= b.size()) return true;
-        const uint32_t marker = Byte(b, i++);
+// The bytes of a file held in memory.
+class MemoryBytes {
+public:
+    explicit MemoryBytes(std::string_view b) : b_(b) {}
+    // Up to `n` bytes at `at`: fewer where the bytes end.
+    std::string_view At(uint64_t at, size_t n) const {
+        return at < b_.size() ? b_.substr(static_cast<size_t>(at), n) : std::string_view();
+    }
+    // Some bytes from `at` on, as many as are at hand; none only where the bytes end.
+    std::string_view From(uint64_t at) const { return At(at, b_.size()); }
+
+private:
+    std::string_view b_;
+};
+
+// The bytes of a file read in pieces as a walk moves on: one piece is held at a time, the first
+// block to begin with, and never longer than that block or one segment.
+class FileBytes {
+public:
+    FileBytes(platform::FileSystem& fs, const std::string& path, std::string first)
+        : fs_(fs), path_(path), piece_(std::move(first)) {
+        ended_ = piece_.size() < kImageFirstReadBytes;
+    }
+    std::string_view At(uint64_t at, size_t n) {
+        if (!Covers(at, n)) Read(at, n);
+        return Held(at).substr(0, n);
+    }
+    std::string_view From(uint64_t at) {
+        if (!Covers(at, 1)) Read(at, kNextRead);
+        return Held(at);
+    }
+
+private:
+    // Later reads are small: most land on a segment's marker and length only.
+    static constexpr size_t kNextRead = 4096;
+
+    // Whether the piece held has `n` bytes at `at`, or all there are.
+    bool Covers(uint64_t at, size_t n) const {
+        if (at < from_) return false;
+        if (ended_) return true;
+        return at - from_ <= piece_.size() && piece_.size() - (at - from_) >= n;
+    }
+    std::string_view Held(uint64_t at) const {
+        if (at < from_ || at - from_ > piece_.size()) return std::string_view();
+        return std::string_view(piece_).substr(static_cast<size_t>(at - from_));
+    }
+    void Read(uint64_t at, size_t n) {
+        const size_t want = n > kNextRead ? n : kNextRead;
+        from_ = at;
+        // A file that can no longer be read ends here, as if it were cut off.
+        if (!fs_.ReadAt(path_, at, want, piece_)) piece_.clear();
+        ended_ = piece_.size() < want;
+    }
+
+    platform::FileSystem& fs_;
+    const std::string& path_;
+    std::string piece_;
+    uint64_t from_ = 0;
+    bool ended_ = false;  // the piece runs to the end of the file
+};
+
+// Walks the segments of a JPEG up to its image data. `visit(marker, at, length)` sees each
+// segment with a length, by where its body lies; it returns false to stop. False when the bytes
+// do not start a JPEG.
+template <class Bytes, class Visit>
+bool WalkJpeg(Bytes& b, Visit visit) {
+    if (b.At(0, 2) != "\xFF\xD8") return false;
+    uint64_t i = 2, stray = 0;
+    for (int markers = 0; markers < kMaxJpegMarkers; ++markers) {
+        // A marker is 0xFF, any fill bytes 0xFF, and a code other than 0. Whatever else comes
+        // before it is damage that decoders skip, and so does this walk, up to a bound.
+        const uint64_t before = i;
+        uint32_t marker = 0;
+        bool afterFF = false;
+        while (marker == 0) {
+            const std::string_view piece = b.From(i);
+            if (piece.empty()) return true;
+            size_t k = 0;
+            while (k < piece.size() && marker == 0) {
+                const uint32_t c = Byte(piece, k++);
+                if (c == 0xFF)
+                    afterFF = true;
+                else if (afterFF && c != 0)
+                    marker = c;
+                else
+                    afterFF = false;
+            }
+            i += k;
+            if (stray + (i - before) > kMaxJpegStrayBytes + 2) return true;
+        }
+        stray += i - before - 2;  // all but the marker's own two bytes
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
         if (marker == 0xD9 || marker == 0xDA) return true;  // end, or the image data begins
-        if (i + 2 > b.size()) return true;
-        const size_t length = Be16(b, i);
-        if (length < 2) return true;
-        const size_t end = i + length;
-        // A segment cut off by the end of the bytes is still shown as far as it goes: its
+        const std::string_view length = b.At(i, 2);
+        if (length.size() < 2 || Be16(length, 0) < 2) return true;
+        // A segment cut off by the end of the file is still shown as far as it goes: its
         // readers check their own ranges.
-        const std::string_view body = b.substr(i + 2, length - 2);
-        if (!visit(marker, body)) return true;
-        i = end;
+        if (!visit(marker, i + 2, Be16(length, 0) - 2)) return true;
+        i += Be16(length, 0);
     }
     return true;
 }
@@ -78,16 +156,20 @@ uint64_t CoefficientBytes(std::string_view body) {
     return total;
 }
 
-ImageHeader ReadJpeg(std::string_view b) {
+template <class Bytes>
+ImageHeader ReadJpeg(Bytes& b) {
     ImageHeader h;
     h.format = ImageFormat::kJpeg;
     bool exifSeen = false;
-    WalkJpeg(b, [&](uint32_t marker, std::string_view body) {
-        if (marker == 0xE1 && !exifSeen && body.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
+    WalkJpeg(b, [&](uint32_t marker, uint64_t at, size_t length) {
+        // Only the first EXIF block and the frame header are read; every other body is skipped.
+        if (marker == 0xE1 && !exifSeen && length >= 6 &&
+            b.At(at, 6) == std::string_view("Exif\0\0", 6)) {
             exifSeen = true;
-            h.orientation = ExifOrientation(body);
+            h.orientation = ExifOrientation(b.At(at, length));
         }
         if (IsStartOfFrame(marker)) {
+            const std::string_view body = b.At(at, length);
             ReadFrame(body, h.width, h.height);
             h.jpegCoefficientBytes = CoefficientBytes(body);
             return false;
@@ -95,6 +177,10 @@ ImageHeader ReadJpeg(std::string_view b) {
         return true;
     });
     return h;
+}
+
+bool IsJpeg(std::string_view b) {
+    return b.size() >= 2 && Byte(b, 0) == 0xFF && Byte(b, 1) == 0xD8;
 }
 
 ImageHeader ReadPng(std::string_view b) {
@@ -175,17 +261,30 @@ int ExifOrientation(std::string_view app1) {
 }
 
 ImageHeader ReadImageHeader(std::string_view bytes) {
-    if (bytes.size() >= 2 && Byte(bytes, 0) == 0xFF && Byte(bytes, 1) == 0xD8)
-        return ReadJpeg(bytes);
+    if (IsJpeg(bytes)) {
+        MemoryBytes b(bytes);
+        return ReadJpeg(b);
+    }
     if (bytes.size() >= 8 && bytes.substr(0, 8) == "\x89PNG\r\n\x1A\n") return ReadPng(bytes);
     if (bytes.size() >= 6 && (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a"))
         return ReadGif(bytes);
     return ImageHeader();
 }
 
+ImageHeader ReadImageHeaderOf(platform::FileSystem& fs, const std::string& path, bool& readable) {
+    std::string first;
+    readable = fs.ReadHead(path, kImageFirstReadBytes, first);
+    if (!readable || !IsJpeg(first)) return ReadImageHeader(first);
+    // PNG and GIF say what is wanted within the first block; a JPEG may need reading on.
+    FileBytes b(fs, path, std::move(first));
+    return ReadJpeg(b);
+}
+
 bool ReadJpegComment(std::string_view bytes, std::string& comment, int& width, int& height) {
+    MemoryBytes b(bytes);
     bool found = false;
-    const bool jpeg = WalkJpeg(bytes, [&](uint32_t marker, std::string_view body) {
+    const bool jpeg = WalkJpeg(b, [&](uint32_t marker, uint64_t at, size_t length) {
+        const std::string_view body = b.At(at, length);
         if (marker == 0xFE && !found) {
             comment.assign(body.data(), body.size());
             found = true;

@@ -1,6 +1,7 @@
-// What the first bytes of an image file tell without decoding it: its format (from the bytes,
+// What the header of an image file tells without decoding it: its format (from the bytes,
 // never the name), its stored size and its EXIF orientation; and the comment of a JPEG, where a
-// thumbnail keeps the record of what it was made from. Every read stays inside the bytes given.
+// thumbnail keeps the record of what it was made from. Every read stays inside the bytes given,
+// and a reader of a file allocates no more than one segment's worth whatever the file claims.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +10,9 @@
 #include <string_view>
 
 #include "platform/image_codec.h"
+#include "platform/platform.h"
 
 namespace corvane::index {
-
-// How many bytes of a photo are read for its header. Camera files put their EXIF block (64 KB
-// at most) and the frame header well within this.
-constexpr size_t kImageHeadBytes = 256 * 1024;
 
 struct ImageHeader {
     platform::ImageFormat format = platform::ImageFormat::kUnknown;
@@ -25,7 +23,20 @@ struct ImageHeader {
     uint64_t jpegCoefficientBytes = 0;
 };
 
+// From the bytes of a whole file, or its first part.
 ImageHeader ReadImageHeader(std::string_view bytes);
+
+// From a file, read in pieces: its first block (as much as most photos need), and for a JPEG the segments up to the frame
+// header wherever it lies, each skipped by its length without being read unless it is the EXIF
+// block or the frame header. `readable` is false when not even the first block could be read.
+ImageHeader ReadImageHeaderOf(platform::FileSystem& fs, const std::string& path, bool& readable);
+constexpr size_t kImageFirstReadBytes = 64 * 1024;
+
+// A JPEG's segments are walked the way decoders take them: stray bytes between two segments are
+// skipped up to the next marker. The walk gives up (the size then stays unknown) after this
+// many markers, or this many stray bytes in all, so that damage never has a file read to its end.
+constexpr int kMaxJpegMarkers = 4096;
+constexpr uint64_t kMaxJpegStrayBytes = 1 << 20;
 
 // The first COM segment of a JPEG before its image data, and the frame's size. False when the
 // bytes are no JPEG or hold no comment; the size is filled in as far as found.

@@ -267,8 +267,9 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         }
         if (before != failed_.end()) failed_.erase(before);  // changed since: tried again
 
-        if (!fs_.ReadHead(job.photoPath, kImageHeadBytes, head)) continue;  // unreadable now
-        const ImageHeader header = ReadImageHeader(head);
+        bool readable = false;
+        const ImageHeader header = ReadImageHeaderOf(fs_, job.photoPath, readable);
+        if (!readable) continue;  // unreadable now
         const ImageFormat promised = FormatOfName(name);
         const bool decodable = header.format != ImageFormat::kUnknown &&
                                (promised == ImageFormat::kUnknown || promised == header.format) &&

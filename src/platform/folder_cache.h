@@ -38,6 +38,10 @@ public:
     bool ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) override {
         return inner_.ReadHead(path, maxBytes, bytes);
     }
+    bool ReadAt(const std::string& path, uint64_t offset, size_t maxBytes,
+                std::string& bytes) override {
+        return inner_.ReadAt(path, offset, maxBytes, bytes);
+    }
     bool CreateHiddenFolder(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
 

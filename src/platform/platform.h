@@ -86,6 +86,14 @@ public:
         (void)path, (void)maxBytes, (void)bytes;
         return false;
     }
+    // Up to `maxBytes` from `offset` of a file into `bytes`: fewer where the file ends, none
+    // (and still true) when `offset` is at or past its end. False when it cannot be read. Only
+    // what the file holds is allocated, never `maxBytes` as such.
+    virtual bool ReadAt(const std::string& path, uint64_t offset, size_t maxBytes,
+                        std::string& bytes) {
+        (void)path, (void)offset, (void)maxBytes, (void)bytes;
+        return false;
+    }
     // Makes sure a folder exists: true when it is there afterwards. A folder this creates is
     // hidden; one that was there already keeps its attributes.
     virtual bool CreateHiddenFolder(const std::string& path) {

@@ -48,6 +48,9 @@ public:
     bool ReadHead(const std::string& p, size_t n, std::string& bytes) override {
         return inner_.ReadHead(p, n, bytes);
     }
+    bool ReadAt(const std::string& p, uint64_t at, size_t n, std::string& bytes) override {
+        return inner_.ReadAt(p, at, n, bytes);
+    }
     bool CreateHiddenFolder(const std::string& p) override { return inner_.CreateHiddenFolder(p); }
     bool RemoveFile(const std::string& p) override { return inner_.RemoveFile(p); }
     std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string& p) override {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "index/image_header.h"
 #include "support/image_bytes.h"
+#include "support/posix_fixture.h"
 
 namespace corvane::testing {
 namespace {
@@ -42,8 +48,9 @@ TEST(ImageHeader, FormatAndSizeComeFromTheBytes) {
         // Image data before any frame header: the size stays unknown.
         {"scan before frame", "\xFF\xD8" + Segment(0xDA, "xx") + Sof0(10, 10), ImageFormat::kJpeg,
          0, 0},
+        // Stray bytes between segments are skipped up to the next marker, as decoders do.
         {"garbage between segments", "\xFF\xD8" + Segment(0xE0, "x") + "zz" + Sof0(10, 10),
-         ImageFormat::kJpeg, 0, 0},
+         ImageFormat::kJpeg, 10, 10},
         {"segment length below two", std::string("\xFF\xD8\xFF\xE0\0\x01", 6) + Sof0(10, 10),
          ImageFormat::kJpeg, 0, 0},
     };
@@ -95,7 +102,10 @@ TEST(ImageHeader, JpegCoefficientBytesFollowTheSampling) {
 TEST(ImageHeader, EveryCutOfAFileStaysInsideItsBytes) {
     // Each prefix is read from a copy of exactly that length, so reading past it is caught by
     // the sanitizers and by the size check below.
-    for (const std::string& whole : {Jpeg(4000, 3000, 6, "note"), Png(8, 9), Gif(7, 3)}) {
+    const std::string stray = "\xFF\xD8" + Segment(0xE0, "x") + std::string("z\xFF\0\xFF", 4) +
+                              Segment(0xE1, ExifBody(true, IfdShort(true, 0x0112, 3, 1, 6), 1)) +
+                              "\x01\x02" + Sof0(40, 30);
+    for (const std::string& whole : {Jpeg(4000, 3000, 6, "note"), stray, Png(8, 9), Gif(7, 3)}) {
         for (size_t n = 0; n <= whole.size(); ++n) {
             const std::string cut = whole.substr(0, n);
             const index::ImageHeader h = index::ReadImageHeader(cut);
@@ -174,6 +184,242 @@ TEST(ImageHeader, TheJpegCommentAndFrameSize) {
     EXPECT_EQ(comment, "");
     EXPECT_FALSE(index::ReadJpegComment(Png(10, 20), comment, w, h));
     EXPECT_FALSE(index::ReadJpegComment("", comment, w, h));
+}
+
+// --- reading a file in pieces ----------------------------------------------------------
+
+// The POSIX file system, noting every read it serves.
+class NotedReads : public platform::FileSystem {
+public:
+    explicit NotedReads(platform::FileSystem& inner) : inner_(inner) {}
+    struct Read {
+        uint64_t offset;
+        size_t asked, got;
+    };
+    std::vector<Read> heads, reads;  // ReadHead, ReadAt
+    uint64_t BytesRead() const {
+        uint64_t n = 0;
+        for (const auto* list : {&heads, &reads})
+            for (const Read& r : *list) n += r.got;
+        return n;
+    }
+
+    std::vector<platform::DirEntry> ListDirectory(const std::string& d) override {
+        return inner_.ListDirectory(d);
+    }
+    bool FileInfo(const std::string& p, int64_t& s, platform::LocalTime& t) override {
+        return inner_.FileInfo(p, s, t);
+    }
+    std::string FindFirst(const std::string& p) override { return inner_.FindFirst(p); }
+    uint32_t Attributes(const std::string& p) override { return inner_.Attributes(p); }
+    std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string& p) override {
+        return inner_.CreateReplacing(p);
+    }
+    bool ReadHead(const std::string& p, size_t n, std::string& bytes) override {
+        const bool ok = inner_.ReadHead(p, n, bytes);
+        heads.push_back({0, n, bytes.size()});
+        return ok;
+    }
+    bool ReadAt(const std::string& p, uint64_t at, size_t n, std::string& bytes) override {
+        const bool ok = inner_.ReadAt(p, at, n, bytes);
+        reads.push_back({at, n, bytes.size()});
+        return ok;
+    }
+
+private:
+    platform::FileSystem& inner_;
+};
+
+// Each case's bytes are read twice: in memory, and from a file through the POSIX file system.
+class ImageHeaderOfFile : public ::testing::Test {
+protected:
+    index::ImageHeader FromFile(const std::string& bytes) {
+        fx.WriteFile(kPath, bytes);
+        noted.heads.clear();
+        noted.reads.clear();
+        bool readable = false;
+        const index::ImageHeader h = index::ReadImageHeaderOf(noted, kPath, readable);
+        EXPECT_TRUE(readable);
+        return h;
+    }
+    // Both readers agree on everything, and no read asks for more than the first block or one
+    // segment, whatever the file claims.
+    index::ImageHeader Read(const std::string& bytes, const std::string& what) {
+        const index::ImageHeader file = FromFile(bytes);
+        const index::ImageHeader memory = index::ReadImageHeader(bytes);
+        EXPECT_EQ(file.format, memory.format) << what;
+        EXPECT_EQ(file.width, memory.width) << what;
+        EXPECT_EQ(file.height, memory.height) << what;
+        EXPECT_EQ(file.orientation, memory.orientation) << what;
+        EXPECT_EQ(file.jpegCoefficientBytes, memory.jpegCoefficientBytes) << what;
+        EXPECT_EQ(noted.heads.size(), 1u) << what;
+        bool endSeen = false;
+        for (const NotedReads::Read& r : noted.heads) {
+            EXPECT_EQ(r.asked, index::kImageFirstReadBytes) << what;
+            endSeen = r.got < r.asked;
+        }
+        for (const NotedReads::Read& r : noted.reads) {
+            EXPECT_LE(r.asked, 65535u) << what;
+            EXPECT_FALSE(endSeen) << what << ": read on at " << r.offset << " after the end";
+            endSeen = r.got < r.asked;
+        }
+        return file;
+    }
+
+    const std::string kPath = "C:\\Photos\\a.jpg";
+    PosixFixture fx;
+    NotedReads noted{fx.fileSystem};
+};
+
+// APP2 segments of the largest size, as an ICC profile split over them comes.
+std::string BigSegments(unsigned marker, int count) {
+    std::string b;
+    for (int i = 0; i < count; ++i) b += Segment(marker, std::string(65533, static_cast<char>(i)));
+    return b;
+}
+
+std::string ExifSegment(int orientation) {
+    return Segment(0xE1, ExifBody(false, IfdShort(false, 0x0112, 3, 1, orientation), 1));
+}
+
+TEST_F(ImageHeaderOfFile, TheFrameIsFoundBehindMetadataOfAnySize) {
+    const std::string soi = "\xFF\xD8";
+    const std::string xmp = Segment(0xE1, "http://ns.adobe.com/xap/1.0/" + std::string(65000, 'x'));
+    const struct {
+        const char* what;
+        std::string bytes;
+        int width, height, orientation;
+    } cases[] = {
+        {"camera photo", Jpeg(4000, 3000, 6), 4000, 3000, 6},
+        // 330 KB of colour profile, then the EXIF block: both beyond the old 256 KB.
+        {"exif after a big profile", soi + BigSegments(0xE2, 5) + ExifSegment(8) + Sof0(640, 480),
+         640, 480, 8},
+        {"profile, xmp, exif", soi + BigSegments(0xE2, 3) + xmp + ExifSegment(3) + Sof0(33, 44), 33,
+         44, 3},
+        // Only the first EXIF block counts, however far apart they are.
+        {"two exif blocks",
+         soi + ExifSegment(6) + BigSegments(0xE2, 2) + ExifSegment(3) + Sof0(5, 6), 5, 6, 6},
+        {"far behind, no exif", soi + BigSegments(0xED, 20) + Sof0(7, 8), 7, 8, 1},
+        {"png", Png(800, 600), 800, 600, 1},
+        {"gif", Gif(320, 200), 320, 200, 1},
+    };
+    for (const auto& c : cases) {
+        const index::ImageHeader h = Read(c.bytes, c.what);
+        EXPECT_EQ(h.width, c.width) << c.what;
+        EXPECT_EQ(h.height, c.height) << c.what;
+        EXPECT_EQ(h.orientation, c.orientation) << c.what;
+        // Bodies on the way are skipped unread: a few small reads, not the file.
+        if (c.bytes.size() <= index::kImageFirstReadBytes) {
+            EXPECT_EQ(noted.reads.size(), 0u) << c.what;  // one read in all
+        } else if (c.bytes.size() > 300000) {
+            EXPECT_LT(noted.BytesRead(), c.bytes.size() / 3) << c.what;
+        }
+    }
+}
+
+// A frame header or EXIF block lying across the end of the first block is read whole.
+TEST_F(ImageHeaderOfFile, SegmentsAcrossTheFirstBlockAreReadWhole) {
+    const std::string tail = ExifSegment(6) + Sof0(300, 200);
+    for (size_t pad = 65533 - tail.size(); pad <= 65533; ++pad) {
+        const std::string bytes = "\xFF\xD8" + Segment(0xE0, std::string(pad, 'p')) + tail;
+        const index::ImageHeader h = Read(bytes, "pad " + std::to_string(pad));
+        EXPECT_EQ(h.width, 300) << pad;
+        EXPECT_EQ(h.height, 200) << pad;
+        EXPECT_EQ(h.orientation, 6) << pad;
+        EXPECT_EQ(h.jpegCoefficientBytes, (38 * 26 + 2 * 19 * 13) * 128u) << pad;
+    }
+}
+
+TEST_F(ImageHeaderOfFile, StrayBytesBetweenSegmentsAreSkipped) {
+    const std::string soi = "\xFF\xD8", app0 = Segment(0xE0, "JFIF");
+    const std::string beyondFirst = Segment(0xE0, std::string(65000, 'p'));
+    const uint64_t bound = index::kMaxJpegStrayBytes;
+    const struct {
+        const char* what;
+        std::string bytes;
+        int width, orientation;  // width 0: no size
+    } cases[] = {
+        {"one byte", soi + app0 + "z" + Sof0(10, 10), 10, 1},
+        {"several bytes", soi + app0 + "stray bytes\x01\x7F" + Sof0(10, 10), 10, 1},
+        {"right after the start", soi + "ab" + app0 + Sof0(10, 10), 10, 1},
+        {"zero after a fill byte", soi + app0 + std::string("\xFF\0", 2) + Sof0(10, 10), 10, 1},
+        {"zeros after fill bytes",
+         soi + app0 + std::string("\xFF\xFF\0\0\xFF\0", 6) + ExifSegment(5) + Sof0(10, 10), 10, 5},
+        {"around the exif block", soi + "?" + ExifSegment(7) + "??" + Sof0(10, 10), 10, 7},
+        // Read on from the first block, scanning as far as the stray bytes go.
+        {"across the first block", soi + beyondFirst + std::string(100000, '\0') + Sof0(10, 10), 10,
+         1},
+        {"as many as the bound", soi + app0 + std::string(bound, 'z') + Sof0(10, 10), 10, 1},
+        {"more than the bound", soi + app0 + std::string(bound + 1, 'z') + Sof0(10, 10), 0, 1},
+        // Image data or the end before any frame header still ends the walk.
+        {"then the image data", soi + app0 + "z" + Segment(0xDA, "xx") + Sof0(10, 10), 0, 1},
+        {"only stray bytes", soi + app0 + std::string(5000, 'z'), 0, 1},
+    };
+    for (const auto& c : cases) {
+        const index::ImageHeader h = Read(c.bytes, c.what);
+        EXPECT_EQ(h.format, ImageFormat::kJpeg) << c.what;
+        EXPECT_EQ(h.width, c.width) << c.what;
+        EXPECT_EQ(h.orientation, c.orientation) << c.what;
+    }
+}
+
+TEST_F(ImageHeaderOfFile, TheWalkStopsAfterItsMarkerBoundAndAtTheEnd) {
+    const std::string soi = "\xFF\xD8";
+    // COM segments of 24 bytes: the walk crosses several reads.
+    const auto comments = [](int n) {
+        std::string b;
+        for (int i = 0; i < n; ++i) b += Segment(0xFE, std::string(20, 'c'));
+        return b;
+    };
+    const auto restarts = [](int n) {
+        std::string b;
+        for (int i = 0; i < n; ++i) b += std::string("\xFF") + static_cast<char>(0xD0 + i % 8);
+        return b;
+    };
+    const int bound = index::kMaxJpegMarkers;
+    const struct {
+        const char* what;
+        std::string bytes;
+        int width;  // 0: no size
+    } cases[] = {
+        {"4,000 comments", soi + comments(4000) + Sof0(9, 9), 9},
+        {"the frame as the last marker walked", soi + comments(bound - 1) + Sof0(9, 9), 9},
+        {"one marker too many", soi + comments(bound) + Sof0(9, 9), 0},
+        {"5,000 comments", soi + comments(5000) + Sof0(9, 9), 0},
+        {"markers without a length count too", soi + restarts(5000) + Sof0(9, 9), 0},
+        // A length running past the end of the file: nothing is read beyond it.
+        {"length past the end", soi + comments(2) + "\xFF\xE2\xFF\xF0" + "short", 0},
+        {"length past the end of a bigger file",
+         soi + BigSegments(0xE2, 2) + "\xFF\xE2\xFF\xF0" + std::string(30000, 'x'), 0},
+        {"frame header cut short", soi + comments(2) + Sof0(9, 9).substr(0, 8), 0},
+        {"length cut short", soi + comments(2) + "\xFF\xC0\x01", 0},
+        {"marker cut short", soi + comments(2) + "\xFF", 0},
+        // The same beyond the first block, where the end is met by a later read.
+        {"frame header cut short further in", soi + BigSegments(0xE2, 1) + Sof0(9, 9).substr(0, 8),
+         0},
+        {"length cut short further in", soi + BigSegments(0xE2, 1) + "\xFF\xC0\x01", 0},
+    };
+    for (const auto& c : cases) {
+        const index::ImageHeader h = Read(c.bytes, c.what);
+        EXPECT_EQ(h.format, ImageFormat::kJpeg) << c.what;
+        EXPECT_EQ(h.width, c.width) << c.what;
+    }
+}
+
+TEST_F(ImageHeaderOfFile, AFileThatCannotBeReadSaysSo) {
+    fx.MakeDir("C:\\Photos\\folder.jpg");
+    fx.WriteFile("C:\\Photos\\empty.jpg", "");
+    bool readable = true;
+    EXPECT_EQ(index::ReadImageHeaderOf(fx.fileSystem, "C:\\Photos\\missing.jpg", readable).format,
+              ImageFormat::kUnknown);
+    EXPECT_FALSE(readable);
+    readable = true;
+    index::ReadImageHeaderOf(fx.fileSystem, "C:\\Photos\\folder.jpg", readable);
+    EXPECT_FALSE(readable);
+    // An empty file is read, and is no image.
+    EXPECT_EQ(index::ReadImageHeaderOf(fx.fileSystem, "C:\\Photos\\empty.jpg", readable).format,
+              ImageFormat::kUnknown);
+    EXPECT_TRUE(readable);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The POSIX platform services over a temporary folder tree mapped as drives.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "support/posix_fixture.h"
 
@@ -166,6 +169,59 @@ TEST(PosixFileSystem, CommitFailsWhenTheFolderVanishedAndLeavesNothing) {
     fx.Remove("C:\\P");
     EXPECT_FALSE(out->Commit());
     EXPECT_FALSE(fx.Exists("C:\\P"));
+}
+
+TEST(PosixFileSystem, ReadAtReadsAnyRangeOfAFile) {
+    PosixFixture fx;
+    fx.AddNotReadyDrive('N');
+    std::string whole;
+    for (int i = 0; i < 100000; ++i) whole += static_cast<char>(i * 7 + i / 251);
+    fx.WriteFile("C:\\P\\a.jpg", whole);
+    fx.WriteFile("C:\\P\\empty.jpg", "");
+    // Sparse, with bytes beyond 4 GB, where a 32-bit offset would wrap.
+    const uint64_t far = (uint64_t(1) << 32) + 12345;
+    fx.MakeFile("C:\\P\\huge.jpg", int64_t(far) + 100);
+    const int fd = ::open(fx.Host("C:\\P\\huge.jpg").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "far", 3, static_cast<off_t>(far)), 3);
+    ::close(fd);
+
+    const struct {
+        const char* path;
+        uint64_t offset;
+        size_t maxBytes;
+        std::string expected;
+    } cases[] = {
+        {"C:\\P\\a.jpg", 40000, 5000, whole.substr(40000, 5000)},
+        {"C:\\P\\a.jpg", 0, 100000, whole},
+        {"C:\\P\\a.jpg", 99990, 4096, whole.substr(99990)},  // short at the end
+        {"C:\\P\\a.jpg", 100000, 10, ""},                    // at the end
+        {"C:\\P\\a.jpg", 100001, 10, ""},                    // past it
+        {"C:\\P\\a.jpg", uint64_t(1) << 40, 10, ""},
+        {"C:\\P\\a.jpg", 7, 0, ""},
+        // Only what the file holds is taken, not what was asked for.
+        {"C:\\P\\a.jpg", 50000, SIZE_MAX, whole.substr(50000)},
+        {"C:\\P\\empty.jpg", 0, 10, ""},
+        {"C:\\P\\huge.jpg", far - 2, 5, std::string(2, '\0') + "far"},
+        {"C:\\P\\huge.jpg", far + 98, 10, std::string(2, '\0')},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = "left over";
+        EXPECT_TRUE(fx.fileSystem.ReadAt(c.path, c.offset, c.maxBytes, bytes))
+            << c.path << " at " << c.offset;
+        EXPECT_EQ(bytes, c.expected) << c.path << " at " << c.offset;
+    }
+    std::string bytes;
+    ASSERT_TRUE(fx.fileSystem.ReadHead("C:\\P\\a.jpg", 3000, bytes));
+    EXPECT_EQ(bytes, whole.substr(0, 3000));
+
+    fx.MakeDir("C:\\P\\folder.jpg");
+    for (const char* path :
+         {"C:\\P\\missing.jpg", "C:\\P\\folder.jpg", "N:\\a.jpg", "Q:\\a.jpg", "not a path"}) {
+        bytes = "left over";
+        EXPECT_FALSE(fx.fileSystem.ReadAt(path, 0, 10, bytes)) << path;
+        EXPECT_EQ(bytes, "") << path;
+    }
 }
 
 TEST(PosixWorkingLocation, KeepsADirectoryPerDrive) {

@@ -640,5 +640,25 @@ TEST_F(Thumbnails, PhotosFinishedBehindASlowOneAreWrittenAndAStopKeepsThem) {
     EXPECT_EQ(codec.calls.back(), "C:\\Photos\\p0.jpg");
 }
 
+// The header is read wherever it lies, as the decoder reads it: behind a colour profile of
+// more than 256 KB, or behind stray bytes between two segments.
+TEST_F(Thumbnails, APhotoWithItsFrameFarInOrBehindStrayBytesGetsItsThumbnail) {
+    std::string profile;
+    for (int i = 0; i < 5; ++i) profile += Segment(0xE2, std::string(65533, 'i'));
+    const std::string photo = Jpeg(4000, 3000, 6);
+    fx.WriteFile("C:\\Photos\\profile.jpg", photo.substr(0, 2) + profile + photo.substr(2));
+    const std::string plain = Jpeg(4000, 3000);
+    const size_t frame = plain.find("\xFF\xC0");
+    fx.WriteFile("C:\\Photos\\stray.jpg", plain.substr(0, frame) + "zz" + plain.substr(frame));
+
+    const ThumbnailRun run = Run();
+    EXPECT_EQ(run.made, 2);
+    EXPECT_EQ(run.notDecoded, 0);
+    EXPECT_EQ(run.lines[Line(run, "profile.jpg")].width, 150);  // turned by its EXIF block
+    EXPECT_EQ(run.lines[Line(run, "profile.jpg")].height, 200);
+    EXPECT_EQ(run.lines[Line(run, "stray.jpg")].width, 267);
+    EXPECT_EQ(run.lines[Line(run, "stray.jpg")].height, 200);
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -78,9 +78,9 @@ public:
         // Long enough for others to start beside it when the budget allows.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         platform::CodecResult result = platform::CodecResult::kMade;
-        std::string head;
-        if (undecodable.count(path) || !fs_.ReadHead(path, 1 << 16, head) ||
-            index::ReadImageHeader(head).width != request.sourceWidth)
+        bool readable = false;
+        if (undecodable.count(path) ||
+            index::ReadImageHeaderOf(fs_, path, readable).width != request.sourceWidth || !readable)
             result = platform::CodecResult::kUndecodable;
         else if (systemFails.count(path))
             result = platform::CodecResult::kFailed;

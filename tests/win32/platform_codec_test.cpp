@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -12,6 +11,7 @@
 
 #include "index/image_header.h"
 #include "platform/win32/image_codec.h"
+#include "platform/win32/win32_platform.h"
 #include "win32/platform_test_util.h"
 
 // After windows.h (from the helpers): its basetsd.h and jconfig.h then agree on INT32.
@@ -274,14 +274,11 @@ void ExpectColour(const Decoded& image, int x, int y, std::vector<int> rgb, cons
         EXPECT_NEAR(actual[k], rgb[k], 24) << what << " at (" << x << "," << y << ") channel " << k;
 }
 
-// What the engine reads from the file's head for the request: its coefficients' bytes.
+// What the engine reads from the file's header for the request: its coefficients' bytes.
 uint64_t CoefficientBytes(const std::string& path) {
-    std::string head(index::kImageHeadBytes, '\0');
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    head.resize(std::fread(&head[0], 1, head.size(), f));
-    std::fclose(f);
-    return index::ReadImageHeader(head).jpegCoefficientBytes;
+    platform::win32::Win32FileSystem fs;
+    bool readable = false;
+    return index::ReadImageHeaderOf(fs, path, readable).jpegCoefficientBytes;
 }
 
 // A thumbnail made, and read back as a clean JPEG of the asked size.

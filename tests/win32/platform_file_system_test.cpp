@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <string>
 
 #include "platform/win32/win32_platform.h"
 #include "win32/platform_test_util.h"
@@ -452,6 +454,45 @@ TEST(Win32FileSystem, ReadsTheFirstBytesOfAFile) {
     EXPECT_EQ(bytes, "deep bytes");
     EXPECT_FALSE(fs.ReadHead(dir / "missing.jpg", 100, bytes));
     EXPECT_FALSE(fs.ReadHead(dir.path(), 100, bytes));  // a folder
+}
+
+TEST(Win32FileSystem, ReadsAnyRangeOfAFile) {
+    ScratchFolder dir;
+    std::string whole;
+    for (int i = 0; i < 300000; ++i) whole += static_cast<char>(i * 7 + i / 251);
+    ASSERT_TRUE(WriteBytes(dir / "big.jpg", whole));
+    ASSERT_TRUE(WriteBytes(dir / "empty.jpg", ""));
+    const std::string deep = PathOfLength(dir.path(), 300);
+    ASSERT_TRUE(MakeFolderWithFile(deep, "\xCE\xA9.jpg", "deep bytes"));
+
+    Win32FileSystem fs;
+    const struct {
+        std::string path;
+        uint64_t offset;
+        size_t maxBytes;
+        std::string expected;
+    } cases[] = {
+        {dir / "big.jpg", 150000, 5000, whole.substr(150000, 5000)},
+        {dir / "big.jpg", 1, 299999, whole.substr(1)},
+        {dir / "big.jpg", 299990, 4096, whole.substr(299990)},  // short at the end
+        {dir / "big.jpg", 300000, 10, ""},                      // at the end
+        {dir / "big.jpg", 300001, 10, ""},                      // past it
+        {dir / "big.jpg", (uint64_t(1) << 32) + 150000, 10, ""},
+        // Only what the file holds is taken, not what was asked for.
+        {dir / "big.jpg", 200000, SIZE_MAX, whole.substr(200000)},
+        {dir / "empty.jpg", 0, 10, ""},
+        {deep + "\\\xCE\xA9.jpg", 5, 100, "bytes"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = "left over";
+        EXPECT_TRUE(fs.ReadAt(c.path, c.offset, c.maxBytes, bytes)) << c.path << " " << c.offset;
+        EXPECT_EQ(bytes, c.expected) << c.path << " at " << c.offset;
+    }
+    for (const std::string& path : {dir / "missing.jpg", dir.path(), std::string("")}) {
+        std::string bytes = "left over";
+        EXPECT_FALSE(fs.ReadAt(path, 0, 10, bytes)) << path;
+        EXPECT_EQ(bytes, "") << path;
+    }
 }
 
 TEST(Win32FileSystem, CreatesAHiddenFolderAndRemovesFiles) {

@@ -265,6 +265,11 @@ std::unique_ptr<OutputFile> PosixFileSystem::CreateReplacing(const std::string& 
 }
 
 bool PosixFileSystem::ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) {
+    return ReadAt(path, 0, maxBytes, bytes);
+}
+
+bool PosixFileSystem::ReadAt(const std::string& path, uint64_t offset, size_t maxBytes,
+                             std::string& bytes) {
     bytes.clear();
     std::string host;
     if (!HostOf(drives_, path, host)) return false;
@@ -272,11 +277,13 @@ bool PosixFileSystem::ReadHead(const std::string& path, size_t maxBytes, std::st
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        bytes.resize(std::min<uint64_t>(maxBytes, static_cast<uint64_t>(st.st_size)));
+    const uint64_t size = ok ? static_cast<uint64_t>(st.st_size) : 0;
+    if (ok && offset < size) {
+        bytes.resize(static_cast<size_t>(std::min<uint64_t>(maxBytes, size - offset)));
         size_t got = 0;
         while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, &bytes[got], bytes.size() - got);
+            const ssize_t n =
+                ::pread(fd, &bytes[got], bytes.size() - got, static_cast<off_t>(offset + got));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) ok = false;
             if (n <= 0) break;

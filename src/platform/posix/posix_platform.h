@@ -34,6 +34,8 @@ public:
     uint32_t Attributes(const std::string& path) override;
     std::unique_ptr<OutputFile> CreateReplacing(const std::string& path) override;
     bool ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) override;
+    bool ReadAt(const std::string& path, uint64_t offset, size_t maxBytes,
+                std::string& bytes) override;
     // Hidden the way Wine keeps it: the DOS attribute in an extended attribute.
     bool CreateHiddenFolder(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;

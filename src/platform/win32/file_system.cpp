@@ -260,27 +260,40 @@ std::unique_ptr<OutputFile> Win32FileSystem::CreateReplacing(const std::string& 
     return nullptr;
 }
 
-bool Win32FileSystem::ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) {
+namespace {
+
+// Up to `maxBytes` from `offset`, opened with the access hint given.
+bool ReadRange(const std::string& path, uint64_t offset, size_t maxBytes, std::string& bytes,
+               DWORD hint) {
     bytes.clear();
     std::wstring w;
     if (!Utf8ToWide(path, w) || w.empty()) return false;
     QuietDriveErrors quiet;
-    // Others may keep reading and writing it meanwhile: only its first bytes are wanted.
+    // Others may keep reading and writing it meanwhile: only some of its bytes are wanted.
     HANDLE h = CreateFileW(SystemPath(w).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                           OPEN_EXISTING, hint, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size;
     bool ok = GetFileSizeEx(h, &size) != 0;
-    if (ok) {
-        const uint64_t want = static_cast<uint64_t>(size.QuadPart);
+    const uint64_t length = ok ? static_cast<uint64_t>(size.QuadPart) : 0;
+    if (ok && offset < length) {
+        const uint64_t want = length - offset;
         bytes.resize(static_cast<size_t>(want < maxBytes ? want : maxBytes));
         size_t got = 0;
         while (got < bytes.size()) {
             const DWORD chunk =
                 bytes.size() - got > 0x100000 ? 0x100000 : static_cast<DWORD>(bytes.size() - got);
+            // On a handle opened for plain reads the offset in OVERLAPPED is where the read
+            // starts, and the call still returns when it is done.
+            const uint64_t at = offset + got;
+            OVERLAPPED where = {};
+            where.Offset = static_cast<DWORD>(at);
+            where.OffsetHigh = static_cast<DWORD>(at >> 32);
             DWORD read = 0;
-            if (!ReadFile(h, &bytes[got], chunk, &read, nullptr)) ok = false;
+            // A file cut shorter meanwhile ends the read early, as at its end.
+            if (!ReadFile(h, &bytes[got], chunk, &read, &where))
+                ok = GetLastError() == ERROR_HANDLE_EOF;
             if (!ok || read == 0) break;
             got += read;
         }
@@ -289,6 +302,18 @@ bool Win32FileSystem::ReadHead(const std::string& path, size_t maxBytes, std::st
     CloseHandle(h);
     if (!ok) bytes.clear();
     return ok;
+}
+
+}  // namespace
+
+bool Win32FileSystem::ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) {
+    return ReadRange(path, 0, maxBytes, bytes, FILE_FLAG_SEQUENTIAL_SCAN);
+}
+
+bool Win32FileSystem::ReadAt(const std::string& path, uint64_t offset, size_t maxBytes,
+                             std::string& bytes) {
+    // A header walk hops from segment to segment: no read-ahead wanted.
+    return ReadRange(path, offset, maxBytes, bytes, FILE_FLAG_RANDOM_ACCESS);
 }
 
 bool Win32FileSystem::CreateHiddenFolder(const std::string& path) {

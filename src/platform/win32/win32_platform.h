@@ -31,6 +31,8 @@ public:
     // the directory cannot be written, or `path` is a directory or a read-only file.
     std::unique_ptr<OutputFile> CreateReplacing(const std::string& path) override;
     bool ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) override;
+    bool ReadAt(const std::string& path, uint64_t offset, size_t maxBytes,
+                std::string& bytes) override;
     bool CreateHiddenFolder(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
 };
