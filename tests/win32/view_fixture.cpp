@@ -1,5 +1,7 @@
 #include "win32/view_fixture.h"
 
+#include <commctrl.h>
+
 namespace corvane::testing {
 
 void ViewFixture::SetUp() {

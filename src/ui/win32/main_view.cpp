@@ -333,7 +333,7 @@ LRESULT MainView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR:
         // Controls ask their parent first: one answer covers the whole client area.
         if (LOWORD(lp) == HTCLIENT && SetPointerCursor()) return TRUE;
-        break;
+        return DefWindowProcW(hwnd_, msg, wp, lp);
     case WM_QUERYENDSESSION:
         return TRUE;  // nothing to ask: the settings are saved when the session really ends
     case WM_ENDSESSION:
