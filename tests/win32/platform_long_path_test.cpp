@@ -16,7 +16,6 @@ namespace corvane::testing {
 namespace {
 
 using platform::LocalTime;
-using platform::win32::kLongPathFrom;
 using platform::win32::Win32FileSystem;
 using platform::win32::Win32WorkingLocation;
 
@@ -75,6 +74,10 @@ UINT WINAPI HookGetDriveTypeW(LPCWSTR p) {
     Record("GetDriveTypeW", p);
     return Original<decltype(&GetDriveTypeW)>("GetDriveTypeW")(p);
 }
+BOOL WINAPI HookCreateDirectoryW(LPCWSTR p, LPSECURITY_ATTRIBUTES sa) {
+    Record("CreateDirectoryW", p);
+    return Original<decltype(&CreateDirectoryW)>("CreateDirectoryW")(p, sa);
+}
 DWORD WINAPI HookGetShortPathNameW(LPCWSTR p, LPWSTR out, DWORD n) {
     Record("GetShortPathNameW", p);
     return Original<decltype(&GetShortPathNameW)>("GetShortPathNameW")(p, out, n);
@@ -91,6 +94,7 @@ const std::map<std::string, void*>& Hooks() {
         {"SetCurrentDirectoryW", reinterpret_cast<void*>(&HookSetCurrentDirectoryW)},
         {"GetDriveTypeW", reinterpret_cast<void*>(&HookGetDriveTypeW)},
         {"GetShortPathNameW", reinterpret_cast<void*>(&HookGetShortPathNameW)},
+        {"CreateDirectoryW", reinterpret_cast<void*>(&HookCreateDirectoryW)},
     };
     return hooks;
 }
@@ -185,6 +189,11 @@ protected:
         }
         // A writer given up leaves nothing behind.
         fs.CreateReplacing(page).reset();
+        // The thumbnails' folder: a directory's path has 12 characters less before the limit.
+        const std::string thumbs = folder.back() == '\\' ? folder + "Corvane.thumbs"
+                                                         : folder + "\\Corvane.thumbs";
+        EXPECT_TRUE(fs.CreateHiddenFolder(thumbs)) << thumbs;
+        EXPECT_TRUE(fs.Attributes(thumbs) & FILE_ATTRIBUTE_DIRECTORY);
 
         Win32WorkingLocation location;  // starts on C:, in this program's directory
         const char drive = folder[0];
@@ -214,7 +223,7 @@ TEST_F(LongPaths, NoServiceHandsTheSystemALongPathWithoutTheLongForm) {
     for (size_t length : {200u, 240u, 250u, 259u, 260u, 300u, 1000u}) {
         std::string folder = PathOfLength(scratch.path(), length);
         ASSERT_EQ(folder.size(), length);
-        cases.push_back({folder, folder + "\\Corvane.htm", length >= kLongPathFrom});
+        cases.push_back({folder, folder + "\\Corvane.htm", length >= MAX_PATH - 12});
     }
     cases.push_back({"K:\\", "K:\\LongPaths" + id + ".htm", false});
 
@@ -233,13 +242,18 @@ TEST_F(LongPaths, NoServiceHandsTheSystemALongPathWithoutTheLongForm) {
             EXPECT_FALSE(call.path.size() >= MAX_PATH && !HasLongPrefix(call.path))
                 << call.function << " got " << call.path.size()
                 << " characters: " << Narrow(call.path);
+            // A directory is created by its plain path only below MAX_PATH - 12.
+            if (call.function == "CreateDirectoryW") {
+                EXPECT_FALSE(call.path.size() >= MAX_PATH - 12 && !HasLongPrefix(call.path))
+                    << call.path.size() << " characters: " << Narrow(call.path);
+            }
             // Not even the long form is entered from MAX_PATH - 1 on.
             if (call.function == "SetCurrentDirectoryW") {
                 EXPECT_LT(call.path.size(), MAX_PATH - 1u) << Narrow(call.path);
             }
             // Shorter paths stay as they were.
             if (HasLongPrefix(call.path)) {
-                EXPECT_GE(call.path.size(), 4 + kLongPathFrom) << Narrow(call.path);
+                EXPECT_GE(call.path.size(), 4 + MAX_PATH - 12) << Narrow(call.path);
             }
         }
         if (c.long_) {
@@ -250,6 +264,7 @@ TEST_F(LongPaths, NoServiceHandsTheSystemALongPathWithoutTheLongForm) {
         }
         if (c.folder == "K:\\") {
             DeleteFileW(L"K:\\a.gif");
+            RemoveDirectoryW(L"K:\\Corvane.thumbs");
             DeleteFileW(Widen(c.page).c_str());
         }
     }
