@@ -21,23 +21,30 @@ import numpy as np
 from PIL import Image, ImageDraw
 
 # The sizes of the two sets. "small" shrinks each file only as far as today's build still fails
-# on it (measured with bench/win32/hostile/run.sh).
+# on it, as bench/win32/hostile/run.sh measured it under wine64 (today: decoding through GDI+
+# for GIF and PNG, libjpeg-turbo without a scan limit for JPEG):
+#   - 600 GIF frames: a peak working set of 605 MiB, twice a bound of 300 MB (2,000: 1,941 MiB);
+#   - a 300 MiB zTXt: a peak of 625 MiB (500 MiB: 1,025 MiB);
+#   - 576 scans (a first scan at bit 8) of 4000x3000: 1.7 s of processor time against 0.2 s for
+#     the same picture as a baseline JPEG, and more scans than a limit of 500 would let through
+#     (704 of 8000x6000: 8.8 s);
+#   - files cut short and the metadata and stray-byte JPEGs fail at any size: smaller photos.
 SETS = {
     "full": {
         "gif_frames": 2000,           # frames of 1000x1000
         "ztxt_mb": 500,               # what the zTXt chunk inflates to
         "scan_top_bit": 10,           # 64 x 11 = 704 scans
-        "scans_size": (8000, 6000),
+        "scans_size": (8000, 6000),   # grey: 96 MiB of coefficients, within today's 128 MiB
         "cut_jpeg": (6028, 3391),
         "cut_png": (3000, 2000),
         "cut_gif": (2000, 1500),
         "photo": (3000, 2000),        # the other photos
-        "icc_kb": 300,
+        "icc_kb": 300,                # with the XMP packet, 359 KiB before the frame header
     },
     "small": {
         "gif_frames": 600,
         "ztxt_mb": 300,
-        "scan_top_bit": 8,            # 576 scans
+        "scan_top_bit": 8,            # 64 x 9 = 576 scans
         "scans_size": (4000, 3000),
         "cut_jpeg": (1600, 1200),
         "cut_png": (1200, 800),
@@ -536,6 +543,11 @@ def rows(size):
     gw, gh = s["cut_gif"]
     sw, sh = s["scans_size"]
     icc = s["icc_kb"] * 1024
+    scans_name = "jpeg-%d-scans.jpg" % scans
+
+    def scan_picture():
+        return photo(12, sw, sh, 0.0, 0.0).convert("L")
+
     return [
         ("gif-%d-frames.gif" % s["gif_frames"],
          "animated GIF, %d full frames of 1000x1000, each one colour" % s["gif_frames"],
@@ -544,11 +556,10 @@ def rows(size):
          "PNG 3000x2000 with a zTXt chunk before its pixels that inflates to %d MiB"
          % s["ztxt_mb"],
          lambda: ztxt_png(3000, 2000, s["ztxt_mb"], 11)),
-        ("jpeg-%d-scans.jpg" % scans,
+        (scans_name,
          "progressive grey JPEG %dx%d, %d valid scans (each coefficient a bit at a time)"
          % (sw, sh, scans),
-         lambda: many_scan_jpeg(np.asarray(photo(12, sw, sh, 0.0, 0.0).convert("L")), 90,
-                                s["scan_top_bit"])),
+         lambda: many_scan_jpeg(np.asarray(scan_picture()), 90, s["scan_top_bit"])),
         ("jpeg-metadata-%dkb.jpg" % ((60000 + icc) // 1024 + 1),
          "JPEG %dx%d with a 60,000-byte XMP packet and a %d KiB ICC profile before its frame "
          "header" % (w, h, s["icc_kb"]),
@@ -571,6 +582,8 @@ def rows(size):
          lambda: progressive(jpeg_bytes(photo(18, w, h)))),
         ("normal-photo.png", "normal PNG %dx%d" % (w, h), lambda: png_bytes(photo(19, w, h))),
         ("normal-photo.gif", "normal GIF %dx%d" % (w, h), lambda: gif_bytes(photo(20, w, h))),
+        ("normal-grey.jpg", "the picture of %s as a baseline JPEG" % scans_name,
+         lambda: jpeg_bytes(scan_picture(), 90)),
     ]
 
 
