@@ -14,6 +14,8 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       nasm dpkg-dev
       # the layout of the sources (scripts/check-format.sh)
       clang-format
+      # the hostile photo set (tests/tools/make-hostile.sh): jpegtran, numpy and PIL
+      libjpeg-turbo-progs python3-numpy python3-pil
       )
 missing=()
 for p in "${pkgs[@]}"; do
