@@ -20,6 +20,8 @@
 
 #include "e2e_support.h"
 
+#include <psapi.h>
+
 using namespace e2e;
 
 namespace {
@@ -63,10 +65,23 @@ PROCESS_INFORMATION StartCorvane(const std::wstring& arguments, DWORD flags = 0)
     return pi;
 }
 
-// Waits for a run started by StartCorvane to end and collects what it wrote.
-BatchRun FinishCorvane(PROCESS_INFORMATION pi) {
+// Waits for a run started by StartCorvane to end and collects what it wrote; with `peak`, the
+// process's peak working set, looked at every 10 ms while it runs.
+BatchRun FinishCorvane(PROCESS_INFORMATION pi, SIZE_T* peak = nullptr) {
     BatchRun run;
-    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
+    const DWORD limit = static_cast<DWORD>(Patient(120000));
+    const DWORD start = GetTickCount();
+    DWORD waited;
+    while ((waited = WaitForSingleObject(pi.hProcess, peak ? 10 : limit)) == WAIT_TIMEOUT &&
+           GetTickCount() - start < limit) {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters) &&
+            counters.PeakWorkingSetSize > *peak)
+            *peak = counters.PeakWorkingSetSize;
+    }
+    if (waited != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "corvane.exe did not end";
         TerminateProcess(pi.hProcess, 99);
         WaitForSingleObject(pi.hProcess, 5000);
     }
@@ -364,6 +379,80 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
         << second.out;
     EXPECT_EQ(written(L"W:\\photos\\Corvane.thumbs\\land.jpg.jpg"), before);
     EXPECT_EQ(ReadFileBytes(L"W:\\photos\\Corvane.htm"), page);
+}
+
+// The hostile set (tests/tools/make-hostile.sh --small), each file alone in its folder of H:.
+// No file may swell the run past the decoders' budget or stall it: a GIF of 600 full frames, a
+// PNG whose text chunk inflates to 300 MiB (both took over 600 MiB before their decoders were
+// bounded), a progressive JPEG of more scans than any encoder writes; headers found wherever
+// they lie; files cut short show what they hold.
+TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
+    enum Outcome { kThumbnail, kDamaged, kNotDecoded };
+    const struct {
+        const wchar_t* name;
+        Outcome outcome;
+    } rows[] = {
+        {L"gif-600-frames.gif", kThumbnail},
+        {L"png-ztxt-300mb.png", kThumbnail},
+        {L"jpeg-576-scans.jpg", kNotDecoded},
+        {L"jpeg-metadata-359kb.jpg", kThumbnail},
+        {L"jpeg-stray-byte.jpg", kThumbnail},
+        {L"jpeg-cut-30pct.jpg", kDamaged},
+        {L"png-cut-40pct.png", kDamaged},
+        {L"gif-cut-50pct.gif", kDamaged},
+        {L"jpeg-progressive-cut-1-scan.jpg", kDamaged},
+        {L"normal-progressive.jpg", kThumbnail},
+        {L"normal-photo.png", kThumbnail},
+        {L"normal-photo.gif", kThumbnail},
+    };
+    // The decoders' shared budget is 256 MiB; the program itself takes some 30.
+    const SIZE_T bound = SIZE_T{320} << 20;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Narrow(row.name));
+        const std::wstring name = row.name;
+        const std::wstring folder = L"H:\\" + name.substr(0, name.rfind(L'.'));
+        const std::wstring thumbs = folder + L"\\Corvane.thumbs";
+        for (const wchar_t* file : {L"failed.txt", L"records.txt"})
+            DeleteFileW((thumbs + L"\\" + file).c_str());
+        DeleteFileW((thumbs + L"\\" + name + L".jpg").c_str());
+        RemoveDirectoryW(thumbs.c_str());
+        DeleteFileW((folder + L"\\Corvane.htm").c_str());
+
+        SIZE_T peak = 0;
+        const BatchRun run = FinishCorvane(StartCorvane(L"/index /thumbs " + folder), &peak);
+        EXPECT_EQ(run.exitCode, 0u) << run.out;
+        EXPECT_LT(peak, bound) << (peak >> 20) << " MiB";
+        const wchar_t* counts =
+            row.outcome == kThumbnail ? L"1 thumbnail made, 0 kept, 0 not decoded"
+            : row.outcome == kDamaged ? L"1 thumbnail made (1 damaged), 0 kept, 0 not decoded"
+                                      : L"0 thumbnails made, 0 kept, 1 not decoded";
+        EXPECT_EQ(run.out.substr(0, run.out.find("\r\n") + 2),
+                  Oem(L"Wrote " + folder + L"\\Corvane.htm (1 image, " + counts + L")\r\n"));
+
+        // The page's line: around the thumbnail, or the image as it is.
+        const std::string page = ReadFileBytes(folder + L"\\Corvane.htm");
+        const std::string url = "file:///H|\\" + Narrow(folder.substr(3)) + "\\";
+        const std::string thumbLine = "<A HREF=\"" + url + Narrow(name) + "\"><IMG SRC= \"" + url +
+                                      "Corvane.thumbs\\" + Narrow(name) + ".jpg\"";
+        const std::string plainLine = "<IMG SRC= \"" + url + Narrow(name) + "\">";
+        if (row.outcome == kNotDecoded) {
+            EXPECT_NE(page.find(plainLine), std::string::npos) << page;
+            EXPECT_NE(ReadFileBytes(thumbs + L"\\failed.txt").find("\t" + Narrow(name) + "\r\n"),
+                      std::string::npos);
+        } else {
+            EXPECT_NE(page.find(thumbLine), std::string::npos) << page;
+            const std::string thumb = ReadFileBytes(thumbs + L"\\" + name + L".jpg");
+            EXPECT_EQ(thumb.substr(0, 2), "\xFF\xD8");
+        }
+
+        // A later run keeps what it made, a damaged photo's thumbnail too.
+        const BatchRun again = RunCorvane(L"/index /thumbs " + folder);
+        EXPECT_NE(again.out.find(row.outcome == kNotDecoded
+                                     ? "(1 image, 0 thumbnails made, 0 kept, 1 not decoded)"
+                                     : "(1 image, 0 thumbnails made, 1 kept, 0 not decoded)"),
+                  std::string::npos)
+            << again.out;
+    }
 }
 
 // Many folders of a few thousand long names each (made by run.sh), so that a run takes a while

@@ -149,8 +149,18 @@ pgmnoise 4000 3000 | pgmtoppm red 2>/dev/null | pnmtojpeg --quality=90 > "$fix/e
 for i in $(seq -w 1 119); do ln -f "$fix/e/slow/s000.jpg" "$fix/e/slow/s$i.jpg"; done
 printf 'earlier page\r\n' > "$fix/e/slow/Corvane.htm"
 
+# H: holds the hostile photo set (tests/tools/make-hostile.sh --small), each file alone in a
+# folder named after it, so that each run's peak memory is its own.
+"$(dirname "$0")/../tools/make-hostile.sh" --small "$e2e/hostile" >/dev/null
+rm -rf "$fix/h"
+while IFS=$'\t' read -r name _; do
+  mkdir -p "$fix/h/${name%.*}"
+  cp "$e2e/hostile/$name" "$fix/h/${name%.*}/$name"
+done < "$e2e/hostile/MANIFEST.txt"
+
 dos=$WINEPREFIX/dosdevices
 ln -sfn "$fix/e" "$dos/e:"
+ln -sfn "$fix/h" "$dos/h:"
 ln -sfn "$fix/d" "$dos/d:"
 ln -sfn "$fix/f" "$dos/f:"
 ln -sfn "$fix/no-medium" "$dos/n:"

@@ -594,7 +594,9 @@ TEST_F(Thumbnails, ProgressOnTheCallersThreadAndCancelBetweenPhotos) {
     EXPECT_EQ(run.outcome, ThumbnailRun::Outcome::kCancelled);
     EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}}));
     EXPECT_EQ(run.made, 2);
-    EXPECT_EQ(codec.stoppedCalls, 2);
+    // Every held photo that had begun was ended by the stop (one may not have begun at all).
+    EXPECT_GE(codec.stoppedCalls, 1);
+    EXPECT_EQ(static_cast<size_t>(codec.stoppedCalls), codec.CallCount() - 2);
     // The two made are kept; the stopped ones are not failures; no temporary file is left.
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
               (std::vector<std::string>{"p0.jpg.jpg", "p1.jpg.jpg", "records.txt"}));
