@@ -313,6 +313,7 @@ void RemoveThumbnailsAndPage(const std::wstring& folder) {
     const std::wstring thumbs = folder + L"\\Corvane.thumbs";
     for (const auto& [name, t] : Thumbnails(folder)) DeleteFileW((thumbs + L"\\" + name).c_str());
     DeleteFileW((thumbs + L"\\failed.txt").c_str());
+    DeleteFileW((thumbs + L"\\records.txt").c_str());
     RemoveDirectoryW(thumbs.c_str());
     DeleteFileW((folder + L"\\Corvane.htm").c_str());
 }
@@ -351,6 +352,40 @@ TEST_F(ReleaseSmoke, ThumbnailPagesAreTheTestBuildsWithTheShippedDecoders) {
     EXPECT_EQ(RunBatch(Env(L"CORVANE_EXE"), L"/index /thumbs " + kClear), 0u);
     EXPECT_EQ(ReadFileBytes(kClear + L"\\Corvane.htm"), pages[kClear]);
     EXPECT_EQ(Thumbnails(kClear), thumbnails[kClear]);
+}
+
+// The hostile photo set under the 32-bit release's decoders: each file comes out as it does in
+// the x86_64 test build (the same page, the same thumbnails, the same failed list), within its
+// 2 GB of address space.
+TEST_F(ReleaseSmoke, HostileFilesComeOutAsInTheTestBuild) {
+    const std::wstring root = L"E:\\hostile";
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((root + L"\\*").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<std::wstring> folders;
+    do {
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && fd.cFileName[0] != L'.')
+            folders.push_back(root + L"\\" + fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    ASSERT_GE(folders.size(), 10u);
+    for (const std::wstring& folder : folders) {
+        SCOPED_TRACE(Narrow(folder));
+        auto outcome = [&](const std::wstring& exe) {
+            RemoveThumbnailsAndPage(folder);
+            EXPECT_EQ(RunBatch(exe, L"/index /thumbs " + folder), 0u);
+            const std::string result = ReadFileBytes(folder + L"\\Corvane.htm") + "\n" +
+                                       ReadFileBytes(folder + L"\\Corvane.thumbs\\failed.txt");
+            auto thumbs = Thumbnails(folder);
+            RemoveThumbnailsAndPage(folder);
+            return std::make_pair(result, thumbs);
+        };
+        const auto reference = outcome(Env(L"CORVANE_REFERENCE_EXE"));
+        EXPECT_FALSE(reference.first.empty());
+        const auto release = outcome(Env(L"CORVANE_EXE"));
+        EXPECT_EQ(release.first, reference.first);
+        EXPECT_TRUE(release.second == reference.second);
+    }
 }
 
 }  // namespace
