@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -702,6 +703,57 @@ TEST_F(EndToEnd, AStoppedThumbnailRunKeepsTheEarlierPageAndLeavesNoTemporaryFile
     EXPECT_TRUE(RecorderCalls().empty());  // no page was opened
     EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), kSlow);
     EXPECT_EQ(ReadSetting(L"Settings", L"Thumbnails"), L"1");
+}
+
+// Esc while one photo is still being decoded: the decode ends at once instead of the window
+// waiting for it. Help answers within moments, every thumbnail finished behind the slow photo
+// is kept, the slow photo is no failure, and the next run makes only it.
+TEST_F(EndToEnd, EscWhileAPhotoIsDecodingAnswersAtOnceAndKeepsWhatIsFinished) {
+    const std::wstring folder = L"E:\\stall", thumbs = folder + L"\\Corvane.thumbs";
+    for (const std::wstring& name : NamesIn(thumbs)) DeleteFileW((thumbs + L"\\" + name).c_str());
+    RemoveDirectoryW(thumbs.c_str());
+    DeleteFileW((folder + L"\\Corvane.htm").c_str());
+    WriteSetting(L"Settings", L"Thumbnails", L"1");
+
+    Corvane app(folder);
+    const std::wstring caption = app.Caption();
+    const std::wstring counting = caption + L" - thumbnails ";
+    PostClick(app.Control(kCmdDisplay));
+    // The ten small photos are finished; the slow one is still being decoded.
+    ASSERT_TRUE(WaitFor([&] { return app.Caption() == counting + L"10 of 11"; }))
+        << Narrow(app.Caption());
+    const DWORD pressed = GetTickCount();
+    PressKey(app.Main(), VK_ESCAPE, false);
+    PressKey(app.Main(), VK_F1, false);
+    HWND help = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr; }, 3000));
+    const DWORD answered = GetTickCount() - pressed;
+    EXPECT_LT(answered, static_cast<DWORD>(Patient(3000)));
+    std::cout << "Esc and F1 to the help window: " << answered << " ms" << std::endl;
+    EXPECT_TRUE(WaitFor([&] { return app.Caption() == caption; })) << Narrow(app.Caption());
+    PostMessageW(help, WM_CLOSE, 0, 0);
+
+    std::vector<std::wstring> made = NamesIn(thumbs);
+    std::sort(made.begin(), made.end());
+    std::vector<std::wstring> expected;
+    for (int i = 1; i <= 10; ++i)
+        expected.push_back((i < 10 ? L"b0" : L"b") + std::to_wstring(i) + L".jpg.jpg");
+    expected.push_back(L"records.txt");
+    EXPECT_EQ(made, expected);
+    EXPECT_TRUE(ReadFileBytes(thumbs + L"\\failed.txt").empty());
+
+    // The next run makes only the photo the stop cut off.
+    PostClick(app.Control(kCmdDisplay));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::wstring now = app.Caption();
+        return now == counting + L"0 of 1" || now == counting + L"1 of 1" || now == caption;
+    })) << Narrow(app.Caption());
+    EXPECT_TRUE(WaitFor([&] { return RecorderCalls().size() == 1; }, 30000));
+    EXPECT_EQ(NamesIn(thumbs).size(), 12u);
+    EXPECT_NE(ReadFileBytes(folder + L"\\Corvane.htm").find("Corvane.thumbs\\a-slow.jpg.jpg"),
+              std::string::npos);
+    EXPECT_EQ(app.CloseWindow(), 0u);
 }
 
 }  // namespace
