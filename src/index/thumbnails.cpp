@@ -163,7 +163,6 @@ private:
     bool KeptAsCurrent(const ThumbnailJob& job, std::string& head);
     // One job's result, as the page and the lists are to show it.
     void Collect(ThumbnailJob& job);
-    // Every job the workers have finished and not yet handed over.
     // Every job the workers have finished and not yet handed over: how many. The caller is
     // asked after each, until it asks for a stop.
     size_t CollectFinished(ThumbnailWorkers& workers, std::vector<ThumbnailJob>& jobs, int waitMs);
@@ -200,10 +199,9 @@ private:
 void ThumbnailPass::ReadFolder() {
     // Thumbnails whose photo is gone from the folder (whatever the types listed) go; nothing
     // else in Corvane.thumbs is touched.
-    std::set<std::string>& present = present_;
     try {
         const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(dir_);
-        for (const platform::DirEntry& e : *entries) present.insert(platform::FoldText(e.name));
+        for (const platform::DirEntry& e : *entries) present_.insert(platform::FoldText(e.name));
         folderListed_ = true;
         for (const platform::DirEntry& e : fs_.ListDirectory(folder_)) {
             if (e.IsDirectory()) continue;
@@ -211,7 +209,7 @@ void ThumbnailPass::ReadFolder() {
                 recordListTime_ = TimeText(e.modified);
             if (e.name.size() <= 4 || !platform::EndsWithNoCase(e.name, ".jpg")) continue;
             const std::string photo = e.name.substr(0, e.name.size() - 4);
-            if (!present.count(platform::FoldText(photo))) {
+            if (!present_.count(platform::FoldText(photo))) {
                 if (fs_.RemoveFile(JoinPath(folder_, e.name))) ++run_.removed;
                 continue;
             }
