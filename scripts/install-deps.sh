@@ -9,8 +9,9 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       # the end-to-end suite checks a page in it (fonts-liberation has the Latin and Greek
       # letters of the captions)
       chromium
-      # libjpeg-turbo for the thumbnails, built from Debian's source package
-      # (scripts/build-libjpeg.sh): its SIMD code, and dpkg-source for apt-get source
+      # the thumbnail codec's libraries, built from Debian's source packages
+      # (scripts/build-codec-libs.sh): libjpeg-turbo's SIMD code, and dpkg-source for
+      # apt-get source
       nasm dpkg-dev
       # the layout of the sources (scripts/check-format.sh)
       clang-format
