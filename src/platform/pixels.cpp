@@ -69,11 +69,10 @@ void AreaScaler::AddRow(int y, const uint8_t* row) {
     AddAcross(y, across_.data());
 }
 
-void AreaScaler::AddFlatRows(int first, int last, uint8_t value) {
+void AreaScaler::AddRows(int first, int last, const uint8_t* row) {
     if (first >= last) return;
-    // A flat row filtered across, once: every row of the run adds the same.
-    std::vector<uint8_t> flat(size_t(sourceWidth_) * components_, value);
-    AddRow(first, flat.data());
+    // The row filtered across once: every row of the run adds the same.
+    AddRow(first, row);
     for (int y = first + 1; y < last; ++y) AddAcross(y, across_.data());
 }
 
@@ -104,11 +103,9 @@ Image AreaScaler::Result() const {
 
 uint64_t AreaScaler::Bytes(int sourceWidth, int width, int height, int components) {
     // The row spans; the columns' starts and weights (a target column covers at most two
-    // source columns more than its share); the flat row of AddFlatRows; one row across and the
-    // sums, as floats.
+    // source columns more than its share); one row across and the sums, as floats.
     return uint64_t(height) * sizeof(Span) + (uint64_t(width) * 2 + 1) * 4 +
            (uint64_t(sourceWidth) + uint64_t(width)) * 2 * sizeof(float) +
-           uint64_t(sourceWidth) * components +
            uint64_t(width) * components * sizeof(float) * (uint64_t(height) + 1) + 1024;
 }
 

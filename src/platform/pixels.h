@@ -27,8 +27,9 @@ public:
     AreaScaler(int sourceWidth, int sourceHeight, int width, int height, int components);
     // Source row `y`: sourceWidth * components bytes.
     void AddRow(int y, const uint8_t* row);
-    // Source rows `first` to `last` - 1, every component of every pixel `value`.
-    void AddFlatRows(int first, int last, uint8_t value);
+    // Source rows `first` to `last` - 1, each of them `row` (a damaged file's missing rows, the
+    // background around a small frame).
+    void AddRows(int first, int last, const uint8_t* row);
     // The target picture, from the rows given so far (a row never given counts as black).
     Image Result() const;
     // The bytes it holds while it works, for a decoder's memory bound.

@@ -146,7 +146,7 @@ TEST(PixelAreaScaler, RowsInAnyOrderAndFlatRowsAverageLikeTheWholePicture) {
     struct Case {
         const char* what;
         std::vector<int> order;  // rows given, in this order
-        int flatFrom;            // rows from here on given flat (kMissingGrey)
+        int greyFrom;            // rows from here on given as kMissingGrey
         std::vector<uint8_t> out;
     } cases[] = {
         {"top to bottom", {0, 1, 2, 3}, 4, {30, 160, 14, 45}},
@@ -159,19 +159,21 @@ TEST(PixelAreaScaler, RowsInAnyOrderAndFlatRowsAverageLikeTheWholePicture) {
     for (const Case& c : cases) {
         platform::AreaScaler scaler(4, 4, 2, 2, 1);
         for (int y : c.order) scaler.AddRow(y, rows[y].data());
-        scaler.AddFlatRows(c.flatFrom, 4, platform::kMissingGrey);
+        const std::vector<uint8_t> grey(4, platform::kMissingGrey);
+        scaler.AddRows(c.greyFrom, 4, grey.data());
         const Image out = scaler.Result();
         EXPECT_EQ(out.width, 2) << c.what;
         EXPECT_EQ(out.height, 2) << c.what;
         EXPECT_EQ(out.pixels, c.out) << c.what;
     }
-    // Stretched, flat rows too: each target row takes its share of the source rows it covers.
-    platform::AreaScaler stretch(1, 2, 1, 3, 3);
-    const uint8_t red[3] = {200, 0, 0};
+    // Stretched, a run of rows too: each target row takes its share of the source rows it
+    // covers (the second, a quarter of row 0 and half of row 1, out of three quarters).
+    platform::AreaScaler stretch(2, 3, 1, 4, 3);
+    const uint8_t red[6] = {200, 0, 0, 200, 0, 0}, grey[6] = {100, 100, 100, 100, 100, 100};
     stretch.AddRow(0, red);
-    stretch.AddFlatRows(1, 2, 100);
+    stretch.AddRows(1, 3, grey);
     EXPECT_EQ(stretch.Result().pixels,
-              std::vector<uint8_t>({200, 0, 0, 150, 50, 50, 100, 100, 100}));
+              std::vector<uint8_t>({200, 0, 0, 133, 67, 67, 100, 100, 100, 100, 100, 100}));
 }
 
 // What a transparent pixel shows on white: its colour weighted by its alpha, white for the rest.
