@@ -76,9 +76,14 @@ jpeg=$(tree libjpeg-turbo) png=$(tree libpng1.6) gif=$(tree giflib) zlib=$(tree 
 # libpng, giflib and zlib: the files the codec needs, compiled as they stand. None of the three
 # reads an environment variable; libjpeg-turbo is told not to (NO_GETENV), so that the codec
 # behaves the same whatever the user's environment.
+
+# libpng's configuration: the prebuilt one, less writing and the progressive reader, which the
+# codec does not use (and which would pull in zlib's deflate).
+mkdir -p "$work/small"
+grep -v -E '^#define PNG_(WRITE|SIMPLIFIED_WRITE|SAVE_INT_32|PROGRESSIVE_READ)' \
+  "$png/scripts/pnglibconf.h.prebuilt" > "$work/small/pnglibconf.h"
 # paths DIR FILE...: the files' paths in DIR, on one line.
 paths() { local dir=$1; shift; printf "$dir/%s " "$@"; }
-mkdir -p "$work/small"
 cat > "$work/small/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.20)
 project(corvane_codec_libs C)
@@ -88,7 +93,7 @@ target_include_directories(z PUBLIC $zlib)
 add_library(png STATIC
   $(paths "$png" png.c pngerror.c pngget.c pngmem.c pngread.c pngrio.c pngrtran.c \
       pngrutil.c pngset.c pngtrans.c))
-target_include_directories(png PUBLIC \${CMAKE_BINARY_DIR} $png)
+target_include_directories(png PUBLIC $work/small $png)
 target_link_libraries(png PUBLIC z)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   # SSE2 row filters: every x86_64 processor has SSE2; the 32-bit build keeps plain C for XP
@@ -96,7 +101,6 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   target_sources(png PRIVATE $png/intel/intel_init.c $png/intel/filter_sse2_intrinsics.c)
   target_compile_definitions(png PRIVATE PNG_INTEL_SSE)
 endif()
-configure_file($png/scripts/pnglibconf.h.prebuilt \${CMAKE_BINARY_DIR}/pnglibconf.h COPYONLY)
 add_library(gif STATIC
   $(paths "$gif" dgif_lib.c gif_err.c gifalloc.c openbsd-reallocarray.c))
 CMAKE
@@ -117,7 +121,7 @@ for arch in "${arches[@]}"; do
   # The static libraries and the public headers are all the program needs.
   cp "$work/jpeg-$arch/libjpeg.a" "$work/small-$arch"/lib{png,gif,z}.a "$dest/$arch/lib/"
   cp "$jpeg/jpeglib.h" "$jpeg/jmorecfg.h" "$jpeg/jerror.h" "$work/jpeg-$arch/jconfig.h" \
-     "$png/png.h" "$png/pngconf.h" "$work/small-$arch/pnglibconf.h" "$gif/gif_lib.h" \
+     "$png/png.h" "$png/pngconf.h" "$work/small/pnglibconf.h" "$gif/gif_lib.h" \
      "$zlib/zlib.h" "$zlib/zconf.h" "$dest/$arch/include/"
   printf '%s\n' "${jpeg##*/}" "${png##*/}" "${gif##*/}" "${zlib##*/}" > "$dest/$arch/.complete"
 done

@@ -13,6 +13,9 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       # (scripts/build-codec-libs.sh): libjpeg-turbo's SIMD code, and dpkg-source for
       # apt-get source
       nasm dpkg-dev
+      # the codec tests make their pictures with Debian's python3 and PIL
+      # (tests/win32/codec_fixtures.py)
+      python3 python3-pil
       # the layout of the sources (scripts/check-format.sh)
       clang-format
       )
