@@ -127,6 +127,10 @@ def main(folder):
         # RGBA at 16 bits: its alpha stripped to 8 bits too.
         "rgba16.png": png(quadrants((65535, 0, 0, 65535), (0, 65535, 0, 0), (0, 0, 65535, 65535),
                                     (0, 0, 0, 32896)), 6, depth=16),
+        # The same, interlaced: libpng's widest rows.
+        "rgba16-interlaced.png": png(quadrants((65535, 0, 0, 65535), (0, 65535, 0, 0),
+                                               (0, 0, 65535, 65535), (0, 0, 0, 32896)), 6,
+                                     depth=16, interlaced=True),
         # Black, white / dark grey (1 of 3), light grey (2 of 3) at 2 bits.
         "grey2.png": png(quadrants((0,), (3,), (1,), (2,)), 0, depth=2),
         "interlaced.png": png(q, 2, interlaced=True),

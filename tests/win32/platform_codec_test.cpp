@@ -590,6 +590,7 @@ TEST(ImageCodec, EachKindOfPngAndGifShowsItsPixelsOnWhite) {
         {"grey-alpha.png", black, white, {100, 100, 100}, {127, 127, 127}},
         {"rgb16.png", red, green, blue, white},
         {"rgba16.png", red, white, blue, {127, 127, 127}},
+        {"rgba16-interlaced.png", red, white, blue, {127, 127, 127}},
         {"grey2.png", black, white, {85, 85, 85}, {170, 170, 170}},
         {"interlaced.png", red, green, blue, white},
         {"quadrants.gif", red, green, blue, white},
