@@ -9,9 +9,13 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       # the end-to-end suite checks a page in it (fonts-liberation has the Latin and Greek
       # letters of the captions)
       chromium
-      # libjpeg-turbo for the thumbnails, built from Debian's source package
-      # (scripts/build-libjpeg.sh): its SIMD code, and dpkg-source for apt-get source
+      # the thumbnail codec's libraries, built from Debian's source packages
+      # (scripts/build-codec-libs.sh): libjpeg-turbo's SIMD code, and dpkg-source for
+      # apt-get source
       nasm dpkg-dev
+      # the codec tests make their pictures with Debian's python3 and PIL
+      # (tests/win32/codec_fixtures.py)
+      python3 python3-pil
       # the layout of the sources (scripts/check-format.sh)
       clang-format
       # the hostile photo set (tests/tools/make-hostile.sh): jpegtran, numpy and PIL

@@ -1,6 +1,6 @@
 // Making a thumbnail: decoding a photo, scaling it, turning it the right way up and encoding the
-// result as a JPEG, in memory. Decoding is the platform's (Win32: libjpeg-turbo for JPEG, GDI+
-// loaded at run time for PNG and GIF; tests: a fake). Everything else about thumbnails (which to
+// result as a JPEG, in memory. Decoding is the platform's (Win32: libjpeg-turbo, libpng and
+// giflib, linked in; tests: a fake). Everything else about thumbnails (which to
 // make, their names, sizes and records, the files, the page) is the engine's.
 #pragma once
 

@@ -9,71 +9,119 @@
 
 namespace corvane::platform {
 
-namespace {
+AreaScaler::AreaScaler(int sourceWidth, int sourceHeight, int width, int height, int components)
+    : sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      width_(width),
+      height_(height),
+      components_(components),
+      rowSpans_(Spans(sourceHeight, height)),
+      across_(size_t(width) * components),
+      sums_(size_t(width) * height * components) {
+    // The columns' weights, worked out once for every row.
+    const std::vector<Span> columns = Spans(sourceWidth, width);
+    columnFirst_.reserve(width);
+    columnWeightStart_.reserve(size_t(width) + 1);
+    for (const Span& s : columns) {
+        columnFirst_.push_back(s.first);
+        columnWeightStart_.push_back(uint32_t(columnWeights_.size()));
+        for (int j = s.first; j <= s.last; ++j) columnWeights_.push_back(Weight(s, j));
+    }
+    columnWeightStart_.push_back(uint32_t(columnWeights_.size()));
+}
 
-// For each target pixel along one axis, the source pixels it covers and by how much (the area
-// average: a source pixel half inside the target pixel counts half).
-struct Span {
-    int first = 0;
-    std::vector<float> weights;
-};
-
-std::vector<Span> AreaSpans(int source, int target) {
+std::vector<AreaScaler::Span> AreaScaler::Spans(int source, int target) {
     std::vector<Span> spans(target);
     const double step = double(source) / target;
     for (int i = 0; i < target; ++i) {
-        double lo = i * step, hi = std::min(double(source), (i + 1) * step);
-        int first = std::min(source - 1, int(std::floor(lo)));
-        int last = std::max(first, std::min(source - 1, int(std::ceil(hi)) - 1));
-        spans[i].first = first;
-        double total = 0;
-        for (int j = first; j <= last; ++j) {
-            double w = std::min(hi, j + 1.0) - std::max(lo, double(j));
-            if (w < 0) w = 0;
-            spans[i].weights.push_back(float(w));
-            total += w;
+        Span& s = spans[i];
+        s.lo = i * step;
+        s.hi = std::min(double(source), (i + 1) * step);
+        s.first = std::min(source - 1, int(std::floor(s.lo)));
+        s.last = std::max(s.first, std::min(source - 1, int(std::ceil(s.hi)) - 1));
+        for (int j = s.first; j <= s.last; ++j) {
+            double w = std::min(s.hi, j + 1.0) - std::max(s.lo, double(j));
+            if (w > 0) s.total += w;
         }
-        for (float& w : spans[i].weights) w = total > 0 ? float(w / total) : 1.0f;
     }
     return spans;
 }
 
-}  // namespace
+// Source pixel j's share of the target pixel: the part of it inside the span, over the span.
+float AreaScaler::Weight(const Span& span, int j) {
+    double w = std::min(span.hi, j + 1.0) - std::max(span.lo, double(j));
+    if (w < 0) w = 0;
+    return span.total > 0 ? float(w / span.total) : 1.0f;
+}
+
+void AreaScaler::AddRow(int y, const uint8_t* row) {
+    const int c = components_;
+    for (int x = 0; x < width_; ++x) {
+        const uint8_t* in = row + size_t(columnFirst_[x]) * c;
+        const float* w = &columnWeights_[columnWeightStart_[x]];
+        const uint32_t n = columnWeightStart_[x + 1] - columnWeightStart_[x];
+        for (int k = 0; k < c; ++k) {
+            float sum = 0;
+            for (uint32_t j = 0; j < n; ++j) sum += w[j] * in[j * c + k];
+            across_[size_t(x) * c + k] = sum;
+        }
+    }
+    AddAcross(y, across_.data());
+}
+
+void AreaScaler::AddRows(int first, int last, const uint8_t* row) {
+    if (first >= last) return;
+    // The row filtered across once: every row of the run adds the same.
+    AddRow(first, row);
+    for (int y = first + 1; y < last; ++y) AddAcross(y, across_.data());
+}
+
+// Adds a row filtered across to the target rows whose spans cover it.
+void AreaScaler::AddAcross(int y, const float* across) {
+    if (y < 0 || y >= sourceHeight_) return;
+    const size_t stride = size_t(width_) * components_;
+    // The spans' last rows rise with the target row: the first span that reaches y.
+    auto it = std::lower_bound(rowSpans_.begin(), rowSpans_.end(), y,
+                               [](const Span& s, int row) { return s.last < row; });
+    for (; it != rowSpans_.end() && it->first <= y; ++it) {
+        const float w = Weight(*it, y);
+        float* sums = &sums_[size_t(it - rowSpans_.begin()) * stride];
+        for (size_t i = 0; i < stride; ++i) sums[i] += w * across[i];
+    }
+}
+
+Image AreaScaler::Result() const {
+    Image result;
+    result.width = width_;
+    result.height = height_;
+    result.components = components_;
+    result.pixels.resize(sums_.size());
+    for (size_t i = 0; i < sums_.size(); ++i)
+        result.pixels[i] = uint8_t(std::clamp(sums_[i] + 0.5f, 0.0f, 255.0f));
+    return result;
+}
+
+uint64_t AreaScaler::Bytes(int sourceWidth, int width, int height, int components) {
+    // The row spans; the columns' starts and weights (a target column covers at most two
+    // source columns more than its share); one row across and the sums, as floats.
+    return uint64_t(height) * sizeof(Span) + (uint64_t(width) * 2 + 1) * 4 +
+           (uint64_t(sourceWidth) + uint64_t(width)) * 2 * sizeof(float) +
+           uint64_t(width) * components * sizeof(float) * (uint64_t(height) + 1) + 1024;
+}
 
 Image BoxFilter(const Image& in, int width, int height) {
-    const int c = in.components;
-    const std::vector<Span> xs = AreaSpans(in.width, width), ys = AreaSpans(in.height, height);
-    // Rows first: every source row once across, then down.
-    std::vector<float> across(size_t(in.height) * width * c);
-    for (int y = 0; y < in.height; ++y) {
-        const uint8_t* row = &in.pixels[size_t(y) * in.width * c];
-        float* out = &across[size_t(y) * width * c];
-        for (int x = 0; x < width; ++x) {
-            const Span& s = xs[x];
-            for (int k = 0; k < c; ++k) {
-                float sum = 0;
-                for (size_t j = 0; j < s.weights.size(); ++j)
-                    sum += s.weights[j] * row[(s.first + j) * c + k];
-                out[x * c + k] = sum;
-            }
-        }
+    AreaScaler scaler(in.width, in.height, width, height, in.components);
+    const size_t stride = size_t(in.width) * in.components;
+    for (int y = 0; y < in.height; ++y) scaler.AddRow(y, &in.pixels[y * stride]);
+    return scaler.Result();
+}
+
+void OverWhite(const uint8_t* in, int width, int colours, uint8_t* out) {
+    for (int x = 0; x < width; ++x, in += colours + 1, out += colours) {
+        const int alpha = in[colours];
+        for (int k = 0; k < colours; ++k)
+            out[k] = uint8_t((in[k] * alpha + 255 * (255 - alpha) + 127) / 255);
     }
-    Image result;
-    result.width = width;
-    result.height = height;
-    result.components = c;
-    result.pixels.resize(size_t(width) * height * c);
-    for (int y = 0; y < height; ++y) {
-        const Span& s = ys[y];
-        uint8_t* out = &result.pixels[size_t(y) * width * c];
-        for (int i = 0; i < width * c; ++i) {
-            float sum = 0;
-            for (size_t j = 0; j < s.weights.size(); ++j)
-                sum += s.weights[j] * across[(s.first + j) * size_t(width) * c + i];
-            out[i] = uint8_t(std::clamp(sum + 0.5f, 0.0f, 255.0f));
-        }
-    }
-    return result;
 }
 
 Image Turn(const Image& in, int orientation) {

@@ -135,5 +135,72 @@ TEST(PixelBoxFilter, AFlatPictureStaysFlatAtAnySize) {
     }
 }
 
+// Rows given one at a time, in the order a decoder has them (an interlaced GIF's passes, a
+// damaged file's rows then grey for the rest), give the averages of the whole picture.
+TEST(PixelAreaScaler, RowsInAnyOrderAndFlatRowsAverageLikeTheWholePicture) {
+    // 4x4 grey picture, rows 0 to 3: halves of it fall into each of the 2x2 target pixels.
+    const std::vector<std::vector<uint8_t>> rows = {{0, 40, 100, 200},
+                                                    {20, 60, 120, 220},
+                                                    {8, 8, 30, 30},
+                                                    {16, 24, 50, 70}};
+    struct Case {
+        const char* what;
+        std::vector<int> order;  // rows given, in this order
+        int greyFrom;            // rows from here on given as kMissingGrey
+        std::vector<uint8_t> out;
+    } cases[] = {
+        {"top to bottom", {0, 1, 2, 3}, 4, {30, 160, 14, 45}},
+        {"interlaced order", {0, 2, 1, 3}, 4, {30, 160, 14, 45}},
+        {"bottom to top", {3, 2, 1, 0}, 4, {30, 160, 14, 45}},
+        {"cut after two rows: the rest grey", {0, 1}, 2, {30, 160, 128, 128}},
+        {"cut after one row: half of the first target row grey", {0}, 1, {74, 139, 128, 128}},
+        {"nothing but grey", {}, 0, {128, 128, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        platform::AreaScaler scaler(4, 4, 2, 2, 1);
+        for (int y : c.order) scaler.AddRow(y, rows[y].data());
+        const std::vector<uint8_t> grey(4, platform::kMissingGrey);
+        scaler.AddRows(c.greyFrom, 4, grey.data());
+        const Image out = scaler.Result();
+        EXPECT_EQ(out.width, 2) << c.what;
+        EXPECT_EQ(out.height, 2) << c.what;
+        EXPECT_EQ(out.pixels, c.out) << c.what;
+    }
+    // Stretched, a run of rows too: each target row takes its share of the source rows it
+    // covers (the second, a quarter of row 0 and half of row 1, out of three quarters).
+    platform::AreaScaler stretch(2, 3, 1, 4, 3);
+    const uint8_t red[6] = {200, 0, 0, 200, 0, 0}, grey[6] = {100, 100, 100, 100, 100, 100};
+    stretch.AddRow(0, red);
+    stretch.AddRows(1, 3, grey);
+    EXPECT_EQ(stretch.Result().pixels,
+              std::vector<uint8_t>({200, 0, 0, 133, 67, 67, 100, 100, 100, 100, 100, 100}));
+}
+
+// What a transparent pixel shows on white: its colour weighted by its alpha, white for the rest.
+TEST(PixelOverWhite, AlphaMixesTheColourWithWhite) {
+    struct Case {
+        const char* what;
+        int colours;
+        std::vector<uint8_t> in, out;
+    } cases[] = {
+        {"opaque keeps its colour", 3, {10, 20, 30, 255}, {10, 20, 30}},
+        {"transparent is white whatever its colour", 3, {10, 20, 30, 0}, {255, 255, 255}},
+        {"half: halfway to white, rounded", 3, {0, 100, 255, 128}, {127, 177, 255}},
+        {"grey and alpha", 1, {0, 255, 0, 0, 60, 51}, {0, 255, 216}},
+        {"several pixels in a row", 3, {255, 0, 0, 255, 0, 0, 0, 1}, {255, 0, 0, 254, 254, 254}},
+    };
+    for (const Case& c : cases) {
+        const int width = int(c.in.size()) / (c.colours + 1);
+        std::vector<uint8_t> out(size_t(width) * c.colours);
+        platform::OverWhite(c.in.data(), width, c.colours, out.data());
+        EXPECT_EQ(out, c.out) << c.what;
+        // In place, as the decoders use it.
+        std::vector<uint8_t> row = c.in;
+        platform::OverWhite(row.data(), width, c.colours, row.data());
+        row.resize(out.size());
+        EXPECT_EQ(row, c.out) << c.what << ", in place";
+    }
+}
+
 }  // namespace
 }  // namespace corvane::testing

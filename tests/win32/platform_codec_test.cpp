@@ -1,8 +1,10 @@
-// Win32ImageCodec on real files: photos and pictures made by netpbm (through Linux, from the
-// test itself), every thumbnail decoded back with libjpeg and looked at.
+// Win32ImageCodec on real files: photos and pictures made by netpbm and by codec_fixtures.py
+// (through Linux, from the test itself), every thumbnail decoded back with libjpeg and looked at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -143,6 +145,99 @@ struct CmykWriter {
     }
 };
 
+// The same picture as `jpeg` (three components), rewritten progressive with `scans` scans: the
+// DC coefficients in one, then the AC coefficients of each component, one coefficient a scan,
+// the luminance first; the bands left over when the scans run out go into a last scan for each
+// component. Any count from 4 to 190 is a valid file.
+struct ScanWriter {
+    TestErrors errors;
+    jpeg_decompress_struct in{};
+    jpeg_compress_struct out{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<jpeg_scan_info> script;
+
+    __attribute__((noinline)) void Run(const std::string& jpeg, int scans) {
+        jpeg_create_decompress(&in);
+        jpeg_create_compress(&out);
+        jpeg_mem_src(&in, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                     (unsigned long)jpeg.size());
+        jpeg_read_header(&in, TRUE);
+        jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+        jpeg_mem_dest(&out, &buffer, &size);
+        jpeg_copy_critical_parameters(&in, &out);
+        jpeg_scan_info dc{};
+        dc.comps_in_scan = 3;
+        for (int c = 0; c < 3; ++c) dc.component_index[c] = c;
+        dc.Ss = dc.Se = 0;
+        script.push_back(dc);
+        for (int c = 0; c < 3; ++c) {
+            // Single coefficients while there are scans to spare for them, then the rest.
+            int k = 1;
+            for (; k < 63 && int(script.size()) < scans - (3 - c); ++k) {
+                jpeg_scan_info ac{};
+                ac.comps_in_scan = 1;
+                ac.component_index[0] = c;
+                ac.Ss = ac.Se = k;
+                script.push_back(ac);
+            }
+            jpeg_scan_info rest{};
+            rest.comps_in_scan = 1;
+            rest.component_index[0] = c;
+            rest.Ss = k;
+            rest.Se = 63;
+            script.push_back(rest);
+        }
+        out.scan_info = script.data();
+        out.num_scans = int(script.size());
+        jpeg_write_coefficients(&out, coefficients);
+        jpeg_finish_compress(&out);
+        jpeg_finish_decompress(&in);
+    }
+
+    std::string Write(const std::string& jpeg, int scans) {
+        jpeg_std_error(&errors.mgr);
+        errors.mgr.error_exit = TestErrorExit;
+        in.err = out.err = &errors.mgr;
+        std::string bytes;
+        if (!__builtin_setjmp(errors.jump)) {
+            Run(jpeg, scans);
+            bytes.assign(reinterpret_cast<const char*>(buffer), size);
+        }
+        jpeg_destroy_compress(&out);
+        jpeg_destroy_decompress(&in);
+        std::free(buffer);
+        EXPECT_EQ(scans, int(script.size()));
+        return bytes;
+    }
+};
+
+// Where the n-th (from 0) image descriptor of a GIF starts, walking its blocks; npos when it has
+// fewer images.
+size_t GifImageAt(const std::string& gif, int n) {
+    auto byte = [&](size_t i) { return i < gif.size() ? uint8_t(gif[i]) : 0; };
+    size_t i = 13;
+    if (byte(10) & 0x80) i += 3u << ((byte(10) & 7) + 1);
+    auto skipBlocks = [&](size_t at) {
+        while (at < gif.size() && byte(at) != 0) at += 1 + byte(at);
+        return at + 1;
+    };
+    while (i < gif.size()) {
+        if (byte(i) == 0x21) {
+            i = skipBlocks(i + 2);
+        } else if (byte(i) == 0x2C) {
+            if (n-- == 0) return i;
+            const uint8_t packed = byte(i + 9);
+            i += 10;
+            if (packed & 0x80) i += 3u << ((packed & 7) + 1);
+            i = skipBlocks(i + 1);  // past the LZW code size
+        } else {
+            break;
+        }
+    }
+    return std::string::npos;
+}
+
 // --- fixtures ----------------------------------------------------------------------------
 
 // The pictures, made on first use in one scratch folder per test process.
@@ -225,11 +320,37 @@ public:
                 // The system's GIF reader sees both frames.
                 EXPECT_EQ(0, RunShell("giftopnm --image=2 '" + UnixPath(folder_ / name) +
                                       "' > /dev/null 2>&1"));
+            } else if (name == "animated-corrupt.gif") {
+                // Everything after the first image is garbage: a reader that went on to the
+                // next frame would fail.
+                std::string gif = Bytes("animated.gif");
+                const size_t second = GifImageAt(gif, 1);
+                EXPECT_NE(std::string::npos, second);
+                uint32_t seed = 7;
+                for (size_t i = second; i < gif.size(); ++i)
+                    gif[i] = char((seed = seed * 1103515245 + 12345) >> 24);
+                EXPECT_TRUE(WriteBytes(folder_ / name, gif));
+            } else if (name == "offset.gif") {
+                // The quadrants on a 400x300 screen, from (100, 100) on.
+                std::string gif = Bytes("quadrants.gif");
+                const size_t image = GifImageAt(gif, 0);
+                EXPECT_NE(std::string::npos, image);
+                gif.replace(6, 4, std::string("\x90\x01\x2C\x01", 4));
+                gif.replace(image + 1, 4, std::string("\x64\x00\x64\x00", 4));
+                EXPECT_TRUE(WriteBytes(folder_ / name, gif));
             } else if (name == "cmyk-red.jpg") {
                 const uint8_t red[4] = {255, 0, 0, 255};  // inverted: no cyan, full magenta, yellow
                 EXPECT_TRUE(WriteBytes(folder_ / name, CmykWriter().Write(320, 240, red)));
             } else {
-                ADD_FAILURE() << "no recipe for " << name;
+                // The rest are codec_fixtures.py's, all made at once.
+                if (!scripted_) {
+                    EXPECT_EQ(0, RunShell("/usr/bin/python3 '" CORVANE_CODEC_FIXTURES "' '" +
+                                          UnixPath(folder_.path()) + "'"))
+                        << "could not make the pictures of codec_fixtures.py";
+                    scripted_ = true;
+                }
+                std::string bytes;
+                EXPECT_TRUE(ReadBytes(folder_ / name, bytes)) << "no recipe for " << name;
             }
             made_.insert(name);
         }
@@ -253,6 +374,7 @@ public:
 private:
     ScratchFolder folder_;
     std::set<std::string> made_;
+    bool scripted_ = false;
 };
 
 ThumbnailRequest Request(ImageFormat format, int sourceWidth, int sourceHeight, int width,
@@ -274,6 +396,24 @@ void ExpectColour(const Decoded& image, int x, int y, std::vector<int> rgb, cons
         EXPECT_NEAR(actual[k], rgb[k], 24) << what << " at (" << x << "," << y << ") channel " << k;
 }
 
+// The average colour of the thumbnail's pixels x0 <= x < x1, y0 <= y < y1.
+std::vector<int> Mean(const Decoded& image, int x0, int y0, int x1, int y1) {
+    std::vector<long> sum(3, 0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int k = 0; k < 3; ++k) sum[k] += image.At(x, y)[k];
+    const long n = long(x1 - x0) * (y1 - y0);
+    return {int(sum[0] / n), int(sum[1] / n), int(sum[2] / n)};
+}
+
+void ExpectMean(const Decoded& image, int x0, int y0, int x1, int y1, std::vector<int> rgb,
+                const char* what) {
+    std::vector<int> actual = Mean(image, x0, y0, x1, y1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(actual[k], rgb[k], 16)
+            << what << " in (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") channel " << k;
+}
+
 // What the engine reads from the file's header for the request: its coefficients' bytes.
 uint64_t CoefficientBytes(const std::string& path) {
     platform::win32::Win32FileSystem fs;
@@ -281,18 +421,42 @@ uint64_t CoefficientBytes(const std::string& path) {
     return index::ReadImageHeaderOf(fs, path, readable).jpegCoefficientBytes;
 }
 
-// A thumbnail made, and read back as a clean JPEG of the asked size.
-Decoded Make(const std::string& path, const ThumbnailRequest& request) {
+// A thumbnail made (or made of a damaged file), and read back as a clean JPEG of the asked size.
+Decoded Make(const std::string& path, const ThumbnailRequest& request,
+             CodecResult expected = CodecResult::kMade) {
     Win32ImageCodec codec;
     std::string jpeg;
     Decoded decoded;
-    EXPECT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, request, jpeg)) << path;
+    EXPECT_EQ(expected, codec.MakeThumbnail(path, request, jpeg)) << path;
     EXPECT_TRUE(DecodeJpeg(jpeg, decoded)) << path << ": the thumbnail is no valid JPEG";
     EXPECT_EQ(request.width, decoded.width) << path;
     EXPECT_EQ(request.height, decoded.height) << path;
     EXPECT_EQ(request.comment, decoded.comment) << path;
     EXPECT_FALSE(decoded.progressive);
     return decoded;
+}
+
+// Peak working set of this process, read through whichever DLL exports it.
+size_t PeakWorkingSet() {
+    struct Counters {
+        DWORD cb;
+        DWORD PageFaultCount;
+        SIZE_T PeakWorkingSetSize, WorkingSetSize, QuotaPeakPagedPoolUsage, QuotaPagedPoolUsage,
+            QuotaPeakNonPagedPoolUsage, QuotaNonPagedPoolUsage, PagefileUsage, PeakPagefileUsage;
+    };
+    using Fn = BOOL(WINAPI*)(HANDLE, Counters*, DWORD);
+    Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
+    if (!fn) {
+        HMODULE psapi = LoadLibraryW(L"psapi.dll");
+        if (psapi)
+            fn = reinterpret_cast<Fn>(
+                reinterpret_cast<void*>(GetProcAddress(psapi, "GetProcessMemoryInfo")));
+    }
+    Counters counters{};
+    counters.cb = sizeof counters;
+    if (!fn || !fn(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return counters.PeakWorkingSetSize;
 }
 
 // --- the tests ---------------------------------------------------------------------------
@@ -409,6 +573,180 @@ TEST(ImageCodec, AGifAndTheFirstFrameOfAnAnimatedGif) {
     ExpectColour(turned, 50, 75, {0, 255, 0}, "centre");
 }
 
+// Every kind of PNG pixel and every way a GIF places its first image, on white: the four
+// quadrants of each picture, at their centres.
+TEST(ImageCodec, EachKindOfPngAndGifShowsItsPixelsOnWhite) {
+    const std::vector<int> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255},
+        black{0, 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<int> topLeft, topRight, bottomLeft, bottomRight;
+    } cases[] = {
+        {"rgb8.png", red, green, blue, white},
+        {"palette-trns.png", red, green, blue, white},  // the transparent index
+        // Opaque black, transparent / opaque grey 100, black at half alpha.
+        {"grey-alpha.png", black, white, {100, 100, 100}, {127, 127, 127}},
+        {"rgb16.png", red, green, blue, white},
+        {"rgba16.png", red, white, blue, {127, 127, 127}},
+        {"rgba16-interlaced.png", red, white, blue, {127, 127, 127}},
+        {"grey2.png", black, white, {85, 85, 85}, {170, 170, 170}},
+        {"interlaced.png", red, green, blue, white},
+        {"quadrants.gif", red, green, blue, white},
+        {"interlaced.gif", red, green, blue, white},
+        {"transparent.gif", white, green, blue, red},
+        // The first frame, whatever follows it.
+        {"animated.gif", red, green, blue, white},
+        {"animated-corrupt.gif", red, green, blue, white},
+    };
+    Fixtures& f = Fixtures::Get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageFormat format = std::string(c.name).find(".png") != std::string::npos
+                                       ? ImageFormat::kPng
+                                       : ImageFormat::kGif;
+        Decoded thumb = Make(f.Path(c.name), Request(format, 300, 200, 150, 100));
+        ExpectMean(thumb, 10, 10, 65, 40, c.topLeft, "top left");
+        ExpectMean(thumb, 85, 10, 140, 40, c.topRight, "top right");
+        ExpectMean(thumb, 10, 60, 65, 90, c.bottomLeft, "bottom left");
+        ExpectMean(thumb, 85, 60, 140, 90, c.bottomRight, "bottom right");
+    }
+    // A first image smaller than the screen, placed at (100, 100) of 400x300: the rest of the
+    // screen is white.
+    Decoded offset = Make(f.Path("offset.gif"), Request(ImageFormat::kGif, 400, 300, 200, 150));
+    ExpectMean(offset, 0, 0, 200, 45, white, "above the image");
+    ExpectMean(offset, 0, 0, 45, 150, white, "left of the image");
+    ExpectMean(offset, 55, 55, 120, 95, red, "the image's top left");
+    ExpectMean(offset, 130, 105, 200, 150, white, "the image's bottom right");
+    ExpectMean(offset, 55, 105, 120, 150, blue, "the image's bottom left");
+}
+
+// A zTXt chunk that would inflate to 256 MB is skipped unread: the picture decodes, and the
+// peak working set barely moves.
+TEST(ImageCodec, APngsCompressedTextIsNeverInflated) {
+    Fixtures& f = Fixtures::Get();
+    Make(f.Path("rgb8.png"), Request(ImageFormat::kPng, 300, 200, 150, 100));
+    const size_t before = PeakWorkingSet();
+    ASSERT_GT(before, 0u);
+    Decoded thumb = Make(f.Path("ztxt.png"), Request(ImageFormat::kPng, 300, 200, 150, 100));
+    ExpectMean(thumb, 10, 10, 65, 40, {255, 0, 0}, "top left");
+    ExpectMean(thumb, 85, 60, 140, 90, {255, 255, 255}, "bottom right");
+    EXPECT_LT(PeakWorkingSet(), before + (16u << 20));
+}
+
+// A file cut short shows the rows it holds, and mid-grey below them. Interlaced files show the
+// passes that arrived; a progressive JPEG cut after its first scan shows that scan's picture.
+TEST(ImageCodec, AFileCutShortShowsItsRowsAndGreyBelow) {
+    Fixtures& f = Fixtures::Get();
+    const std::vector<int> reddish{200, 25, 25}, grey{128, 128, 128};
+    // Half of a reddish row, half grey: where an interlaced GIF's last pass stopped.
+    const std::vector<int> halfGrey{164, 76, 76};
+    auto cut = [&](const std::string& name, double fraction) {
+        const std::string bytes = f.Bytes(name);
+        return bytes.substr(0, size_t(bytes.size() * fraction));
+    };
+    // Up to the second scan's header of the progressive JPEG.
+    const std::string progressive = f.Bytes("reddish-progressive.jpg");
+    const size_t firstScan = progressive.find("\xFF\xDA");
+    const size_t secondScan = progressive.find("\xFF\xDA", firstScan + 2);
+    ASSERT_NE(std::string::npos, secondScan);
+    // Where a following table or scan begins: its marker segments stay out too.
+    const size_t firstScanEnd = progressive.find_last_of('\xFF', secondScan - 1);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ImageFormat format;
+        std::vector<int> top, bottom;
+    } cases[] = {
+        {"cut.jpg", cut("reddish.jpg", 0.5), ImageFormat::kJpeg, reddish, grey},
+        {"cut.png", cut("reddish.png", 0.5), ImageFormat::kPng, reddish, grey},
+        {"cut.gif", cut("reddish.gif", 0.5), ImageFormat::kGif, reddish, grey},
+        // Within Adam7's first pass (a 64th of the data): its 8x8 blocks down to the cut.
+        {"cut-interlaced.png", cut("reddish-interlaced.png", 0.008), ImageFormat::kPng, reddish,
+         grey},
+        // Within the last of the four passes (the odd rows: the second half of the data).
+        {"cut-interlaced.gif", cut("reddish-interlaced.gif", 0.75), ImageFormat::kGif, reddish,
+         halfGrey},
+        {"first-scan.jpg", progressive.substr(0, firstScanEnd), ImageFormat::kJpeg, reddish,
+         reddish},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded thumb = Make(f.Write(c.name, c.bytes), Request(c.format, 300, 200, 150, 100),
+                             CodecResult::kDamaged);
+        if (thumb.width != 150 || thumb.height != 100) continue;
+        ExpectMean(thumb, 0, 0, 150, 20, c.top, "the top rows");
+        ExpectMean(thumb, 0, 85, 150, 100, c.bottom, "the bottom rows");
+    }
+}
+
+// A stop ends the decode of every format: set before the call, nothing is done (not even the
+// file opened: a missing one would be kFailed); set while it runs, the call gives kStopped and
+// no thumbnail.
+TEST(ImageCodec, AStopEndsEveryDecoder) {
+    Fixtures& f = Fixtures::Get();
+    struct Case {
+        std::string path;
+        ImageFormat format;
+    } cases[] = {
+        {f.Path("big.jpg"), ImageFormat::kJpeg},
+        {f.Path("big-progressive.jpg"), ImageFormat::kJpeg},
+        {f.Path("big.png"), ImageFormat::kPng},
+        {f.Path("big.gif"), ImageFormat::kGif},
+    };
+    Win32ImageCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::atomic<bool> stop{true};
+        ThumbnailRequest request = Request(c.format, 4000, 3000, 200, 150);
+        request.stop = &stop;
+        std::string jpeg = "left over";
+        EXPECT_EQ(CodecResult::kStopped, codec.MakeThumbnail(c.path + ".missing", request, jpeg));
+        EXPECT_TRUE(jpeg.empty());
+
+        stop = false;
+        ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(c.path, request, jpeg));
+        // Stopped from another thread while the call runs. Whether the stop comes before the
+        // call has finished is up to the scheduler: a call that finished first (kMade) says
+        // nothing, and is tried again, with the stop sooner each time.
+        CodecResult result = CodecResult::kMade;
+        for (int attempt = 0; attempt < 20 && result == CodecResult::kMade; ++attempt) {
+            stop = false;
+            std::thread stopper([&] {
+                Sleep(DWORD(std::max(0, 20 - attempt * 2)));
+                stop = true;
+            });
+            result = codec.MakeThumbnail(c.path, request, jpeg);
+            stopper.join();
+            EXPECT_EQ(result == CodecResult::kMade, !jpeg.empty());
+        }
+        EXPECT_EQ(CodecResult::kStopped, result);
+    }
+}
+
+// Encoders write about ten scans; a file of many more is made to keep a decoder busy, and is
+// refused past 100.
+TEST(ImageCodec, AJpegOfMoreScansThanEncodersWriteIsUndecodable) {
+    Fixtures& f = Fixtures::Get();
+    const std::string jpeg = f.Bytes("reddish.jpg");
+    struct Case {
+        int scans;
+        CodecResult result;
+    } cases[] = {{10, CodecResult::kMade},
+                 {100, CodecResult::kMade},
+                 {101, CodecResult::kUndecodable},
+                 {190, CodecResult::kUndecodable}};
+    Win32ImageCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scans) + " scans");
+        const std::string path =
+            f.Write("scans-" + std::to_string(c.scans) + ".jpg", ScanWriter().Write(jpeg, c.scans));
+        std::string thumb;
+        EXPECT_EQ(c.result, codec.MakeThumbnail(
+                                path, Request(ImageFormat::kJpeg, 300, 200, 150, 100), thumb));
+        EXPECT_EQ(c.result == CodecResult::kMade, !thumb.empty());
+    }
+}
+
 TEST(ImageCodec, PathsBeyondTheOldLimitAndOutsideTheCodePage) {
     Fixtures& f = Fixtures::Get();
     const std::string below = PathOfLength("\xCF\x89-\xE6\x97\xA5", 300 - f.folder().path().size());
@@ -438,29 +776,6 @@ TEST(ImageCodec, AFileThatCannotBeOpenedIsASystemFailureNotADamagedPhoto) {
                                   jpeg));
 }
 
-// Peak working set of this process, read through whichever DLL exports it.
-size_t PeakWorkingSet() {
-    struct Counters {
-        DWORD cb;
-        DWORD PageFaultCount;
-        SIZE_T PeakWorkingSetSize, WorkingSetSize, QuotaPeakPagedPoolUsage, QuotaPagedPoolUsage,
-            QuotaPeakNonPagedPoolUsage, QuotaNonPagedPoolUsage, PagefileUsage, PeakPagefileUsage;
-    };
-    using Fn = BOOL(WINAPI*)(HANDLE, Counters*, DWORD);
-    Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
-    if (!fn) {
-        HMODULE psapi = LoadLibraryW(L"psapi.dll");
-        if (psapi)
-            fn = reinterpret_cast<Fn>(
-                reinterpret_cast<void*>(GetProcAddress(psapi, "GetProcessMemoryInfo")));
-    }
-    Counters counters{};
-    counters.cb = sizeof counters;
-    if (!fn || !fn(GetCurrentProcess(), &counters, sizeof counters)) return 0;
-    return counters.PeakWorkingSetSize;
-}
-
 TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
     Fixtures& f = Fixtures::Get();
     const std::string noiseJpg = f.Bytes("noise.jpg"), noisePng = f.Bytes("noise.png");
@@ -481,7 +796,8 @@ TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
         ImageFormat format;
         int width, height;
     } cases[] = {
-        {"truncated.jpg", noiseJpg.substr(0, noiseJpg.size() * 2 / 5), ImageFormat::kJpeg, 800,
+        // Cut before the first row: nothing of the picture is in the file.
+        {"no-rows.jpg", noiseJpg.substr(0, noiseJpg.find("\xFF\xDA") + 20), ImageFormat::kJpeg, 800,
          600},
         {"cut-in-header.jpg", noiseJpg.substr(0, 300), ImageFormat::kJpeg, 800, 600},
         {"garbage.jpg", garbage, ImageFormat::kJpeg, 800, 600},
@@ -491,7 +807,10 @@ TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
         {"huge.jpg", huge, ImageFormat::kJpeg, 65000, 65000},
         {"huge-claimed-small.jpg", huge, ImageFormat::kJpeg, 800, 600},
         {"other-size.jpg", noiseJpg, ImageFormat::kJpeg, 801, 600},
-        {"truncated.png", noisePng.substr(0, noisePng.size() / 2), ImageFormat::kPng, 400, 300},
+        {"no-rows.png", noisePng.substr(0, noisePng.find("IDAT") + 60), ImageFormat::kPng, 400,
+         300},
+        {"no-rows.gif", gif.substr(0, GifImageAt(gif, 0) + 12), ImageFormat::kGif, 300, 200},
+        {"no-image.gif", gif.substr(0, GifImageAt(gif, 0)) + ";", ImageFormat::kGif, 300, 200},
         {"garbage.png", garbage, ImageFormat::kPng, 400, 300},
         {"empty.png", "", ImageFormat::kPng, 400, 300},
         {"gif-bytes.png", gif, ImageFormat::kPng, 300, 200},
@@ -503,7 +822,7 @@ TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
     for (const Case& c : cases) paths.push_back(f.Write(c.name, c.bytes));
 
     Win32ImageCodec codec;
-    // Warm up what every decode sets up once (GDI+, the C runtime's buffers).
+    // Warm up what every decode sets up once (the C runtime's buffers).
     std::string jpeg;
     codec.MakeThumbnail(f.Path("alpha.png"), Request(ImageFormat::kPng, 300, 200, 150, 100), jpeg);
     codec.MakeThumbnail(f.Path("noise.jpg"), Request(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg);
@@ -540,7 +859,7 @@ TEST(ImageCodec, WorkersMakeTheSameThumbnailsAtOnce) {
         ASSERT_EQ(CodecResult::kMade,
                   codec.MakeThumbnail(jobs[i].path, jobs[i].request, expected[i]));
 
-    // A fresh codec: GDI+ starts under the workers' race this time.
+    // A fresh codec, shared by the workers.
     Win32ImageCodec shared;
     constexpr int kWorkers = 4, kRounds = 3;
     std::vector<std::vector<std::string>> results(kWorkers);
@@ -586,9 +905,12 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     ThumbnailRequest unknown = photo;
     unknown.coefficientBytes = 0;
     EXPECT_GE(codec.DecodeCost(unknown), uint64_t(4000) * 3000 * 8);
-    // ...and a PNG or GIF is decoded whole, four bytes a pixel.
-    EXPECT_GE(codec.DecodeCost(Request(ImageFormat::kPng, 4000, 3000, 267, 200)),
-              uint64_t(4000) * 3000 * 4);
+    // ...a PNG may be interlaced, which holds the whole picture, four bytes a pixel at most; a
+    // GIF is read a line at a time, interlaced or not.
+    const uint64_t pngCost = codec.DecodeCost(Request(ImageFormat::kPng, 4000, 3000, 267, 200));
+    const uint64_t gifCost = codec.DecodeCost(Request(ImageFormat::kGif, 4000, 3000, 267, 200));
+    EXPECT_GE(pngCost, uint64_t(4000) * 3000 * 4);
+    EXPECT_LT(gifCost, uint64_t(4000) * 3000);
     // A bigger thumbnail of the same photo costs more; a photo over the limit costs nothing, as
     // it is never decoded.
     EXPECT_GT(codec.DecodeCost(Request(ImageFormat::kJpeg, 4000, 3000, 2000, 1500)), photoCost);
@@ -599,9 +921,15 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     std::string jpeg;
     codec.MakeThumbnail(f.Path("marker.jpg"), Request(ImageFormat::kJpeg, 600, 400, 300, 200),
                         jpeg);
-    const size_t before = PeakWorkingSet();
+    size_t before = PeakWorkingSet();
     ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, photo, jpeg));
     EXPECT_LT(PeakWorkingSet(), before + photoCost + (8u << 20));
+    // A 4000x3000 GIF (each decode's peak over the last: the larger comes last).
+    before = PeakWorkingSet();
+    ASSERT_EQ(CodecResult::kMade,
+              codec.MakeThumbnail(f.Path("big.gif"),
+                                  Request(ImageFormat::kGif, 4000, 3000, 267, 200), jpeg));
+    EXPECT_LT(PeakWorkingSet(), before + gifCost + (8u << 20));
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
-// The thumbnail codec's speed on camera-sized JPEGs: decode, scale to 200 high, turn, encode,
-// in milliseconds per photo, on one thread and on one worker per processor.
-// Usage: corvane_codec_bench FOLDER WIDTH HEIGHT [ROUNDS]  (every *.jpg of FOLDER is
-// WIDTH x HEIGHT as stored; names ending in -o6.jpg carry orientation 6)
+// The thumbnail codec's speed: decode, scale to 200 high, turn, encode, in milliseconds per
+// picture, on one thread and on one worker per processor; and how soon a stop ends a decode.
+// Usage: corvane_codec_bench FOLDER WIDTH HEIGHT [ROUNDS]
+//          every *.jpg, *.png and *.gif of FOLDER, all WIDTH x HEIGHT as stored; names ending
+//          in -o6 before the extension carry orientation 6
+//        corvane_codec_bench --one FILE WIDTH HEIGHT
+//          one picture: its result, time and the process's peak working set
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,9 +41,77 @@ double Now() {
         .count();
 }
 
+bool EndsWith(const std::string& s, const char* end) {
+    const size_t n = std::strlen(end);
+    return s.size() >= n && _stricmp(s.c_str() + s.size() - n, end) == 0;
+}
+
+ImageFormat FormatOf(const std::string& name) {
+    if (EndsWith(name, ".jpg")) return ImageFormat::kJpeg;
+    if (EndsWith(name, ".png")) return ImageFormat::kPng;
+    if (EndsWith(name, ".gif")) return ImageFormat::kGif;
+    return ImageFormat::kUnknown;
+}
+
+Photo Make(const std::string& path, int width, int height) {
+    Photo p;
+    p.path = path;
+    p.request.format = FormatOf(path);
+    p.request.sourceWidth = width;
+    p.request.sourceHeight = height;
+    const std::string stem = path.substr(0, path.rfind('.'));
+    p.request.orientation = EndsWith(stem, "-o6") ? 6 : 1;
+    const int stored = p.request.orientation == 6 ? width : height;
+    const int across = p.request.orientation == 6 ? height : width;
+    p.request.height = 200;
+    p.request.width = std::max(1, int(across * 200.0 / stored + 0.5));
+    p.request.comment = "bench";
+    return p;
+}
+
+const char* Name(CodecResult r) {
+    switch (r) {
+    case CodecResult::kMade:
+        return "made";
+    case CodecResult::kDamaged:
+        return "damaged";
+    case CodecResult::kUndecodable:
+        return "undecodable";
+    case CodecResult::kFailed:
+        return "failed";
+    case CodecResult::kStopped:
+        return "stopped";
+    }
+    return "?";
+}
+
+size_t PeakWorkingSet() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)
+               ? counters.PeakWorkingSetSize
+               : 0;
+}
+
+int One(const std::string& path, int width, int height) {
+    Win32ImageCodec codec;
+    const Photo p = Make(path, width, height);
+    const size_t before = PeakWorkingSet();
+    std::string jpeg;
+    const double start = Now();
+    const CodecResult result = codec.MakeThumbnail(p.path, p.request, jpeg);
+    const double ms = Now() - start;
+    std::printf("%s: %s in %.0f ms, peak working set %.1f MiB (%.1f MiB before), cost %.1f MiB\n",
+                path.c_str(), Name(result), ms, PeakWorkingSet() / 1048576.0, before / 1048576.0,
+                codec.DecodeCost(p.request) / 1048576.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[1], "--one") == 0)
+        return One(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc < 4) {
         std::fprintf(stderr, "usage: corvane_codec_bench FOLDER WIDTH HEIGHT [ROUNDS]\n");
         return 2;
@@ -49,28 +122,17 @@ int main(int argc, char** argv) {
 
     std::vector<Photo> photos;
     WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW(Widen(folder + "\\*.jpg").c_str(), &fd);
+    HANDLE find = FindFirstFileW(Widen(folder + "\\*").c_str(), &fd);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            Photo p;
-            std::string name = Narrow(fd.cFileName);
-            p.path = folder + "\\" + name;
-            p.request.format = ImageFormat::kJpeg;
-            p.request.sourceWidth = width;
-            p.request.sourceHeight = height;
-            p.request.orientation =
-                name.size() > 7 && name.compare(name.size() - 7, 7, "-o6.jpg") == 0 ? 6 : 1;
-            const int stored = p.request.orientation == 6 ? width : height;
-            const int across = p.request.orientation == 6 ? height : width;
-            p.request.height = 200;
-            p.request.width = std::max(1, int(across * 200.0 / stored + 0.5));
-            p.request.comment = "bench";
-            photos.push_back(p);
+            const std::string name = Narrow(fd.cFileName);
+            if (FormatOf(name) != ImageFormat::kUnknown)
+                photos.push_back(Make(folder + "\\" + name, width, height));
         } while (FindNextFileW(find, &fd));
         FindClose(find);
     }
     if (photos.empty()) {
-        std::fprintf(stderr, "no *.jpg in %s\n", folder.c_str());
+        std::fprintf(stderr, "no *.jpg, *.png or *.gif in %s\n", folder.c_str());
         return 1;
     }
 
@@ -90,9 +152,9 @@ int main(int argc, char** argv) {
         }
         best = std::min(best, (Now() - start) / photos.size());
     }
-    std::printf("%zu photos of %dx%d, thumbnails 200 high (%zu bytes the last)\n", photos.size(),
+    std::printf("%zu pictures of %dx%d, thumbnails 200 high (%zu bytes the last)\n", photos.size(),
                 width, height, bytes);
-    std::printf("one thread:  %.1f ms per photo (best of %d rounds)\n", best, rounds);
+    std::printf("one thread:  %.1f ms per picture (best of %d rounds)\n", best, rounds);
 
     SYSTEM_INFO si;
     GetSystemInfo(&si);
@@ -113,7 +175,34 @@ int main(int argc, char** argv) {
         for (std::thread& t : threads) t.join();
         bestAll = std::min(bestAll, (Now() - start) / photos.size());
     }
-    std::printf("%d workers:   %.1f ms per photo of wall time (best of %d rounds)\n", workers,
+    std::printf("%d workers:   %.1f ms per picture of wall time (best of %d rounds)\n", workers,
                 bestAll, rounds);
+
+    // A stop set while a decode runs (after a quarter of one picture's time): how long until
+    // the call returns, the longest of a few.
+    const double single = best;
+    double longest = 0;
+    int stopped = 0;
+    for (size_t i = 0; i < std::min<size_t>(photos.size(), 5); ++i) {
+        std::atomic<bool> stop{false};
+        ThumbnailRequest request = photos[i].request;
+        request.stop = &stop;
+        double setAt = 0;
+        std::thread stopper([&] {
+            Sleep(DWORD(std::max(1.0, single / 4)));
+            setAt = Now();
+            stop = true;
+        });
+        std::string jpeg;
+        const CodecResult result = codec.MakeThumbnail(photos[i].path, request, jpeg);
+        const double returned = Now();
+        stopper.join();
+        if (result == CodecResult::kStopped) {
+            ++stopped;
+            longest = std::max(longest, returned - setAt);
+        }
+    }
+    std::printf("stop:        %.1f ms at most from the stop to the return (%d stopped of %zu)\n",
+                longest, stopped, std::min<size_t>(photos.size(), 5));
     return 0;
 }

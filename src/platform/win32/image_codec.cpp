@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "platform/pixels.h"
@@ -18,6 +19,8 @@
 #include <jpeglib.h>
 // jerror.h's list of messages depends on jpeglib.h's configuration.
 #include <jerror.h>
+#include <gif_lib.h>
+#include <png.h>
 
 namespace corvane::platform::win32 {
 namespace {
@@ -28,6 +31,18 @@ namespace {
 // the shared budget: such a photo gives kFailed, not kUndecodable.
 constexpr uint64_t kJpegFixedCost = 2u << 20;
 constexpr uint64_t kProgressiveCap = 128u << 20;
+// Encoders write about ten scans; a file of more is built to keep the decoder busy (each scan
+// goes over the whole picture again).
+constexpr int kMaxJpegScans = 100;
+// libpng's own allocations beyond its two rows: its structures, the palette, zlib's inflate
+// state and window, the buffer IDAT data is read through. No ancillary chunk is ever read into
+// memory (they are all skipped), so none can add to it.
+constexpr uint64_t kPngFixedCost = 512u << 10;
+constexpr png_alloc_size_t kPngChunkMax = 64u << 10;
+constexpr size_t kPngReadPiece = 1024;
+// giflib's state (the LZW tables, colour maps, the one image description) and the longest line a
+// frame can have.
+constexpr uint64_t kGifFixedCost = (64u << 10) + 65536;
 
 // Sizes before the turn: orientations 5 to 8 swap the thumbnail's width and height.
 void StoredTarget(const ThumbnailRequest& request, int& width, int& height) {
@@ -56,6 +71,56 @@ bool SourceAllowed(const ThumbnailRequest& request) {
            uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight) <= kMaxPhotoPixels;
 }
 
+bool Stopped(const ThumbnailRequest& request) {
+    return request.stop && request.stop->load(std::memory_order_relaxed);
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// What every decoder gives: the thumbnail's pixels, scaled while the rows come in, and how far
+// the file's rows went. A file cut short (or turning bad) after some rows shows those rows and
+// mid-grey for the rest (kDamaged); one with no row at all is kUndecodable.
+class Picture {
+public:
+    explicit Picture(const ThumbnailRequest& request) : request_(request) {}
+    const ThumbnailRequest& request() const { return request_; }
+
+    // The source picture is `width` x `height` with 1 or 3 components a pixel.
+    void Start(int width, int height, int components) {
+        int targetWidth, targetHeight;
+        StoredTarget(request_, targetWidth, targetHeight);
+        scaler_ =
+            std::make_unique<AreaScaler>(width, height, targetWidth, targetHeight, components);
+        width_ = width;
+        height_ = height;
+        components_ = components;
+    }
+    AreaScaler& scaler() { return *scaler_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int components() const { return components_; }
+
+    // Rows `first` to `last` - 1 were not in the file: grey.
+    void Missing(int first, int last) {
+        if (first >= last) return;
+        grey_.assign(size_t(width_) * components_, kMissingGrey);
+        scaler_->AddRows(first, last, grey_.data());
+    }
+
+    Image Result() const { return scaler_->Result(); }
+
+private:
+    const ThumbnailRequest& request_;
+    std::unique_ptr<AreaScaler> scaler_;
+    int width_ = 0, height_ = 0, components_ = 3;
+    std::vector<uint8_t> grey_;
+};
+
 // --- libjpeg-turbo -----------------------------------------------------------------------
 
 // The library reports errors by calling error_exit, which must not return: it jumps back to
@@ -64,40 +129,19 @@ bool SourceAllowed(const ThumbnailRequest& request) {
 struct JpegErrors {
     jpeg_error_mgr mgr;
     void* jump[5];
-    bool fatalWarning = false;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
     __builtin_longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 
-// Warnings that mean the data is damaged (a truncated file, corrupt entropy-coded data, an
-// impossible progression) end the decode; harmless ones (extra bytes before a marker, which
-// some cameras write) do not. Nothing is ever printed.
-void EmitMessage(j_common_ptr cinfo, int level) {
-    if (level >= 0) return;
-    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
-    switch (cinfo->err->msg_code) {
-    case JWRN_JPEG_EOF:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_PROGRESSION:
-    case JWRN_ARITH_BAD_CODE:
-        errors->fatalWarning = true;
-        ErrorExit(cinfo);
-    default:
-        cinfo->err->num_warnings++;
-    }
-}
-
+void IgnoreMessage(j_common_ptr, int) {}
 void OutputMessage(j_common_ptr) {}
 
 void InitErrors(JpegErrors& errors) {
     jpeg_std_error(&errors.mgr);
     errors.mgr.error_exit = ErrorExit;
-    errors.mgr.emit_message = EmitMessage;
+    errors.mgr.emit_message = IgnoreMessage;
     errors.mgr.output_message = OutputMessage;
 }
 
@@ -108,43 +152,101 @@ bool SystemError(int code) {
            code == JERR_TFILE_WRITE || code == JERR_VIRTUAL_BUG;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
+// Warnings that mean the data is damaged: a truncated file, corrupt entropy-coded data, an
+// impossible progression. Harmless ones (extra bytes before a marker, which some cameras
+// write) are not.
+bool DamageWarning(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_ARITH_BAD_CODE:
+        return true;
+    default:
+        return false;
     }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+}
 
 // The JPEG decode: the header checked against what the engine read and against the size limit
 // before the library allocates for the pixels; scaled by n/8 while decoding; grey stays grey,
-// CMYK becomes RGB.
+// CMYK becomes RGB. The progress monitor ends the decode at a stop or past kMaxJpegScans.
 class JpegDecoder {
 public:
-    JpegDecoder() {
+    explicit JpegDecoder(Picture& picture) : picture_(picture) {
         InitErrors(errors_);
+        errors_.mgr.emit_message = EmitMessage;
         cinfo_.err = &errors_.mgr;
+        progress_.progress_monitor = Progress;
+        cinfo_.client_data = this;
     }
     ~JpegDecoder() {
         if (created_) jpeg_destroy_decompress(&cinfo_);
     }
 
-    CodecResult Decode(FILE* file, const ThumbnailRequest& request, uint64_t libraryBudget) {
+    CodecResult Run(FILE* file, uint64_t libraryBudget) {
         if (__builtin_setjmp(errors_.jump)) {
-            return !errors_.fatalWarning && SystemError(errors_.mgr.msg_code)
-                       ? CodecResult::kFailed
-                       : CodecResult::kUndecodable;
+            switch (why_) {
+            case Why::kStopped:
+                return CodecResult::kStopped;
+            case Why::kTooManyScans:
+                return CodecResult::kUndecodable;
+            case Why::kError:
+                if (SystemError(errors_.mgr.msg_code)) return CodecResult::kFailed;
+                break;
+            case Why::kDamage:
+                break;
+            }
+            // Damaged or bad data: what came before it shows.
+            if (rows_ == 0) return CodecResult::kUndecodable;
+            picture_.Missing(rows_, picture_.height());
+            return CodecResult::kDamaged;
         }
-        return Run(file, request, libraryBudget);
+        return Decode(file, libraryBudget);
     }
 
-    Image image;
-
 private:
-    // Never inlined into Decode: the frame that set the jump point must outlive every jump.
-    __attribute__((noinline)) CodecResult Run(FILE* file, const ThumbnailRequest& request,
-                                              uint64_t libraryBudget) {
+    enum class Why { kError, kDamage, kTooManyScans, kStopped };
+
+    [[noreturn]] void End(Why why) {
+        why_ = why;
+        __builtin_longjmp(errors_.jump, 1);
+    }
+
+    static JpegDecoder& Of(j_common_ptr cinfo) {
+        return *static_cast<JpegDecoder*>(cinfo->client_data);
+    }
+
+    // A file of several scans (progressive ones) is read whole inside jpeg_start_decompress;
+    // damage there leaves the coefficients not yet read at zero, which the library decodes as
+    // mid-grey: the decode goes on and shows what the scans before it hold. Damage while the
+    // rows are read (a single-scan file) ends the decode at the rows so far. Nothing is printed.
+    static void EmitMessage(j_common_ptr cinfo, int level) {
+        if (level >= 0 || !DamageWarning(cinfo->err->msg_code)) return;
+        JpegDecoder& self = Of(cinfo);
+        if (self.reading_) self.End(Why::kDamage);
+        // Damage before the first scan's first row: nothing of the picture is in the file.
+        if (self.cinfo_.input_scan_number <= 1 && self.cinfo_.input_iMCU_row == 0)
+            self.End(Why::kDamage);
+        self.damaged_ = true;
+    }
+
+    // Called for each row of MCUs while a multi-scan file is read, and for each call that
+    // reads rows.
+    static void Progress(j_common_ptr cinfo) {
+        JpegDecoder& self = Of(cinfo);
+        if (Stopped(self.picture_.request())) self.End(Why::kStopped);
+        if (self.cinfo_.input_scan_number > kMaxJpegScans) self.End(Why::kTooManyScans);
+    }
+
+    // Never inlined into Run: the frame that set the jump point must outlive every jump.
+    __attribute__((noinline)) CodecResult Decode(FILE* file, uint64_t libraryBudget) {
+        const ThumbnailRequest& request = picture_.request();
         jpeg_create_decompress(&cinfo_);
         created_ = true;
+        cinfo_.progress = &progress_;
         cinfo_.mem->max_memory_to_use = long(std::min<uint64_t>(libraryBudget, 0x7fffffff));
         jpeg_stdio_src(&cinfo_, file);
         jpeg_read_header(&cinfo_, TRUE);
@@ -165,23 +267,24 @@ private:
         jpeg_calc_output_dimensions(&cinfo_);
 
         const int width = int(cinfo_.output_width), height = int(cinfo_.output_height);
-        const int components = cinfo_.output_components;
-        row_.resize(size_t(width) * components);
-        image.width = width;
-        image.height = height;
-        image.components = grey ? 1 : 3;
-        image.pixels.resize(size_t(width) * height * image.components);
+        picture_.Start(width, height, grey ? 1 : 3);
+        row_.resize(size_t(width) * cinfo_.output_components);
+        if (cmyk) rgb_.resize(size_t(width) * 3);
 
         jpeg_start_decompress(&cinfo_);
+        reading_ = true;
         const bool inverted = cinfo_.saw_Adobe_marker;
         while (cinfo_.output_scanline < cinfo_.output_height) {
-            uint8_t* out = &image.pixels[size_t(cinfo_.output_scanline) * width * image.components];
-            JSAMPROW rows[1] = {cmyk ? row_.data() : out};
+            if (Stopped(request)) return CodecResult::kStopped;
+            JSAMPROW rows[1] = {row_.data()};
             if (jpeg_read_scanlines(&cinfo_, rows, 1) != 1) return CodecResult::kUndecodable;
-            if (cmyk) CmykToRgb(row_.data(), out, width, inverted);
+            if (cmyk) CmykToRgb(row_.data(), rgb_.data(), width, inverted);
+            picture_.scaler().AddRow(rows_, cmyk ? rgb_.data() : row_.data());
+            ++rows_;
         }
-        jpeg_finish_decompress(&cinfo_);
-        return CodecResult::kMade;
+        // What follows the last row (up to the end of the file) is not read: damage there
+        // changes nothing that shows.
+        return damaged_ ? CodecResult::kDamaged : CodecResult::kMade;
     }
 
     // Adobe's files store CMYK inverted (0 is full ink), the others as is.
@@ -200,10 +303,16 @@ private:
         }
     }
 
+    Picture& picture_;
     JpegErrors errors_;
+    jpeg_progress_mgr progress_{};
     jpeg_decompress_struct cinfo_{};
     bool created_ = false;
-    std::vector<uint8_t> row_;
+    bool reading_ = false;  // past jpeg_start_decompress: reading rows
+    bool damaged_ = false;
+    Why why_ = Why::kError;
+    int rows_ = 0;  // rows given to the scaler
+    std::vector<uint8_t> row_, rgb_;
 };
 
 // The thumbnail file: baseline JPEG at the asked quality, its record in a COM segment.
@@ -268,237 +377,331 @@ uint64_t JpegLibraryBudget(const ThumbnailRequest& request) {
            std::min<uint64_t>(coefficients, kProgressiveCap);
 }
 
-// --- GDI+, loaded at run time ------------------------------------------------------------
+// --- libpng --------------------------------------------------------------------------------
 
-// The flat API, declared here: the program must start where gdiplus.dll is missing.
-struct GpImage;
-struct GpGraphics;
-struct GpImageAttributes;
-using GpStatus = int;
-struct GdiplusStartupInput {
-    UINT32 GdiplusVersion = 1;
-    void* DebugEventCallback = nullptr;
-    BOOL SuppressBackgroundThread = FALSE;
-    BOOL SuppressExternalCodecs = TRUE;
-};
-struct GpRect {
-    INT X, Y, Width, Height;
-};
-struct GpBitmapData {
-    UINT Width, Height;
-    INT Stride;
-    INT PixelFormat;
-    void* Scan0;
-    UINT_PTR Reserved;
-};
-constexpr INT kPixelFormat24bppRGB = 0x00021808;
-constexpr INT kImageLockModeRead = 1;
-constexpr INT kUnitPixel = 2;
-constexpr INT kWrapModeTileFlipXY = 3;
-constexpr INT kInterpolationModeHighQualityBilinear = 6;
-constexpr INT kPixelOffsetModeHalf = 4;
-// ImageFormatPNG and ImageFormatGIF: {b96b3caf-0728-11d3-9d7b-0000f81ef32e} and ...cb0-...
-constexpr GUID kRawPng = {
-    0xb96b3caf, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-constexpr GUID kRawGif = {
-    0xb96b3cb0, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+// libpng's two rows (the current and the previous one, before the transformations: up to
+// 8 bytes a pixel for 16-bit RGBA, padded to 8 pixels, plus its filter byte and alignment).
+uint64_t PngRowsCost(int width) { return 2 * ((uint64_t(width) + 8) * 8 + 64); }
 
-class GdiPlus {
+// The PNG decode: every ancillary chunk skipped unread (text, colour profiles, EXIF: nothing a
+// thumbnail shows), everything turned into 8-bit grey or RGB with or without alpha, alpha put
+// on white. A non-interlaced file is decoded a row at a time into the scaler; an interlaced
+// one needs its whole picture, since each pass adds pixels to every part of it. All of
+// libpng's memory comes through Allocate, which holds it to what DecodeCost allowed for.
+class PngDecoder {
 public:
-    // Started once per process, on first use, by whichever worker comes first. It stays loaded
-    // to the end: shutting it down while the process exits would race the workers.
-    static GdiPlus& Instance() {
-        static GdiPlus instance;
-        return instance;
+    explicit PngDecoder(Picture& picture)
+        : picture_(picture),
+          memoryLeft_(PngRowsCost(picture.request().sourceWidth) + kPngFixedCost) {}
+    ~PngDecoder() {
+        if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
     }
-    bool Ready() const { return ready_; }
 
-    GpStatus(WINAPI* LoadImageFromFile)(const WCHAR*, GpImage**) = nullptr;
-    GpStatus(WINAPI* DisposeImage)(GpImage*) = nullptr;
-    GpStatus(WINAPI* GetImageWidth)(GpImage*, UINT*) = nullptr;
-    GpStatus(WINAPI* GetImageHeight)(GpImage*, UINT*) = nullptr;
-    GpStatus(WINAPI* GetImageRawFormat)(GpImage*, GUID*) = nullptr;
-    GpStatus(WINAPI* CreateBitmapFromScan0)(INT, INT, INT, INT, BYTE*, GpImage**) = nullptr;
-    GpStatus(WINAPI* GetImageGraphicsContext)(GpImage*, GpGraphics**) = nullptr;
-    GpStatus(WINAPI* DeleteGraphics)(GpGraphics*) = nullptr;
-    GpStatus(WINAPI* GraphicsClear)(GpGraphics*, DWORD) = nullptr;
-    GpStatus(WINAPI* SetInterpolationMode)(GpGraphics*, INT) = nullptr;
-    GpStatus(WINAPI* SetPixelOffsetMode)(GpGraphics*, INT) = nullptr;
-    GpStatus(WINAPI* DrawImageRectRectI)(GpGraphics*, GpImage*, INT, INT, INT, INT, INT, INT, INT,
-                                         INT, INT, GpImageAttributes*, void*, void*) = nullptr;
-    GpStatus(WINAPI* CreateImageAttributes)(GpImageAttributes**) = nullptr;
-    GpStatus(WINAPI* DisposeImageAttributes)(GpImageAttributes*) = nullptr;
-    GpStatus(WINAPI* SetImageAttributesWrapMode)(GpImageAttributes*, INT, DWORD, BOOL) = nullptr;
-    GpStatus(WINAPI* BitmapLockBits)(GpImage*, const GpRect*, UINT, INT, GpBitmapData*) = nullptr;
-    GpStatus(WINAPI* BitmapUnlockBits)(GpImage*, GpBitmapData*) = nullptr;
+    CodecResult Run(FILE* file) {
+        if (__builtin_setjmp(jump_)) {
+            if (outOfMemory_) return CodecResult::kFailed;
+            if (rows_ == 0) return CodecResult::kUndecodable;
+            // Cut short or bad after some rows: those show, the rest is grey. An interlaced
+            // picture holds the passes so far (each pass's pixels drawn over the blocks they
+            // stand for, as browsers show them while they load), grey where none reached.
+            if (interlaced_)
+                GiveInterlaced();
+            else
+                picture_.Missing(rows_, picture_.height());
+            return CodecResult::kDamaged;
+        }
+        return Decode(file);
+    }
 
 private:
-    GdiPlus() {
-        // From the system folder, or the system's side-by-side store: never a gdiplus.dll
-        // planted beside a photo (the current folder is the listed one).
-        HMODULE module = nullptr;
-        wchar_t dir[MAX_PATH];
-        UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-        if (n > 0 && n < MAX_PATH - 16)
-            module = LoadLibraryW((std::wstring(dir, n) + L"\\gdiplus.dll").c_str());
-        if (!module && SideBySide()) module = LoadLibraryW(L"gdiplus.dll");
-        if (!module) return;
-        bool all = true;
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-                reinterpret_cast<void*>(GetProcAddress(module, name)));
-            all = all && fn;
-        };
-        GpStatus(WINAPI * startup)(ULONG_PTR*, const GdiplusStartupInput*, void*) = nullptr;
-        get(startup, "GdiplusStartup");
-        get(LoadImageFromFile, "GdipLoadImageFromFile");
-        get(DisposeImage, "GdipDisposeImage");
-        get(GetImageWidth, "GdipGetImageWidth");
-        get(GetImageHeight, "GdipGetImageHeight");
-        get(GetImageRawFormat, "GdipGetImageRawFormat");
-        get(CreateBitmapFromScan0, "GdipCreateBitmapFromScan0");
-        get(GetImageGraphicsContext, "GdipGetImageGraphicsContext");
-        get(DeleteGraphics, "GdipDeleteGraphics");
-        get(GraphicsClear, "GdipGraphicsClear");
-        get(SetInterpolationMode, "GdipSetInterpolationMode");
-        get(SetPixelOffsetMode, "GdipSetPixelOffsetMode");
-        get(DrawImageRectRectI, "GdipDrawImageRectRectI");
-        get(CreateImageAttributes, "GdipCreateImageAttributes");
-        get(DisposeImageAttributes, "GdipDisposeImageAttributes");
-        get(SetImageAttributesWrapMode, "GdipSetImageAttributesWrapMode");
-        get(BitmapLockBits, "GdipBitmapLockBits");
-        get(BitmapUnlockBits, "GdipBitmapUnlockBits");
-        if (!all) return;
-        GdiplusStartupInput input;
-        ULONG_PTR token = 0;
-        ready_ = startup(&token, &input, nullptr) == 0;
+    [[noreturn]] static void Error(png_structp png, png_const_charp) {
+        __builtin_longjmp(static_cast<PngDecoder*>(png_get_error_ptr(png))->jump_, 1);
+    }
+    static void Warning(png_structp, png_const_charp) {}
+
+    // Each block carries its size ahead of it, so that Free gives it back to the allowance.
+    struct alignas(16) BlockHead {
+        size_t size;
+    };
+    static png_voidp Allocate(png_structp png, png_alloc_size_t size) {
+        auto* self = static_cast<PngDecoder*>(png_get_mem_ptr(png));
+        const uint64_t total = uint64_t(size) + sizeof(BlockHead);
+        if (total > self->memoryLeft_) return nullptr;  // libpng calls it out of memory
+        auto* head = static_cast<BlockHead*>(std::malloc(size_t(total)));
+        if (!head) {
+            self->outOfMemory_ = true;
+            return nullptr;
+        }
+        head->size = size_t(total);
+        self->memoryLeft_ -= total;
+        return head + 1;
+    }
+    static void Free(png_structp png, png_voidp p) {
+        if (!p) return;
+        auto* self = static_cast<PngDecoder*>(png_get_mem_ptr(png));
+        BlockHead* head = static_cast<BlockHead*>(p) - 1;
+        self->memoryLeft_ += head->size;
+        std::free(head);
     }
 
-    // Windows XP keeps GDI+ only among its side-by-side assemblies, where its default
-    // activation context maps the bare name. That name is loaded only when such a mapping
-    // exists, so the search never goes on to the current folder.
-    static bool SideBySide() {
-        using Find = BOOL(WINAPI*)(DWORD, const GUID*, ULONG, LPCWSTR, ACTCTX_SECTION_KEYED_DATA*);
-        Find find = reinterpret_cast<Find>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "FindActCtxSectionStringW")));
-        if (!find) return false;
-        ACTCTX_SECTION_KEYED_DATA data{};
-        data.cbSize = offsetof(ACTCTX_SECTION_KEYED_DATA, ulFlags);  // XP's size of it
-        return find(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"gdiplus.dll",
-                    &data) != FALSE;
+    // Never inlined into Run: the frame that set the jump point must outlive every jump.
+    __attribute__((noinline)) CodecResult Decode(FILE* file) {
+        const ThumbnailRequest& request = picture_.request();
+        png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, this, Error, Warning, this, Allocate,
+                                        Free);
+        if (!png_) return CodecResult::kFailed;
+        info_ = png_create_info_struct(png_);
+        if (!info_) return CodecResult::kFailed;
+        png_init_io(png_, file);
+        // A header larger than the engine read fails at once; a chunk's length is checked
+        // before anything is allocated for it.
+        png_set_user_limits(png_, png_uint_32(request.sourceWidth),
+                            png_uint_32(request.sourceHeight));
+        png_set_chunk_malloc_max(png_, kPngChunkMax);
+        png_set_benign_errors(png_, 1);
+        // Image data is read in pieces this small, so that a file cut short loses at most this
+        // much of what it holds (libpng reads a whole piece or fails).
+        png_set_compression_buffer_size(png_, kPngReadPiece);
+        // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped without being read into
+        // memory: a zTXt chunk of any size is never inflated.
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        png_read_info(png_, info_);
+        const int width = int(png_get_image_width(png_, info_));
+        const int height = int(png_get_image_height(png_, info_));
+        if (width != request.sourceWidth || height != request.sourceHeight)
+            return CodecResult::kUndecodable;
+
+        // Palette to RGB, grey below 8 bits to 8, tRNS to alpha, 16 bits to 8.
+        png_set_expand(png_);
+        png_set_strip_16(png_);
+        interlaced_ = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
+        const int passes = png_set_interlace_handling(png_);
+        png_read_update_info(png_, info_);
+        const int channels = png_get_channels(png_, info_);
+        colours_ = channels >= 3 ? 3 : 1;
+        alpha_ = channels == 2 || channels == 4;
+        stride_ = size_t(width) * channels;
+        if (png_get_rowbytes(png_, info_) != stride_ || png_get_bit_depth(png_, info_) != 8)
+            return CodecResult::kUndecodable;
+        picture_.Start(width, height, colours_);
+
+        if (!interlaced_) {
+            row_.resize(stride_);
+            for (int y = 0; y < height; ++y) {
+                if (Stopped(request)) return CodecResult::kStopped;
+                png_read_row(png_, row_.data(), nullptr);
+                Give(y, row_.data());
+                rows_ = y + 1;
+            }
+            return CodecResult::kMade;
+        }
+
+        // Grey and opaque until a pass reaches it.
+        image_.resize(stride_ * size_t(height));
+        for (size_t i = 0; i < image_.size(); i += channels) {
+            std::memset(&image_[i], kMissingGrey, colours_);
+            if (alpha_) image_[i + colours_] = 255;
+        }
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int y = 0; y < height; ++y) {
+                if (Stopped(request)) return CodecResult::kStopped;
+                // The display form: each pixel of a pass also fills the block it stands for.
+                png_read_row(png_, nullptr, &image_[stride_ * size_t(y)]);
+                ++rows_;
+            }
+        }
+        GiveInterlaced();
+        return CodecResult::kMade;
     }
 
-    bool ready_ = false;
+    void Give(int y, uint8_t* row) {
+        if (alpha_) OverWhite(row, picture_.width(), colours_, row);
+        picture_.scaler().AddRow(y, row);
+    }
+
+    void GiveInterlaced() {
+        for (int y = 0; y < picture_.height(); ++y) Give(y, &image_[stride_ * size_t(y)]);
+    }
+
+    Picture& picture_;
+    void* jump_[5];
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    uint64_t memoryLeft_;
+    bool outOfMemory_ = false;
+    bool interlaced_ = false, alpha_ = false;
+    int colours_ = 3;
+    size_t stride_ = 0;
+    int rows_ = 0;  // rows read (of all passes)
+    std::vector<uint8_t> row_, image_;
 };
 
-// Draws the first frame (the default one of an animated GIF) onto white at the stored target
-// size: transparent pixels come out white.
-CodecResult DecodeWithGdiPlus(const std::wstring& path, const ThumbnailRequest& request,
-                              Image& image) {
-    GdiPlus& gdi = GdiPlus::Instance();
-    if (!gdi.Ready()) return CodecResult::kFailed;
+// --- giflib --------------------------------------------------------------------------------
 
-    // Whether the file can be opened at all tells a system failure from a damaged file: GDI+
-    // reports both alike (often as "out of memory").
-    HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return CodecResult::kFailed;
-    CloseHandle(probe);
+// The GIF decode: the records up to the first image, that image a line at a time, and nothing
+// after it: the later frames of an animation are never read. The first image stands on the
+// logical screen where its descriptor puts it; what it leaves uncovered is white (as it is
+// where a browser shows the page behind it; the background colour index is not used), as are
+// its transparent pixels. What lies beyond the screen is cut off.
+class GifDecoder {
+public:
+    explicit GifDecoder(Picture& picture) : picture_(picture) {}
+    ~GifDecoder() {
+        if (gif_) DGifCloseFile(gif_, nullptr);
+    }
 
-    GpImage* source = nullptr;
-    if (gdi.LoadImageFromFile(path.c_str(), &source) != 0 || !source)
-        return CodecResult::kUndecodable;
-    std::unique_ptr<GpImage, GpStatus(WINAPI*)(GpImage*)> sourceOwner(source, gdi.DisposeImage);
-
-    GUID raw{};
-    UINT width = 0, height = 0;
-    if (gdi.GetImageRawFormat(source, &raw) != 0 || gdi.GetImageWidth(source, &width) != 0 ||
-        gdi.GetImageHeight(source, &height) != 0)
-        return CodecResult::kUndecodable;
-    const GUID& expected = request.format == ImageFormat::kPng ? kRawPng : kRawGif;
-    if (!IsEqualGUID(raw, expected) || int(width) != request.sourceWidth ||
-        int(height) != request.sourceHeight || uint64_t(width) * height > kMaxPhotoPixels)
-        return CodecResult::kUndecodable;
-
-    int targetWidth, targetHeight;
-    StoredTarget(request, targetWidth, targetHeight);
-    GpImage* bitmap = nullptr;
-    if (gdi.CreateBitmapFromScan0(targetWidth, targetHeight, 0, kPixelFormat24bppRGB, nullptr,
-                                  &bitmap) != 0 ||
-        !bitmap)
-        return CodecResult::kFailed;
-    std::unique_ptr<GpImage, GpStatus(WINAPI*)(GpImage*)> bitmapOwner(bitmap, gdi.DisposeImage);
-
-    GpGraphics* graphics = nullptr;
-    if (gdi.GetImageGraphicsContext(bitmap, &graphics) != 0 || !graphics)
-        return CodecResult::kFailed;
-    GpImageAttributes* attributes = nullptr;
-    gdi.CreateImageAttributes(&attributes);
-    // Edge pixels mirror the picture instead of fading into what lies outside it.
-    if (attributes) gdi.SetImageAttributesWrapMode(attributes, kWrapModeTileFlipXY, 0, FALSE);
-    gdi.GraphicsClear(graphics, 0xFFFFFFFF);
-    gdi.SetInterpolationMode(graphics, kInterpolationModeHighQualityBilinear);
-    gdi.SetPixelOffsetMode(graphics, kPixelOffsetModeHalf);
-    GpStatus drawn = gdi.DrawImageRectRectI(graphics, source, 0, 0, targetWidth, targetHeight, 0, 0,
-                                            INT(width), INT(height), kUnitPixel, attributes,
-                                            nullptr, nullptr);
-    if (attributes) gdi.DisposeImageAttributes(attributes);
-    gdi.DeleteGraphics(graphics);
-    if (drawn != 0) return CodecResult::kUndecodable;
-
-    GpRect rect{0, 0, targetWidth, targetHeight};
-    GpBitmapData data{};
-    if (gdi.BitmapLockBits(bitmap, &rect, kImageLockModeRead, kPixelFormat24bppRGB, &data) != 0)
-        return CodecResult::kFailed;
-    image.width = targetWidth;
-    image.height = targetHeight;
-    image.components = 3;
-    image.pixels.resize(size_t(targetWidth) * targetHeight * 3);
-    for (int y = 0; y < targetHeight; ++y) {
-        const uint8_t* in = static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride;
-        uint8_t* out = &image.pixels[size_t(y) * targetWidth * 3];
-        for (int x = 0; x < targetWidth; ++x, in += 3, out += 3) {
-            out[0] = in[2];  // GDI+ keeps its pixels as BGR
-            out[1] = in[1];
-            out[2] = in[0];
+    CodecResult Run(FILE* file) {
+        const ThumbnailRequest& request = picture_.request();
+        int error = 0;
+        gif_ = DGifOpen(file, Read, &error);
+        if (!gif_)
+            return error == D_GIF_ERR_NOT_ENOUGH_MEM ? CodecResult::kFailed
+                                                     : CodecResult::kUndecodable;
+        int transparent = -1;
+        for (;;) {
+            if (Stopped(request)) return CodecResult::kStopped;
+            GifRecordType type;
+            if (DGifGetRecordType(gif_, &type) == GIF_ERROR) return Failure();
+            if (type == IMAGE_DESC_RECORD_TYPE) {
+                if (DGifGetImageDesc(gif_) == GIF_ERROR) return Failure();
+                return Frame(transparent);
+            }
+            if (type != EXTENSION_RECORD_TYPE) return CodecResult::kUndecodable;  // no image
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif_, &code, &block) == GIF_ERROR) return Failure();
+            // The graphic control extension before the image says which index is transparent.
+            GraphicsControlBlock control;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block &&
+                DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                transparent = control.TransparentColor;
+            while (block) {
+                if (Stopped(request)) return CodecResult::kStopped;
+                if (DGifGetExtensionNext(gif_, &block) == GIF_ERROR) return Failure();
+            }
         }
     }
-    gdi.BitmapUnlockBits(bitmap, &data);
-    return CodecResult::kMade;
-}
+
+private:
+    static int Read(GifFileType* gif, GifByteType* bytes, int count) {
+        return int(std::fread(bytes, 1, size_t(count), static_cast<FILE*>(gif->UserData)));
+    }
+
+    CodecResult Failure() const {
+        return gif_->Error == D_GIF_ERR_NOT_ENOUGH_MEM ? CodecResult::kFailed
+                                                       : CodecResult::kUndecodable;
+    }
+
+    CodecResult Frame(int transparent) {
+        const ThumbnailRequest& request = picture_.request();
+        const GifImageDesc& frame = gif_->Image;
+        // A screen of no size takes the image's (as the engine reads it).
+        int screenWidth = gif_->SWidth, screenHeight = gif_->SHeight;
+        int left = frame.Left, top = frame.Top;
+        if (screenWidth == 0 || screenHeight == 0) {
+            screenWidth = frame.Width;
+            screenHeight = frame.Height;
+            left = top = 0;
+        }
+        if (screenWidth != request.sourceWidth || screenHeight != request.sourceHeight ||
+            frame.Width <= 0 || frame.Height <= 0 ||
+            uint64_t(frame.Width) * uint64_t(frame.Height) > kMaxPhotoPixels)
+            return CodecResult::kUndecodable;
+        const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif_->SColorMap;
+        if (!map) return CodecResult::kUndecodable;
+
+        // Indices past the colour map are black; the transparent one is white.
+        uint8_t palette[256][3] = {};
+        for (int i = 0; i < map->ColorCount && i < 256; ++i) {
+            palette[i][0] = map->Colors[i].Red;
+            palette[i][1] = map->Colors[i].Green;
+            palette[i][2] = map->Colors[i].Blue;
+        }
+        if (transparent >= 0 && transparent < 256) std::memset(palette[transparent], 255, 3);
+
+        picture_.Start(screenWidth, screenHeight, 3);
+        // The columns of the screen the image covers, and the rows.
+        const int x0 = std::max(0, left), x1 = std::min(screenWidth, left + frame.Width);
+        const int y0 = std::max(0, top), y1 = std::min(screenHeight, top + frame.Height);
+        const size_t stride = size_t(screenWidth) * 3;
+        std::vector<uint8_t> line(size_t(frame.Width)), rgb(stride, 255);
+        std::vector<bool> read(size_t(screenHeight), false);
+        // Rows of the screen above and below the image: white.
+        picture_.scaler().AddRows(0, std::min(y0, screenHeight), rgb.data());
+        picture_.scaler().AddRows(std::max(y1, 0), screenHeight, rgb.data());
+
+        // An interlaced image comes in four passes: every 8th row from 0, every 8th from 4,
+        // every 4th from 2, every 2nd from 1. The scaler takes rows in any order.
+        static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        const int passes = frame.Interlace ? 4 : 1;
+        int rows = 0;
+        bool damaged = false;
+        for (int pass = 0; pass < passes && !damaged; ++pass) {
+            const int start = frame.Interlace ? kStart[pass] : 0;
+            const int step = frame.Interlace ? kStep[pass] : 1;
+            for (int fy = start; fy < frame.Height; fy += step) {
+                if (Stopped(request)) return CodecResult::kStopped;
+                if (DGifGetLine(gif_, line.data(), frame.Width) == GIF_ERROR) {
+                    if (gif_->Error == D_GIF_ERR_NOT_ENOUGH_MEM) return CodecResult::kFailed;
+                    damaged = true;
+                    break;
+                }
+                ++rows;
+                const int sy = top + fy;
+                if (sy < 0 || sy >= screenHeight) continue;
+                for (int x = x0; x < x1; ++x)
+                    std::memcpy(&rgb[size_t(x) * 3], palette[line[size_t(x - left)]], 3);
+                picture_.scaler().AddRow(sy, rgb.data());
+                read[size_t(sy)] = true;
+            }
+        }
+        if (!damaged) return CodecResult::kMade;
+        if (rows == 0) return CodecResult::kUndecodable;
+        // Cut short: the image's rows not read are grey where the image would be.
+        std::memset(&rgb[size_t(x0) * 3], kMissingGrey, size_t(std::max(0, x1 - x0)) * 3);
+        for (int y = y0; y < y1; ++y)
+            if (!read[size_t(y)]) picture_.scaler().AddRows(y, y + 1, rgb.data());
+        return CodecResult::kDamaged;
+    }
+
+    Picture& picture_;
+    GifFileType* gif_ = nullptr;
+};
 
 }  // namespace
 
 CodecResult Win32ImageCodec::MakeThumbnail(const std::string& path, const ThumbnailRequest& request,
                                            std::string& jpeg) {
     jpeg.clear();
+    if (Stopped(request)) return CodecResult::kStopped;
     if (!SourceAllowed(request) || request.format == ImageFormat::kUnknown)
         return CodecResult::kUndecodable;
     if (!RequestUsable(request)) return CodecResult::kFailed;
     std::wstring wide;
     if (!Utf8ToWide(path, wide)) return CodecResult::kFailed;
-    const std::wstring systemPath = SystemPath(wide);
 
-    Image image;
-    int targetWidth, targetHeight;
-    StoredTarget(request, targetWidth, targetHeight);
     try {
+        File file(_wfopen(SystemPath(wide).c_str(), L"rb"));
+        if (!file) return CodecResult::kFailed;
+        Picture picture(request);
+        CodecResult decoded;
         if (request.format == ImageFormat::kJpeg) {
-            File file(_wfopen(systemPath.c_str(), L"rb"));
-            if (!file) return CodecResult::kFailed;
-            JpegDecoder decoder;
-            CodecResult decoded = decoder.Decode(file.get(), request, JpegLibraryBudget(request));
-            if (decoded != CodecResult::kMade) return decoded;
-            image = decoder.image.width == targetWidth && decoder.image.height == targetHeight
-                        ? std::move(decoder.image)
-                        : BoxFilter(decoder.image, targetWidth, targetHeight);
+            JpegDecoder decoder(picture);
+            decoded = decoder.Run(file.get(), JpegLibraryBudget(request));
+        } else if (request.format == ImageFormat::kPng) {
+            PngDecoder decoder(picture);
+            decoded = decoder.Run(file.get());
         } else {
-            CodecResult decoded = DecodeWithGdiPlus(systemPath, request, image);
-            if (decoded != CodecResult::kMade) return decoded;
+            GifDecoder decoder(picture);
+            decoded = decoder.Run(file.get());
         }
-        image = Turn(image, request.orientation);
+        file.reset();
+        if (decoded != CodecResult::kMade && decoded != CodecResult::kDamaged) return decoded;
+        if (Stopped(request)) return CodecResult::kStopped;
+        const Image image = Turn(picture.Result(), request.orientation);
         JpegEncoder encoder;
-        return encoder.Encode(image, request, jpeg);
+        const CodecResult encoded = encoder.Encode(image, request, jpeg);
+        return encoded == CodecResult::kMade ? decoded : encoded;
     } catch (const std::bad_alloc&) {
         jpeg.clear();
         return CodecResult::kFailed;
@@ -510,19 +713,30 @@ uint64_t Win32ImageCodec::DecodeCost(const ThumbnailRequest& request) const {
     int targetWidth, targetHeight;
     StoredTarget(request, targetWidth, targetHeight);
     const uint64_t target = uint64_t(targetWidth) * uint64_t(targetHeight);
-    // The thumbnail's pixels, turned and encoded: three copies at most.
+    // The thumbnail's pixels, turned and encoded: three copies at most; the file's buffer.
     const uint64_t output = target * 3 * 3 + 64 * 1024;
+    const uint64_t width = uint64_t(request.sourceWidth), height = uint64_t(request.sourceHeight);
     if (request.format == ImageFormat::kJpeg) {
         const int n =
             JpegScale(request.sourceWidth, request.sourceHeight, targetWidth, targetHeight);
-        const uint64_t w = (uint64_t(request.sourceWidth) * n + 7) / 8;
-        const uint64_t h = (uint64_t(request.sourceHeight) * n + 7) / 8;
-        // The scaled picture, the box filter's rows (floats, target width), and the library.
-        return w * h * 3 + h * uint64_t(targetWidth) * 3 * sizeof(float) + w * 4 +
+        const int w = int((width * n + 7) / 8);
+        // A scaled row as decoded (4 bytes a pixel for CMYK) and as RGB, the scaler (the target
+        // picture as floats), grey for missing rows, and the library.
+        return uint64_t(w) * (4 + 3 + 3) + AreaScaler::Bytes(w, targetWidth, targetHeight, 3) +
                JpegLibraryBudget(request) + output;
     }
-    // GDI+ holds the whole picture as 32-bit pixels, plus the target bitmap.
-    return uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight) * 4 + target * 4 + output;
+    if (request.format == ImageFormat::kPng) {
+        // An interlaced file holds its whole picture (up to 4 bytes a pixel); whether it is
+        // interlaced is not known before the file is opened. Then one row, grey for missing
+        // rows, libpng's allowance and the scaler.
+        return width * height * 4 + width * (4 + 3) + PngRowsCost(request.sourceWidth) +
+               kPngFixedCost +
+               AreaScaler::Bytes(request.sourceWidth, targetWidth, targetHeight, 3) + output;
+    }
+    // One line of indices, the screen's row in RGB and which rows were read, grey for missing
+    // rows, giflib and the scaler.
+    return width * (3 + 3) + height + kGifFixedCost +
+           AreaScaler::Bytes(request.sourceWidth, targetWidth, targetHeight, 3) + output;
 }
 
 }  // namespace corvane::platform::win32

@@ -1,5 +1,6 @@
-// The Win32 thumbnail codec: JPEG through libjpeg-turbo (linked in, scaling while it decodes),
-// PNG and GIF through GDI+ loaded at run time, every thumbnail encoded by libjpeg-turbo.
+// The Win32 thumbnail codec: JPEG through libjpeg-turbo (scaling while it decodes), PNG through
+// libpng, GIF through giflib, all linked in; each decoder's rows go straight into the area
+// scaler, and every thumbnail is encoded by libjpeg-turbo.
 #pragma once
 
 #include "platform/image_codec.h"

@@ -1,0 +1,191 @@
+#!/usr/bin/python3
+"""Makes the PNG, GIF and JPEG pictures of the codec tests in FOLDER (run by the test itself).
+
+PNGs are written here chunk by chunk, so that every colour type, bit depth, Adam7 interlacing
+and any chunk can be had; GIFs and JPEGs through PIL. Every picture is 300x200 unless said
+otherwise. The "quadrant" pictures are red, green / blue, white; "reddish" pictures are noise
+around (200, 25, 25), so that any run of their rows averages to that and a cut shows where
+it falls in the file.
+
+Usage: codec_fixtures.py FOLDER
+"""
+import os
+import random
+import struct
+import sys
+import zlib
+
+from PIL import Image
+
+WIDTH, HEIGHT = 300, 200
+RED, GREEN, BLUE, WHITE = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)
+
+
+def quadrants(tl, tr, bl, br, width=WIDTH, height=HEIGHT):
+    """Rows of pixels (tuples), one value for each quadrant."""
+    return [[(tl if y < height // 2 else bl) if x < width // 2 else (tr if y < height // 2 else br)
+             for x in range(width)] for y in range(height)]
+
+
+def reddish(seed, width=WIDTH, height=HEIGHT):
+    rng = random.Random(seed)
+    return [[(rng.randint(150, 250), rng.randint(0, 50), rng.randint(0, 50)) for _ in range(width)]
+            for _ in range(height)]
+
+
+# --- PNG ---------------------------------------------------------------------------------------
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def pack_row(pixels, depth):
+    """One row's samples (a flat list) at a bit depth of 1, 2, 4, 8 or 16."""
+    if depth == 16:
+        return b"".join(struct.pack(">H", v) for v in pixels)
+    if depth == 8:
+        return bytes(pixels)
+    out, acc, bits = bytearray(), 0, 0
+    for v in pixels:
+        acc = (acc << depth) | v
+        bits += depth
+        if bits == 8:
+            out.append(acc)
+            acc, bits = 0, 0
+    if bits:
+        out.append(acc << (8 - bits))
+    return bytes(out)
+
+
+# Adam7: (first column, first row, column step, row step) of each pass.
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+         (0, 1, 1, 2)]
+
+
+def png(rows, colour_type, depth=8, interlaced=False, palette=None, trns=None, before_idat=b""):
+    """A PNG of `rows` (lists of per-pixel sample tuples), filter type 0 throughout."""
+    height, width = len(rows), len(rows[0])
+    passes = ADAM7 if interlaced else [(0, 0, 1, 1)]
+    raw = bytearray()
+    for x0, y0, dx, dy in passes:
+        if x0 >= width or y0 >= height:
+            continue
+        for y in range(y0, height, dy):
+            samples = [s for x in range(x0, width, dx) for s in rows[y][x]]
+            raw += b"\0" + pack_row(samples, depth)
+    out = b"\x89PNG\r\n\x1a\n"
+    out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0,
+                                      1 if interlaced else 0))
+    if palette:
+        out += chunk(b"PLTE", b"".join(bytes(c) for c in palette))
+    if trns is not None:
+        out += chunk(b"tRNS", trns)
+    out += before_idat
+    data = zlib.compress(bytes(raw), 9)
+    # Several IDAT chunks, as most writers make them.
+    for i in range(0, len(data), 8192):
+        out += chunk(b"IDAT", data[i:i + 8192])
+    return out + chunk(b"IEND", b"")
+
+
+def huge_ztxt(inflated):
+    """A zTXt chunk whose text inflates to `inflated` bytes."""
+    squeeze = zlib.compressobj(9)
+    parts, block = [], b"a" * (1 << 20)
+    for _ in range(inflated >> 20):
+        parts.append(squeeze.compress(block))
+    parts.append(squeeze.flush())
+    return chunk(b"zTXt", b"Comment\0\0" + b"".join(parts))
+
+
+def big_png(width, height):
+    """A large RGB PNG made quickly: a gradient across, the same row all the way down, so that a
+    decode takes a while for a stop to arrive during it."""
+    row = b"\0" + bytes(v for x in range(width) for v in (x * 255 // width, 40, 40))
+    data = zlib.compress(row * height, 1)
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def write(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def main(folder):
+    q = quadrants(RED, GREEN, BLUE, WHITE)
+    pngs = {
+        "rgb8.png": png(q, 2),
+        # Index 3 is transparent: the bottom right quadrant.
+        "palette-trns.png": png(quadrants((0,), (1,), (2,), (3,)), 3, palette=[RED, GREEN, BLUE,
+                                (0, 0, 0)], trns=b"\xff\xff\xff\x00"),
+        # Black, transparent / grey 100, black at half alpha.
+        "grey-alpha.png": png(quadrants((0, 255), (0, 0), (100, 255), (0, 128)), 4),
+        "rgb16.png": png([[tuple(v * 257 for v in p) for p in row] for row in q], 2, depth=16),
+        # RGBA at 16 bits: its alpha stripped to 8 bits too.
+        "rgba16.png": png(quadrants((65535, 0, 0, 65535), (0, 65535, 0, 0), (0, 0, 65535, 65535),
+                                    (0, 0, 0, 32896)), 6, depth=16),
+        # The same, interlaced: libpng's widest rows.
+        "rgba16-interlaced.png": png(quadrants((65535, 0, 0, 65535), (0, 65535, 0, 0),
+                                               (0, 0, 65535, 65535), (0, 0, 0, 32896)), 6,
+                                     depth=16, interlaced=True),
+        # Black, white / dark grey (1 of 3), light grey (2 of 3) at 2 bits.
+        "grey2.png": png(quadrants((0,), (3,), (1,), (2,)), 0, depth=2),
+        "interlaced.png": png(q, 2, interlaced=True),
+        # Text that would inflate to 256 MB, before the image data.
+        "ztxt.png": png(q, 2, before_idat=huge_ztxt(256 << 20)),
+        "reddish.png": png(reddish(1), 2),
+        "reddish-interlaced.png": png(reddish(2), 2, interlaced=True),
+        "big.png": big_png(4000, 3000),
+    }
+    for name, data in pngs.items():
+        write(folder, name, data)
+
+    # --- GIF ---------------------------------------------------------------------------------
+    def gif(rows, colours):
+        img = Image.new("P", (len(rows[0]), len(rows)))
+        flat = [c for row in rows for c in row]
+        img.putpalette([v for c in colours for v in c] + [0] * (768 - 3 * len(colours)))
+        img.putdata([colours.index(c) for c in flat])
+        return img
+
+    four = [RED, GREEN, BLUE, WHITE]
+    gif(q, four).save(os.path.join(folder, "quadrants.gif"), interlace=False)
+    gif(q, four).save(os.path.join(folder, "interlaced.gif"), interlace=True)
+    # The top left quadrant in the transparent index (drawn black).
+    gif(quadrants((0, 0, 0), GREEN, BLUE, RED), [(0, 0, 0), GREEN, BLUE, RED]).save(
+        os.path.join(folder, "transparent.gif"), transparency=0, interlace=False)
+    # An animation: the quadrants, then two frames all blue.
+    blue = gif(quadrants(BLUE, BLUE, BLUE, BLUE), four)
+    gif(q, four).save(os.path.join(folder, "animated.gif"), save_all=True,
+                      append_images=[blue, blue], duration=100, loop=0, interlace=False,
+                      optimize=False, disposal=1)
+    # 4000x3000, a gradient: long enough to decode for a stop to arrive while it does.
+    big = Image.frombytes("P", (4000, 3000), bytes(x * 256 // 4000 for x in range(4000)) * 3000)
+    big.putpalette([v for i in range(256) for v in (i, 40, 40)])
+    big.save(os.path.join(folder, "big.gif"), interlace=False, optimize=False)
+    rng = random.Random(4)
+    shades = [(rng.randint(150, 250), rng.randint(0, 50), rng.randint(0, 50)) for _ in range(256)]
+    noise = [[shades[rng.randrange(256)] for _ in range(WIDTH)] for _ in range(HEIGHT)]
+    for interlace in (False, True):
+        img = Image.new("P", (WIDTH, HEIGHT))
+        img.putpalette([v for c in shades for v in c])
+        img.putdata([shades.index(c) for row in noise for c in row])
+        img.save(os.path.join(folder, "reddish-interlaced.gif" if interlace else "reddish.gif"),
+                 interlace=interlace, optimize=False)
+
+    # --- JPEG --------------------------------------------------------------------------------
+    pic = Image.new("RGB", (WIDTH, HEIGHT))
+    pic.putdata([p for row in reddish(5) for p in row])
+    pic.save(os.path.join(folder, "reddish.jpg"), quality=90)
+    pic.save(os.path.join(folder, "reddish-progressive.jpg"), quality=90, progressive=True)
+    # 4000x3000 of noise: long enough to decode for a stop to arrive while it does.
+    noise = Image.frombytes("RGB", (4000, 3000), random.Random(6).randbytes(4000 * 3000 * 3))
+    noise.save(os.path.join(folder, "big.jpg"), quality=80)
+    noise.save(os.path.join(folder, "big-progressive.jpg"), quality=80, progressive=True)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
