@@ -13,6 +13,7 @@
 // Every page it writes must be the page the window writes for the same folder and options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -410,7 +411,9 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
     for (const auto& row : rows) {
         SCOPED_TRACE(Narrow(row.name));
         const std::wstring name = row.name;
-        const std::wstring folder = L"H:\\" + name.substr(0, name.rfind(L'.'));
+        std::wstring folderName = name;
+        std::replace(folderName.begin(), folderName.end(), L'.', L'-');
+        const std::wstring folder = L"H:\\" + folderName;
         const std::wstring thumbs = folder + L"\\Corvane.thumbs";
         for (const wchar_t* file : {L"failed.txt", L"records.txt"})
             DeleteFileW((thumbs + L"\\" + file).c_str());

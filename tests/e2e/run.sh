@@ -166,12 +166,12 @@ cp "$e2e/stall-slow.jpg" "$fix/e/stall/a-slow.jpg"
 for i in $(seq -w 1 10); do image "$fix/e/stall/b$i.jpg" olive 640 480; done
 
 # H: holds the hostile photo set (tests/tools/make-hostile.sh --small), each file alone in a
-# folder named after it, so that each run's peak memory is its own.
+# folder named after it (dots as dashes), so that each run's peak memory is its own.
 "$(dirname "$0")/../tools/make-hostile.sh" --small "$e2e/hostile" >/dev/null
 rm -rf "$fix/h"
 while IFS=$'\t' read -r name _; do
-  mkdir -p "$fix/h/${name%.*}"
-  cp "$e2e/hostile/$name" "$fix/h/${name%.*}/$name"
+  mkdir -p "$fix/h/${name//./-}"
+  cp "$e2e/hostile/$name" "$fix/h/${name//./-}/$name"
 done < "$e2e/hostile/MANIFEST.txt"
 
 dos=$WINEPREFIX/dosdevices

@@ -91,12 +91,12 @@ ppmmake green 48 32 | pnmtopng > "$photos/small.png"
 printf 'not a picture at all' > "$photos/broken.jpg"
 ppmmake blue 300 600 | pnmtopng -alpha <(pgmmake 0.5 300 600) > "$smoke/fixtures/clear/clear.png"
 # E:\hostile: the hostile photo set (tests/tools/make-hostile.sh --small), each file alone in a
-# folder named after it (one photo to decode per run, as above).
+# folder named after it, dots as dashes (one photo to decode per run, as above).
 "$top/tests/tools/make-hostile.sh" --small "$smoke/hostile-set" >/dev/null ||
   fail "could not make the hostile photo set"
 while IFS=$'\t' read -r name _; do
-  mkdir -p "$smoke/fixtures/hostile/${name%.*}"
-  cp "$smoke/hostile-set/$name" "$smoke/fixtures/hostile/${name%.*}/$name"
+  mkdir -p "$smoke/fixtures/hostile/${name//./-}"
+  cp "$smoke/hostile-set/$name" "$smoke/fixtures/hostile/${name//./-}/$name"
 done < "$smoke/hostile-set/MANIFEST.txt"
 # Wine reads its drive list when its server starts: the link goes in before that.
 ln -sfn "$smoke/fixtures" "$WINEPREFIX/dosdevices/e:"
