@@ -492,18 +492,21 @@ TEST(ImageCodec, ACameraSizedPhotoBecomesAThumbnailOfExactlyTheAskedSize) {
 }
 
 // A thumbnail more than 7/8 of the photo's size is decoded whole: a smaller scale stretched up
-// would show the picture in flat blocks. Noise tells: next to each pixel of a thumbnail made
-// from the whole picture lies a different one.
+// would show the picture in flat blocks. Noise tells: each pixel of a thumbnail made from the
+// whole picture differs much from the next (the blocks, after the thumbnail's own encoding,
+// differ by a few levels).
 TEST(ImageCodec, AThumbnailNearThePhotosSizeKeepsItsDetail) {
     const std::string noise = Fixtures::Get().Path("noise.jpg");
     for (const auto& [width, height] : {std::pair<int, int>{720, 540}, {790, 593}, {400, 300}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         const Decoded thumb = Make(noise, Request(ImageFormat::kJpeg, 800, 600, width, height));
-        long same = 0, pairs = 0;
+        long difference = 0, pairs = 0;
         for (int y = 0; y < thumb.height; y += 7)
             for (int x = 0; x + 1 < thumb.width; ++x, ++pairs)
-                same += thumb.At(x, y) == thumb.At(x + 1, y);
-        EXPECT_LT(same * 10, pairs) << same << " of " << pairs << " neighbours alike";
+                for (int k = 0; k < 3; ++k)
+                    difference += std::abs(thumb.At(x, y)[k] - thumb.At(x + 1, y)[k]);
+        // Whole: about 30 levels; stretched blocks: 2.
+        EXPECT_GT(difference / (3 * pairs), 15);
     }
 }
 
