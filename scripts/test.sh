@@ -7,20 +7,22 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
+# Each phase is told with the seconds since the start, so a slow run shows where time went.
+phase() { echo "== $* (at ${SECONDS} s)"; }
 
 "$root/scripts/install-deps.sh"
 
-echo "== source layout against .clang-format"
+phase "source layout against .clang-format"
 "$root/scripts/check-format.sh"
 
-echo "== native build and tests"
+phase "native build and tests"
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/native -j "$jobs"
 ctest --test-dir build/native --output-on-failure -j "$jobs"
 
 # The sanitized builds are Debug builds: asserts on, and far quicker to compile than optimised
 # ones, which matters more here than the tests' speed.
-echo "== native tests under the address and undefined-behaviour sanitizers"
+phase "native tests under the address and undefined-behaviour sanitizers"
 cmake -S . -B build/native-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCORVANE_SANITIZE=address,undefined -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/native-asan -j "$jobs"
@@ -28,7 +30,7 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/native-asan --output-on-failure -j "$jobs"
 
-echo "== the thumbnail and batch tests under the thread sanitizer"
+phase "the thumbnail and batch tests under the thread sanitizer"
 # GCC 12's TSan cannot place its shadow memory when mmap randomisation uses more than 28 bits;
 # with address randomisation off for the build (which runs the tests to list them) and the
 # tests it can.
@@ -43,18 +45,18 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "${no_aslr[@]}" ctest --test-dir build/native-tsan --output-on-failure -j "$jobs" \
   -R '^(Thumbnail|FormThumbnail|Batch)'
 
-echo "== Windows x86_64 build and tests under wine64"
+phase "Windows x86_64 build and tests under wine64"
 cmake -S . -B build/win64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/win64 -j "$jobs"
 "$root/scripts/wine-run-tests.sh" build/win64
 
-echo "== Windows i686 release build"
+phase "Windows i686 release build"
 cmake -S . -B build/win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/win32 -j "$jobs"
 "$root/scripts/check-release.sh" build/win32
 
-echo "== the i686 release package under the emulated 32-bit Wine"
+phase "the i686 release package under the emulated 32-bit Wine"
 "$root/tests/release/run.sh" build/win64 build/win32
-echo "== all tests passed"
+phase "all tests passed"
