@@ -73,7 +73,8 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 # codec EXE FOLDER W H: milliseconds of wall time per picture, one worker per processor.
 codec() {
   local out
-  out=$(timeout 3600 /usr/lib/wine/wine64 "$1" "Z:${2//\//\\}" "$3" "$4" "$rounds" | tr -d '\r')
+  out=$(timeout 3600 /usr/lib/wine/wine64 "$1" "Z:${2//\//\\}" "$3" "$4" "$rounds" --workers-only |
+        tr -d '\r')
   echo "$out" >&2
   awk '/workers:/ { print $3 }' <<< "$out"
 }
