@@ -60,10 +60,24 @@ void AreaScaler::AddRow(int y, const uint8_t* row) {
         const uint8_t* in = row + size_t(columnFirst_[x]) * c;
         const float* w = &columnWeights_[columnWeightStart_[x]];
         const uint32_t n = columnWeightStart_[x + 1] - columnWeightStart_[x];
+        float* out = &across_[size_t(x) * c];
+        if (c == 3) {
+            // The three components in one pass over the source pixels (the same sums).
+            float r = 0, g = 0, b = 0;
+            for (uint32_t j = 0; j < n; ++j, in += 3) {
+                r += w[j] * in[0];
+                g += w[j] * in[1];
+                b += w[j] * in[2];
+            }
+            out[0] = r;
+            out[1] = g;
+            out[2] = b;
+            continue;
+        }
         for (int k = 0; k < c; ++k) {
             float sum = 0;
             for (uint32_t j = 0; j < n; ++j) sum += w[j] * in[j * c + k];
-            across_[size_t(x) * c + k] = sum;
+            out[k] = sum;
         }
     }
     AddAcross(y, across_.data());
@@ -118,9 +132,9 @@ Image BoxFilter(const Image& in, int width, int height) {
 
 void OverWhite(const uint8_t* in, int width, int colours, uint8_t* out) {
     for (int x = 0; x < width; ++x, in += colours + 1, out += colours) {
-        const int alpha = in[colours];
+        const unsigned alpha = in[colours];
         for (int k = 0; k < colours; ++k)
-            out[k] = uint8_t((in[k] * alpha + 255 * (255 - alpha) + 127) / 255);
+            out[k] = uint8_t((in[k] * alpha + 255 * (255 - alpha) + 127) / 255u);
     }
 }
 

@@ -1,6 +1,6 @@
 // The thumbnail codec's speed: decode, scale to 200 high, turn, encode, in milliseconds per
 // picture, on one thread and on one worker per processor; and how soon a stop ends a decode.
-// Usage: corvane_codec_bench FOLDER WIDTH HEIGHT [ROUNDS]
+// Usage: corvane_codec_bench FOLDER WIDTH HEIGHT [ROUNDS] [--workers-only]
 //          every *.jpg, *.png and *.gif of FOLDER, all WIDTH x HEIGHT as stored; names ending
 //          in -o6 before the extension carry orientation 6
 //        corvane_codec_bench --one FILE WIDTH HEIGHT
@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
     const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+    const bool workersOnly = argc > 5 && std::strcmp(argv[5], "--workers-only") == 0;
 
     std::vector<Photo> photos;
     WIN32_FIND_DATAW fd;
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
     size_t bytes = 0;
     // One thread: the best round, so that a busy moment of the shared machine does not count.
     double best = 1e300;
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < (workersOnly ? 0 : rounds); ++r) {
         const double start = Now();
         for (const Photo& p : photos) {
             std::string jpeg;
@@ -154,12 +155,14 @@ int main(int argc, char** argv) {
     }
     std::printf("%zu pictures of %dx%d, thumbnails 200 high (%zu bytes the last)\n", photos.size(),
                 width, height, bytes);
-    std::printf("one thread:  %.1f ms per picture (best of %d rounds)\n", best, rounds);
+    if (!workersOnly)
+        std::printf("one thread:  %.1f ms per picture (best of %d rounds)\n", best, rounds);
 
     SYSTEM_INFO si;
     GetSystemInfo(&si);
     const int workers = int(std::max<DWORD>(1, si.dwNumberOfProcessors));
     double bestAll = 1e300;
+    std::atomic<int> failed{0};
     for (int r = 0; r < rounds; ++r) {
         std::atomic<size_t> next{0};
         const double start = Now();
@@ -168,7 +171,9 @@ int main(int argc, char** argv) {
             threads.emplace_back([&] {
                 for (size_t i; (i = next++) < photos.size();) {
                     std::string jpeg;
-                    codec.MakeThumbnail(photos[i].path, photos[i].request, jpeg);
+                    if (codec.MakeThumbnail(photos[i].path, photos[i].request, jpeg) !=
+                        CodecResult::kMade)
+                        ++failed;
                 }
             });
         }
@@ -177,10 +182,14 @@ int main(int argc, char** argv) {
     }
     std::printf("%d workers:   %.1f ms per picture of wall time (best of %d rounds)\n", workers,
                 bestAll, rounds);
+    if (failed > 0) {
+        std::fprintf(stderr, "%d thumbnails failed\n", int(failed));
+        return 1;
+    }
 
     // A stop set while a decode runs (after a quarter of one picture's time): how long until
     // the call returns, the longest of a few.
-    const double single = best;
+    const double single = workersOnly ? bestAll * workers : best;
     double longest = 0;
     int stopped = 0;
     for (size_t i = 0; i < std::min<size_t>(photos.size(), 5); ++i) {

@@ -12,16 +12,17 @@
 #     the PATH), one process per picture, one at a time per processor, the first frame of each
 #     GIF ('file.gif[0]').
 # The photos themselves (JPEG) are timed the same way, so that a change of JPEG speed shows.
-# Ends with a markdown table.
+# Ends with a markdown table. Before the PNG and GIF decoders were the program's own, GDI+ decoded
+# them: --base 495e21c is the last such revision.
 # Usage: formats.sh [BUILD_DIR] [--count N] [--distinct N] [--photos N] [--rounds N] [--base REV]
 #        (default BUILD_DIR build/bench-win64; 300 pictures of each format, 100 distinct, from
-#        40 photos, best of 2 rounds, main)
+#        40 photos, best of 3 rounds, main)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 . "$root/scripts/bench-common.sh"
 bench_build_dir "$@"
 set -- "${bench_args[@]}"
-count=300 distinct=100 photos_count=40 rounds=2 base=main
+count=300 distinct=100 photos_count=40 rounds=3 base=main
 while [ $# -gt 0 ]; do
   case $1 in
     --count) count=$2; shift 2 ;;
@@ -73,7 +74,8 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 # codec EXE FOLDER W H: milliseconds of wall time per picture, one worker per processor.
 codec() {
   local out
-  out=$(timeout 3600 /usr/lib/wine/wine64 "$1" "Z:${2//\//\\}" "$3" "$4" "$rounds" | tr -d '\r')
+  out=$(timeout 3600 /usr/lib/wine/wine64 "$1" "Z:${2//\//\\}" "$3" "$4" 1 --workers-only |
+        tr -d '\r')
   echo "$out" >&2
   awk '/workers:/ { print $3 }' <<< "$out"
 }
@@ -94,6 +96,8 @@ magick() {
   awk -v a="$start" -v b="$end" -v n="$n" 'BEGIN { printf "%.1f", (b - a) * 1000 / n }'
 }
 
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
+
 rows=()
 for kind in png gif jpeg; do
   case $kind in
@@ -103,15 +107,19 @@ for kind in png gif jpeg; do
   esac
   ext=$kind
   [ $kind = jpeg ] && ext=JPG
-  echo "== $what: this tree"
-  after=$(codec "$build/corvane_codec_bench.exe" "$folder" $w $h)
-  echo "== $what: $base"
-  old=$(codec "$before/build/corvane_codec_bench.exe" "$folder" $w $h)
-  # ImageMagick; for JPEGs with twice the box as a size hint, as for the thumbnail page.
-  echo "== $what: ImageMagick"
+  # Round by round, each of the three in turn, so that a busy moment of the shared machine
+  # weighs on all of them alike; the best round of each counts.
   options=""
-  [ $kind = jpeg ] && options="-define jpeg:size=534x400"
-  im=$(magick "$folder" "$ext" "$suffix" "$options")
+  [ $kind = jpeg ] && options="-define jpeg:size=534x400"  # as for the thumbnail page
+  after="" old="" im=""
+  for ((r = 1; r <= rounds; r++)); do
+    echo "== $what, round $r: this tree"
+    after=$(least "$after" "$(codec "$build/corvane_codec_bench.exe" "$folder" $w $h)")
+    echo "== $what, round $r: $base"
+    old=$(least "$old" "$(codec "$before/build/corvane_codec_bench.exe" "$folder" $w $h)")
+    echo "== $what, round $r: ImageMagick"
+    im=$(least "$im" "$(magick "$folder" "$ext" "$suffix" "$options")")
+  done
   echo "this tree $after ms, $base $old ms, ImageMagick $im ms per picture"
   rows+=("| $what | $after | $old | $im | $(awk -v a="$after" -v b="$im" 'BEGIN { printf "%.2f", a / b }')x | $(awk -v a="$after" -v b="$old" 'BEGIN { printf "%.2f", a / b }')x |")
 done

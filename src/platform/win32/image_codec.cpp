@@ -40,6 +40,8 @@ constexpr int kMaxJpegScans = 100;
 constexpr uint64_t kPngFixedCost = 512u << 10;
 constexpr png_alloc_size_t kPngChunkMax = 64u << 10;
 constexpr size_t kPngReadPiece = 1024;
+// The C runtime's buffer for the file.
+constexpr size_t kFileBuffer = 64u << 10;
 // giflib's state (the LZW tables, colour maps, the one image description) and the longest line a
 // frame can have.
 constexpr uint64_t kGifFixedCost = (64u << 10) + 65536;
@@ -462,6 +464,10 @@ private:
         // Image data is read in pieces this small, so that a file cut short loses at most this
         // much of what it holds (libpng reads a whole piece or fails).
         png_set_compression_buffer_size(png_, kPngReadPiece);
+        // The image data's checksums (each chunk's CRC, zlib's Adler-32) are not worked out:
+        // damaged data shows as such where it fails to inflate, as browsers treat it.
+        png_set_crc_action(png_, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+        png_set_option(png_, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
         // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped without being read into
         // memory: a zTXt chunk of any size is never inflated.
         png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
@@ -683,6 +689,8 @@ CodecResult Win32ImageCodec::MakeThumbnail(const std::string& path, const Thumbn
     try {
         File file(_wfopen(SystemPath(wide).c_str(), L"rb"));
         if (!file) return CodecResult::kFailed;
+        // Fewer, larger reads: each one is a system call.
+        std::setvbuf(file.get(), nullptr, _IOFBF, kFileBuffer);
         Picture picture(request);
         CodecResult decoded;
         if (request.format == ImageFormat::kJpeg) {
@@ -714,7 +722,7 @@ uint64_t Win32ImageCodec::DecodeCost(const ThumbnailRequest& request) const {
     StoredTarget(request, targetWidth, targetHeight);
     const uint64_t target = uint64_t(targetWidth) * uint64_t(targetHeight);
     // The thumbnail's pixels, turned and encoded: three copies at most; the file's buffer.
-    const uint64_t output = target * 3 * 3 + 64 * 1024;
+    const uint64_t output = target * 3 * 3 + kFileBuffer + 64 * 1024;
     const uint64_t width = uint64_t(request.sourceWidth), height = uint64_t(request.sourceHeight);
     if (request.format == ImageFormat::kJpeg) {
         const int n =
