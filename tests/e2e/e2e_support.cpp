@@ -326,6 +326,22 @@ void Corvane::SaveScreenshot(const std::wstring& bmpPath, HWND window) const {
 
 // ---- registry ---------------------------------------------------------------------------------
 
+void PressKey(HWND window, WORD key, bool alt) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    const LPARAM context = alt ? (1 << 29) : 0;
+    PostMessageW(window, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1 | scan | context);
+    PostMessageW(window, alt ? WM_SYSKEYUP : WM_KEYUP, key,
+                 1 | scan | context | (static_cast<LPARAM>(3) << 30));
+}
+
+void PostClick(HWND button) {
+    RECT r{};
+    GetClientRect(button, &r);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(button, WM_LBUTTONUP, 0, at);
+}
+
 void ClearSettings() { SHDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Corvane"); }
 
 void WriteSetting(const std::wstring& section, const std::wstring& key, const std::wstring& value) {

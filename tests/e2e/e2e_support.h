@@ -109,6 +109,13 @@ private:
     HWND main_ = nullptr;
 };
 
+// A key pressed and released on the window, as the keyboard delivers it to the window's queue
+// (the program's own loop translates it); `alt` holds Alt down, as for a menu's access key.
+void PressKey(HWND window, WORD key, bool alt = false);
+// A mouse click on a button as the system delivers it, posted so that the caller does not wait
+// for what the click starts.
+void PostClick(HWND button);
+
 // Registry of the test prefix (HKCU\Software\Corvane\<section>).
 void ClearSettings();
 void WriteSetting(const std::wstring& section, const std::wstring& key, const std::wstring& value);

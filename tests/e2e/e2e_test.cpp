@@ -37,16 +37,6 @@ std::wstring Upper(std::wstring s) {
     return s;
 }
 
-// A key pressed and released on the window, as the keyboard delivers it to the window's queue
-// (the program's own loop translates it); `alt` holds Alt down, as for a menu's access key.
-void PressKey(HWND window, WORD key, bool alt) {
-    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
-    const LPARAM context = alt ? (1 << 29) : 0;
-    PostMessageW(window, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1 | scan | context);
-    PostMessageW(window, alt ? WM_SYSKEYUP : WM_KEYUP, key,
-                 1 | scan | context | (static_cast<LPARAM>(3) << 30));
-}
-
 uint64_t LastWritten(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
@@ -606,16 +596,6 @@ int CaptionCount(const std::wstring& caption, int& of) {
     int done = -1;
     if (swscanf(caption.c_str() + mark.size(), L"%d of %d", &done, &of) != 2) return -1;
     return done;
-}
-
-// A mouse click on a button as the system delivers it, posted so that the test does not wait
-// for what the click starts.
-void PostClick(HWND button) {
-    RECT r{};
-    GetClientRect(button, &r);
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(button, WM_LBUTTONUP, 0, at);
 }
 
 // Nothing but the photos and the earlier page in E:\slow, and nothing but whole thumbnails of

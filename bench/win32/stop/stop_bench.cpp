@@ -39,6 +39,8 @@
 using corvane::bench::NowMs;
 using e2e::Corvane;
 using e2e::Narrow;
+using e2e::PostClick;
+using e2e::PressKey;
 using e2e::Widen;
 
 namespace {
@@ -60,24 +62,6 @@ struct Round {
     int thumbnails = 0;
     std::string problem;  // what went wrong, when something did
 };
-
-// A key pressed and released on the window, as the keyboard delivers it to the window's queue
-// (the program's own loop translates it).
-void PressKey(HWND window, WORD key) {
-    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
-    PostMessageW(window, WM_KEYDOWN, key, 1 | scan);
-    PostMessageW(window, WM_KEYUP, key, 1 | scan | (static_cast<LPARAM>(3) << 30));
-}
-
-// A mouse click on a button as the system delivers it, posted so that nothing here waits for
-// what the click starts.
-void PostClick(HWND button) {
-    RECT r{};
-    GetClientRect(button, &r);
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(button, WM_LBUTTONUP, 0, at);
-}
 
 // The text the system keeps for another process's window: no message is sent.
 std::wstring ShownText(HWND window) {

@@ -522,19 +522,22 @@ void MainView::CreateTooltips() {
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                 instance_, nullptr);
     if (!tooltips_) return;
-    for (const auto& p : peers_) {
-        if (!p.hwnd || p.control->tooltip.empty()) continue;
-        std::wstring text = Widen(p.control->tooltip);
-        TOOLINFOW ti{};
-        ti.cbSize = TTTOOLINFOW_V2_SIZE;
-        // No TTF_SUBCLASS: a subclassed list pays for every message it gets, and filling
-        // 100,000 names took seconds. The message loop relays the mouse instead.
-        ti.uFlags = TTF_IDISHWND;
-        ti.hwnd = hwnd_;
-        ti.uId = reinterpret_cast<UINT_PTR>(p.hwnd);
-        ti.lpszText = text.data();
-        SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-    }
+    for (const auto& p : peers_)
+        if (p.hwnd && !p.control->tooltip.empty()) SendToolTip(p, TTM_ADDTOOLW);
+}
+
+// A control's tooltip given to the tooltips window: added, or its text changed.
+void MainView::SendToolTip(const Widget& p, UINT message) {
+    std::wstring text = Widen(p.control->tooltip);
+    TOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    // No TTF_SUBCLASS: a subclassed list pays for every message it gets, and filling
+    // 100,000 names took seconds. The message loop relays the mouse instead.
+    ti.uFlags = TTF_IDISHWND;
+    ti.hwnd = hwnd_;
+    ti.uId = reinterpret_cast<UINT_PTR>(p.hwnd);
+    ti.lpszText = text.data();
+    SendMessageW(tooltips_, message, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void MainView::BuildAccelerators() {
@@ -672,15 +675,7 @@ void MainView::Apply(Control& control, Prop what) {
 }
 
 void MainView::ApplyToolTip(const Widget& p) {
-    if (!tooltips_ || !p.hwnd) return;
-    std::wstring text = Widen(p.control->tooltip);
-    TOOLINFOW ti{};
-    ti.cbSize = TTTOOLINFOW_V2_SIZE;
-    ti.uFlags = TTF_IDISHWND;
-    ti.hwnd = hwnd_;
-    ti.uId = reinterpret_cast<UINT_PTR>(p.hwnd);
-    ti.lpszText = text.data();
-    SendMessageW(tooltips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    if (tooltips_ && p.hwnd) SendToolTip(p, TTM_UPDATETIPTEXTW);
 }
 
 // The pointer the model asks for, over the window's client area and its controls.

@@ -109,6 +109,7 @@ private:
     void ApplyFormBounds();
     void ApplyCaption(Control& control);
     void ApplyToolTip(const Widget& p);
+    void SendToolTip(const Widget& p, UINT message);
     void ApplyPointer();
     bool SetPointerCursor();
     void ApplyEnabled(Control& control);
