@@ -92,17 +92,17 @@ void ThumbnailWorkers::Work() {
         job.request.stop = &stopDecodes_;
         monitor_.NotifyAll();
         monitor_.Leave();
-        std::string jpeg;
+        platform::ThumbnailFiles files;
         CodecResult result;
         try {
-            result = codec_.MakeThumbnail(job.photoPath, job.request, jpeg);
+            result = codec_.Make(job.photoPath, job.request, files);
         } catch (...) {
             result = CodecResult::kFailed;  // out of memory, say: the photo may be fine
         }
         monitor_.Enter();
         inUse_ -= job.cost;
         job.result = result;
-        job.jpeg = std::move(jpeg);
+        job.files = std::move(files);
         job.finished = true;
         finished_.push_back(j);
         monitor_.NotifyAll();

@@ -24,7 +24,7 @@ struct ThumbnailJob {
     // Filled in by the worker.
     bool finished = false;
     platform::CodecResult result = platform::CodecResult::kFailed;
-    std::string jpeg;
+    platform::ThumbnailFiles files;
 };
 
 // The workers and what they share. Jobs start in their listed order, each once its decode fits

@@ -394,8 +394,8 @@ void ThumbnailPass::Collect(ThumbnailJob& job) {
         // The page shows the thumbnail at the size it really has.
         std::string comment;
         int w = job.request.width, h = job.request.height;
-        ReadJpegComment(job.jpeg, comment, w, h);
-        if (w > 0 && h > 0 && WriteWhole(fs_, job.thumbnailPath, job.jpeg)) {
+        ReadJpegComment(job.files.jpeg, comment, w, h);
+        if (w > 0 && h > 0 && WriteWhole(fs_, job.thumbnailPath, job.files.jpeg)) {
             run_.lines[job.line] = {w, h};
             ++run_.made;
             if (job.result == CodecResult::kDamaged) ++run_.damaged;
@@ -417,7 +417,7 @@ void ThumbnailPass::Collect(ThumbnailJob& job) {
     case CodecResult::kStopped:  // nothing known: tried again next time
         break;
     }
-    job.jpeg = std::string();
+    job.files = platform::ThumbnailFiles();
 }
 
 void ThumbnailPass::WriteLists() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace corvane::platform {
 
@@ -34,15 +35,25 @@ struct ThumbnailRequest {
     // Text for the JPEG's COM segment (the record of what the thumbnail was made from); at most
     // 65,533 bytes.
     std::string comment;
+    // A second thumbnail from the same decode, for screens of twice the density: its size (0 x 0
+    // for none; at most the photo's turned size) and its own comment.
+    int width2x = 0, height2x = 0;
+    std::string comment2x;
     int quality = 85;
     // The run's stop, when it has one: asked between rows and scans, so that a decode ends
     // within moments of it (kStopped).
     const std::atomic<bool>* stop = nullptr;
 };
 
+// What one decode gives.
+struct ThumbnailFiles {
+    std::string jpeg;    // the thumbnail file, width x height
+    std::string jpeg2x;  // the one of width2x x height2x, when asked for
+};
+
 enum class CodecResult {
-    kMade,         // `jpeg` holds the whole thumbnail file
-    kDamaged,      // `jpeg` holds a thumbnail of what the file holds, the rest grey: cut short
+    kMade,         // the thumbnail files are whole
+    kDamaged,      // the files show what the photo holds, the rest grey: cut short
     kUndecodable,  // damaged before any row, not what its format says, or larger than allowed
     kFailed,       // the system failed (out of memory, a DLL missing); the photo may be fine
     kStopped,      // the run's stop ended it: nothing is known of the photo
@@ -51,15 +62,25 @@ enum class CodecResult {
 class ImageCodec {
 public:
     virtual ~ImageCodec() = default;
-    // Decodes the photo at `path` as `request` describes it, and encodes the thumbnail into `jpeg`:
-    // transparent pixels on white, the first frame of an animated GIF. Never trusts the file:
-    // a header that disagrees with `request`, or a size over 100 megapixels, gives kUndecodable
-    // before anything is allocated for the pixels, and no decode takes more memory than
-    // DecodeCost said or runs on once `request.stop` is set. Called from several workers at once.
-    virtual CodecResult MakeThumbnail(const std::string& path, const ThumbnailRequest& request,
-                                      std::string& jpeg) = 0;
+    // Decodes the photo at `path` once, as `request` describes it, and encodes its thumbnail (and
+    // the one of twice the size, when asked for) into `files`: transparent pixels on white, the
+    // first frame of an animated GIF. Never trusts the file: a header that disagrees with
+    // `request`, or a size over 100 megapixels, gives kUndecodable before anything is allocated
+    // for the pixels, and no decode takes more memory than DecodeCost said or runs on once
+    // `request.stop` is set. Called from several workers at once.
+    virtual CodecResult Make(const std::string& path, const ThumbnailRequest& request,
+                             ThumbnailFiles& files) = 0;
     // Bytes of memory the decode of a photo takes at most (for the workers' shared budget).
     virtual uint64_t DecodeCost(const ThumbnailRequest& request) const = 0;
+
+    // The thumbnail alone.
+    CodecResult MakeThumbnail(const std::string& path, const ThumbnailRequest& request,
+                              std::string& jpeg) {
+        ThumbnailFiles files;
+        const CodecResult result = Make(path, request, files);
+        jpeg = std::move(files.jpeg);
+        return result;
+    }
 };
 
 }  // namespace corvane::platform

@@ -41,9 +41,8 @@ public:
     // Called as each call begins, on the worker's thread.
     std::function<void()> onCall;
 
-    platform::CodecResult MakeThumbnail(const std::string& path,
-                                        const platform::ThumbnailRequest& request,
-                                        std::string& jpeg) override {
+    platform::CodecResult Make(const std::string& path, const platform::ThumbnailRequest& request,
+                               platform::ThumbnailFiles& files) override {
         if (onCall) onCall();
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -85,7 +84,9 @@ public:
         else if (systemFails.count(path))
             result = platform::CodecResult::kFailed;
         else {
-            jpeg = Jpeg(request.width, request.height, 0, request.comment);
+            files.jpeg = Jpeg(request.width, request.height, 0, request.comment);
+            if (request.width2x > 0 && request.height2x > 0)
+                files.jpeg2x = Jpeg(request.width2x, request.height2x, 0, request.comment2x);
             if (damaged.count(path)) result = platform::CodecResult::kDamaged;
         }
         std::lock_guard<std::mutex> lock(mutex_);

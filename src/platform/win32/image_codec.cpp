@@ -676,9 +676,11 @@ private:
 
 }  // namespace
 
-CodecResult Win32ImageCodec::MakeThumbnail(const std::string& path, const ThumbnailRequest& request,
-                                           std::string& jpeg) {
+CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailRequest& request,
+                                  ThumbnailFiles& files) {
+    std::string& jpeg = files.jpeg;
     jpeg.clear();
+    files.jpeg2x.clear();
     if (Stopped(request)) return CodecResult::kStopped;
     if (!SourceAllowed(request) || request.format == ImageFormat::kUnknown)
         return CodecResult::kUndecodable;

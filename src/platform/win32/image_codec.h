@@ -9,8 +9,8 @@ namespace corvane::platform::win32 {
 
 class Win32ImageCodec : public ImageCodec {
 public:
-    CodecResult MakeThumbnail(const std::string& path, const ThumbnailRequest& request,
-                              std::string& jpeg) override;
+    CodecResult Make(const std::string& path, const ThumbnailRequest& request,
+                     ThumbnailFiles& files) override;
     uint64_t DecodeCost(const ThumbnailRequest& request) const override;
 };
 
