@@ -143,7 +143,9 @@ bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalT
     if (!charset.empty()) line += "<META CHARSET=\"" + charset + "\">";
     line += "<META NAME=\"";
     line += kGalleryMarkerName;
-    line += "\" CONTENT=\"images=" + std::to_string(tiles.size()) + "; folders=0; cover=";
+    // The images the page shows, the folders they are in, and the picture that stands for them.
+    line += "\" CONTENT=\"images=" + std::to_string(tiles.size()) +
+            "; folders=" + (tiles.empty() ? "0" : "1") + "; cover=";
     const std::string close = "\">\r\n";
     const size_t used = written_ + line.size() + close.size();
     line += Cover(tiles, used < kHeadBytes ? kHeadBytes - used : 0);

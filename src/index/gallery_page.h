@@ -12,7 +12,9 @@
 
 namespace corvane::index {
 
-// The marker the gallery page carries in its head, within its first 1,024 bytes.
+// The marker the gallery page carries in its head, within its first 1,024 bytes:
+// "images=N; folders=M; cover=URL", the images it shows, the folders holding them, and the
+// picture that stands for them (empty when none or too long).
 constexpr const char* kGalleryMarkerName = "Corvane-Gallery";
 
 // Appends a name as one path segment of a URL: its UTF-8 bytes, each one but the unreserved

@@ -99,7 +99,7 @@ TEST(GalleryPage, TilesOfEveryKindWithRelativeLinks) {
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
               (std::vector<std::string>{
                   "<!DOCTYPE html>",
-                  "<HTML><HEAD><META NAME=\"Corvane-Gallery\" CONTENT=\"images=5; folders=0; "
+                  "<HTML><HEAD><META NAME=\"Corvane-Gallery\" CONTENT=\"images=5; folders=1; "
                   "cover=Corvane.thumbs/IMG%200001.jpg.jpg\">",
                   "<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">",
                   "<TITLE> Corvane - Image Files from P:\\a &amp; b</TITLE>",
@@ -182,7 +182,7 @@ TEST(GalleryPage, CharsetAndMarkerComeFirstAndTheCoverOnlyWhereItFits) {
         ASSERT_TRUE(index::WritePage(out, page, fx.services));
         const std::string head = "<!DOCTYPE html>\r\n<HTML><HEAD><META CHARSET=\"utf-8\">" +
                                  std::string("<META NAME=\"Corvane-Gallery\" CONTENT=\"images=") +
-                                 std::to_string(c.names.size()) + "; folders=0; cover=" + c.cover +
+                                 std::to_string(c.names.size()) + "; folders=1; cover=" + c.cover +
                                  "\">\r\n";
         EXPECT_EQ(out.bytes.substr(0, head.size()), head);
         EXPECT_LE(head.size(), 1024u);
