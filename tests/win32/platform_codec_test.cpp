@@ -436,6 +436,24 @@ Decoded Make(const std::string& path, const ThumbnailRequest& request,
     return decoded;
 }
 
+// The request of `Request` with the thumbnail of twice the size asked for too.
+ThumbnailRequest WithTwice(ThumbnailRequest request, int width2x, int height2x) {
+    request.width2x = width2x;
+    request.height2x = height2x;
+    request.comment2x = "made from 4000x3000 at twice the size";
+    return request;
+}
+
+// The mean of the absolute differences of two pictures of one size, over every component.
+double MeanDifference(const Decoded& a, const Decoded& b) {
+    if (a.width != b.width || a.height != b.height || a.components != b.components ||
+        a.pixels.empty())
+        return 255;
+    long sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(a.pixels[i] - b.pixels[i]);
+    return double(sum) / double(a.pixels.size());
+}
+
 // Peak working set of this process, read through whichever DLL exports it.
 size_t PeakWorkingSet() {
     struct Counters {
@@ -652,6 +670,92 @@ TEST(ImageCodec, APngsCompressedTextIsNeverInflated) {
     EXPECT_LT(PeakWorkingSet(), before + (16u << 20));
 }
 
+// Both files from one decode: the one of twice the size is exactly what asking for it alone
+// makes (the decode scaled for it), and the thumbnail reduced from it looks as the thumbnail made
+// alone does: area averaged, so that noise averages out (picking pixels would keep it), and
+// turned the same way.
+TEST(ImageCodec, TheThumbnailOfTwiceTheSizeComesFromTheSameDecode) {
+    Fixtures& f = Fixtures::Get();
+    struct Case {
+        std::string path;
+        ImageFormat format;
+        int sourceWidth, sourceHeight, width, height, width2x, height2x, orientation;
+    } cases[] = {
+        // Twice the size rounded on its own, as a page's box gives it: not exactly 2 x 267.
+        {f.Path("photo.jpg"), ImageFormat::kJpeg, 4000, 3000, 267, 200, 533, 400, 1},
+        {f.folder() / "progressive.jpg", ImageFormat::kJpeg, 4000, 3000, 267, 200, 533, 400, 1},
+        {f.Path("noise.jpg"), ImageFormat::kJpeg, 800, 600, 200, 150, 400, 300, 1},
+        // Turned; the second one is the whole photo.
+        {f.Path("marker.jpg"), ImageFormat::kJpeg, 600, 400, 200, 300, 400, 600, 6},
+        {f.Path("marker.jpg"), ImageFormat::kJpeg, 600, 400, 150, 100, 300, 200, 3},
+        {f.Path("noise.png"), ImageFormat::kPng, 400, 300, 100, 75, 200, 150, 1},
+        {f.Path("quadrants.gif"), ImageFormat::kGif, 300, 200, 75, 50, 150, 100, 8},
+    };
+    Win32ImageCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.width2x) + "x" + std::to_string(c.height2x) +
+                     " orientation " + std::to_string(c.orientation));
+        const ThumbnailRequest alone =
+            Request(c.format, c.sourceWidth, c.sourceHeight, c.width, c.height, c.orientation);
+        const ThumbnailRequest both = WithTwice(alone, c.width2x, c.height2x);
+        platform::ThumbnailFiles files;
+        ASSERT_EQ(CodecResult::kMade, codec.Make(c.path, both, files));
+        Decoded thumb, twice;
+        ASSERT_TRUE(DecodeJpeg(files.jpeg, thumb));
+        ASSERT_TRUE(DecodeJpeg(files.jpeg2x, twice));
+        EXPECT_EQ(c.width, thumb.width);
+        EXPECT_EQ(c.height, thumb.height);
+        EXPECT_EQ(both.comment, thumb.comment);
+        EXPECT_EQ(c.width2x, twice.width);
+        EXPECT_EQ(c.height2x, twice.height);
+        EXPECT_EQ(both.comment2x, twice.comment);
+
+        ThumbnailRequest twiceAlone = alone;
+        twiceAlone.width = c.width2x;
+        twiceAlone.height = c.height2x;
+        twiceAlone.comment = both.comment2x;
+        std::string expected;
+        ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(c.path, twiceAlone, expected));
+        EXPECT_TRUE(files.jpeg2x == expected) << "not the file asking for it alone makes";
+        std::string jpeg;
+        ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(c.path, alone, jpeg));
+        Decoded thumbAlone;
+        ASSERT_TRUE(DecodeJpeg(jpeg, thumbAlone));
+        // A level or two apart (the thumbnail alone is decoded at a smaller scale); picking
+        // pixels instead of averaging them keeps the noise: 20 levels or more.
+        EXPECT_LT(MeanDifference(thumb, thumbAlone), 4.0);
+        // Turned alike: the corners agree (a mark in the wrong one is too small for the mean).
+        for (const auto& [x, y] : {std::pair<int, int>{4, 4},
+                                   {c.width - 5, 4},
+                                   {c.width - 5, c.height - 5},
+                                   {4, c.height - 5}})
+            ExpectColour(thumb, x, y, thumbAlone.At(x, y), "a corner");
+    }
+}
+
+// Without a second size asked for, there is no second file; a second size smaller than the
+// first is no request the codec can follow.
+TEST(ImageCodec, TheSecondFileOnlyWhenAskedFor) {
+    const std::string photo = Fixtures::Get().Path("marker.jpg");
+    struct Case {
+        int width2x, height2x;
+        CodecResult result;
+    } cases[] = {{0, 0, CodecResult::kMade},
+                 {300, 0, CodecResult::kFailed},
+                 {100, 66, CodecResult::kFailed},
+                 {600, 400, CodecResult::kMade}};
+    Win32ImageCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width2x) + "x" + std::to_string(c.height2x));
+        platform::ThumbnailFiles files{"left over", "left over"};
+        const ThumbnailRequest request =
+            WithTwice(Request(ImageFormat::kJpeg, 600, 400, 150, 100), c.width2x, c.height2x);
+        EXPECT_EQ(c.result, codec.Make(photo, request, files));
+        EXPECT_EQ(c.result == CodecResult::kMade, !files.jpeg.empty());
+        EXPECT_EQ(c.result == CodecResult::kMade && c.width2x > 0, !files.jpeg2x.empty());
+    }
+}
+
 // A file cut short shows the rows it holds, and mid-grey below them. Interlaced files show the
 // passes that arrived; a progressive JPEG cut after its first scan shows that scan's picture.
 TEST(ImageCodec, AFileCutShortShowsItsRowsAndGreyBelow) {
@@ -688,13 +792,28 @@ TEST(ImageCodec, AFileCutShortShowsItsRowsAndGreyBelow) {
         {"first-scan.jpg", progressive.substr(0, firstScanEnd), ImageFormat::kJpeg, reddish,
          reddish},
     };
+    Win32ImageCodec codec;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded thumb = Make(f.Write(c.name, c.bytes), Request(c.format, 300, 200, 150, 100),
-                             CodecResult::kDamaged);
-        if (thumb.width != 150 || thumb.height != 100) continue;
-        ExpectMean(thumb, 0, 0, 150, 20, c.top, "the top rows");
-        ExpectMean(thumb, 0, 85, 150, 100, c.bottom, "the bottom rows");
+        const std::string path = f.Write(c.name, c.bytes);
+        const ThumbnailRequest request = Request(c.format, 300, 200, 150, 100);
+        Decoded thumb = Make(path, request, CodecResult::kDamaged);
+        if (thumb.width == 150 && thumb.height == 100) {
+            ExpectMean(thumb, 0, 0, 150, 20, c.top, "the top rows");
+            ExpectMean(thumb, 0, 85, 150, 100, c.bottom, "the bottom rows");
+        }
+        // Both files of one decode show the same rows.
+        platform::ThumbnailFiles files;
+        EXPECT_EQ(CodecResult::kDamaged, codec.Make(path, WithTwice(request, 300, 200), files));
+        Decoded small, large;
+        ASSERT_TRUE(DecodeJpeg(files.jpeg, small));
+        ASSERT_TRUE(DecodeJpeg(files.jpeg2x, large));
+        ASSERT_EQ(150, small.width);
+        ASSERT_EQ(300, large.width);
+        ExpectMean(small, 0, 0, 150, 20, c.top, "the top rows");
+        ExpectMean(small, 0, 85, 150, 100, c.bottom, "the bottom rows");
+        ExpectMean(large, 0, 0, 300, 40, c.top, "the top rows, twice the size");
+        ExpectMean(large, 0, 170, 300, 200, c.bottom, "the bottom rows, twice the size");
     }
 }
 
@@ -943,6 +1062,14 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     size_t before = PeakWorkingSet();
     ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, photo, jpeg));
     EXPECT_LT(PeakWorkingSet(), before + photoCost + (8u << 20));
+    // The thumbnail of twice the size beside it: decoded at 1/4, both files encoded.
+    ThumbnailRequest both = WithTwice(photo, 533, 400);
+    const uint64_t bothCost = codec.DecodeCost(both);
+    EXPECT_GE(bothCost, photoCost + uint64_t(1000) * 750 * 3);
+    platform::ThumbnailFiles files;
+    before = PeakWorkingSet();
+    ASSERT_EQ(CodecResult::kMade, codec.Make(path, both, files));
+    EXPECT_LT(PeakWorkingSet(), before + bothCost + (8u << 20));
     // A 4000x3000 GIF (each decode's peak over the last: the larger comes last).
     before = PeakWorkingSet();
     ASSERT_EQ(CodecResult::kMade,

@@ -47,9 +47,23 @@ constexpr size_t kFileBuffer = 64u << 10;
 constexpr uint64_t kGifFixedCost = (64u << 10) + 65536;
 
 // Sizes before the turn: orientations 5 to 8 swap the thumbnail's width and height.
+void StoredSize(const ThumbnailRequest& request, int shownWidth, int shownHeight, int& width,
+                int& height) {
+    width = TurnSwapsSides(request.orientation) ? shownHeight : shownWidth;
+    height = TurnSwapsSides(request.orientation) ? shownWidth : shownHeight;
+}
+
+bool TwiceAsked(const ThumbnailRequest& request) {
+    return request.width2x != 0 || request.height2x != 0;
+}
+
+// What the decode scales to, before the turn: the thumbnail of twice the size when it is asked
+// for (the other is reduced from it), else the thumbnail.
 void StoredTarget(const ThumbnailRequest& request, int& width, int& height) {
-    width = TurnSwapsSides(request.orientation) ? request.height : request.width;
-    height = TurnSwapsSides(request.orientation) ? request.width : request.height;
+    if (TwiceAsked(request))
+        StoredSize(request, request.width2x, request.height2x, width, height);
+    else
+        StoredSize(request, request.width, request.height, width, height);
 }
 
 // The smallest of libjpeg's scales n/8 that still gives at least the target size; 8/8 when even
@@ -63,9 +77,15 @@ int JpegScale(int sourceWidth, int sourceHeight, int targetWidth, int targetHeig
 }
 
 bool RequestUsable(const ThumbnailRequest& request) {
-    return request.width >= 1 && request.height >= 1 &&
-           uint64_t(request.width) * uint64_t(request.height) <= kMaxPhotoPixels &&
-           request.comment.size() <= 65533 && request.quality >= 1 && request.quality <= 100;
+    if (!(request.width >= 1 && request.height >= 1 &&
+          uint64_t(request.width) * uint64_t(request.height) <= kMaxPhotoPixels &&
+          request.comment.size() <= 65533 && request.quality >= 1 && request.quality <= 100))
+        return false;
+    // The second thumbnail is the larger one: the first is reduced from it.
+    return !TwiceAsked(request) ||
+           (request.width2x >= request.width && request.height2x >= request.height &&
+            uint64_t(request.width2x) * uint64_t(request.height2x) <= kMaxPhotoPixels &&
+            request.comment2x.size() <= 65533);
 }
 
 bool SourceAllowed(const ThumbnailRequest& request) {
@@ -84,9 +104,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// What every decoder gives: the thumbnail's pixels, scaled while the rows come in, and how far
-// the file's rows went. A file cut short (or turning bad) after some rows shows those rows and
-// mid-grey for the rest (kDamaged); one with no row at all is kUndecodable.
+// What every decoder gives: the thumbnail's pixels (those of the one of twice the size, when it
+// is asked for), scaled while the rows come in, and how far the file's rows went. A file cut
+// short (or turning bad) after some rows shows those rows and mid-grey for the rest (kDamaged);
+// one with no row at all is kUndecodable.
 class Picture {
 public:
     explicit Picture(const ThumbnailRequest& request) : request_(request) {}
@@ -114,7 +135,13 @@ public:
         scaler_->AddRows(first, last, grey_.data());
     }
 
-    Image Result() const { return scaler_->Result(); }
+    // The scaled picture; the scaler's memory is given back.
+    Image TakeResult() {
+        Image result = scaler_->Result();
+        scaler_.reset();
+        grey_ = std::vector<uint8_t>();
+        return result;
+    }
 
 private:
     const ThumbnailRequest& request_;
@@ -329,15 +356,17 @@ public:
         std::free(buffer_);
     }
 
-    CodecResult Encode(const Image& image, const ThumbnailRequest& request, std::string& jpeg) {
+    CodecResult Encode(const Image& image, int quality, const std::string& comment,
+                       std::string& jpeg) {
         if (__builtin_setjmp(errors_.jump)) return CodecResult::kFailed;
-        Run(image, request);
+        Run(image, quality, comment);
         jpeg.assign(reinterpret_cast<const char*>(buffer_), size_);
         return CodecResult::kMade;
     }
 
 private:
-    __attribute__((noinline)) void Run(const Image& image, const ThumbnailRequest& request) {
+    __attribute__((noinline)) void Run(const Image& image, int quality,
+                                       const std::string& comment) {
         jpeg_create_compress(&cinfo_);
         created_ = true;
         jpeg_mem_dest(&cinfo_, &buffer_, &size_);
@@ -346,12 +375,11 @@ private:
         cinfo_.input_components = image.components;
         cinfo_.in_color_space = image.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
         jpeg_set_defaults(&cinfo_);
-        jpeg_set_quality(&cinfo_, request.quality, TRUE);
+        jpeg_set_quality(&cinfo_, quality, TRUE);
         jpeg_start_compress(&cinfo_, TRUE);
-        if (!request.comment.empty())
-            jpeg_write_marker(&cinfo_, JPEG_COM,
-                              reinterpret_cast<const JOCTET*>(request.comment.data()),
-                              unsigned(request.comment.size()));
+        if (!comment.empty())
+            jpeg_write_marker(&cinfo_, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
+                              unsigned(comment.size()));
         const size_t stride = size_t(image.width) * image.components;
         while (cinfo_.next_scanline < cinfo_.image_height) {
             JSAMPROW row[1] = {const_cast<JSAMPLE*>(&image.pixels[cinfo_.next_scanline * stride])};
@@ -674,12 +702,34 @@ private:
     GifFileType* gif_ = nullptr;
 };
 
+// A thumbnail file from the picture as stored: turned the right way up, then encoded.
+CodecResult TurnAndEncode(const Image& stored, const ThumbnailRequest& request,
+                          const std::string& comment, std::string& jpeg) {
+    JpegEncoder encoder;
+    return encoder.Encode(Turn(stored, request.orientation), request.quality, comment, jpeg);
+}
+
+// The files from the decoded picture: the thumbnail, or the one of twice the size and the
+// thumbnail reduced from it.
+CodecResult Encode(Image decoded, const ThumbnailRequest& request, ThumbnailFiles& files) {
+    if (!TwiceAsked(request)) return TurnAndEncode(decoded, request, request.comment, files.jpeg);
+    // Area averaging again: where the one size is exactly twice the other, each pixel is the
+    // average of the same decoded area as if it had been scaled to directly.
+    int width, height;
+    StoredSize(request, request.width, request.height, width, height);
+    const Image small = BoxFilter(decoded, width, height);
+    const CodecResult encoded = TurnAndEncode(decoded, request, request.comment2x, files.jpeg2x);
+    if (encoded != CodecResult::kMade) return encoded;
+    decoded = Image();
+    if (Stopped(request)) return CodecResult::kStopped;
+    return TurnAndEncode(small, request, request.comment, files.jpeg);
+}
+
 }  // namespace
 
 CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailRequest& request,
                                   ThumbnailFiles& files) {
-    std::string& jpeg = files.jpeg;
-    jpeg.clear();
+    files.jpeg.clear();
     files.jpeg2x.clear();
     if (Stopped(request)) return CodecResult::kStopped;
     if (!SourceAllowed(request) || request.format == ImageFormat::kUnknown)
@@ -708,12 +758,14 @@ CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailReques
         file.reset();
         if (decoded != CodecResult::kMade && decoded != CodecResult::kDamaged) return decoded;
         if (Stopped(request)) return CodecResult::kStopped;
-        const Image image = Turn(picture.Result(), request.orientation);
-        JpegEncoder encoder;
-        const CodecResult encoded = encoder.Encode(image, request, jpeg);
-        return encoded == CodecResult::kMade ? decoded : encoded;
+        const CodecResult encoded = Encode(picture.TakeResult(), request, files);
+        if (encoded == CodecResult::kMade) return decoded;
+        files.jpeg.clear();
+        files.jpeg2x.clear();
+        return encoded;
     } catch (const std::bad_alloc&) {
-        jpeg.clear();
+        files.jpeg.clear();
+        files.jpeg2x.clear();
         return CodecResult::kFailed;
     }
 }
@@ -722,9 +774,15 @@ uint64_t Win32ImageCodec::DecodeCost(const ThumbnailRequest& request) const {
     if (!SourceAllowed(request) || !RequestUsable(request)) return 0;
     int targetWidth, targetHeight;
     StoredTarget(request, targetWidth, targetHeight);
-    const uint64_t target = uint64_t(targetWidth) * uint64_t(targetHeight);
-    // The thumbnail's pixels, turned and encoded: three copies at most; the file's buffer.
-    const uint64_t output = target * 3 * 3 + kFileBuffer + 64 * 1024;
+    // Each file's pixels, turned and encoded: three copies at most; when there are two, the
+    // reduction from the larger to the smaller. The file's buffer.
+    auto copies = [](int w, int h) { return uint64_t(w) * uint64_t(h) * 3 * 3; };
+    uint64_t output = copies(targetWidth, targetHeight) + kFileBuffer + 64 * 1024;
+    if (TwiceAsked(request)) {
+        int width, height;
+        StoredSize(request, request.width, request.height, width, height);
+        output += copies(width, height) + AreaScaler::Bytes(targetWidth, width, height, 3);
+    }
     const uint64_t width = uint64_t(request.sourceWidth), height = uint64_t(request.sourceHeight);
     if (request.format == ImageFormat::kJpeg) {
         const int n =

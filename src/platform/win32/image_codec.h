@@ -1,6 +1,7 @@
 // The Win32 thumbnail codec: JPEG through libjpeg-turbo (scaling while it decodes), PNG through
 // libpng, GIF through giflib, all linked in; each decoder's rows go straight into the area
-// scaler, and every thumbnail is encoded by libjpeg-turbo.
+// scaler, and every thumbnail is encoded by libjpeg-turbo. Asked for two sizes, it decodes and
+// scales for the larger and reduces that picture to the smaller.
 #pragma once
 
 #include "platform/image_codec.h"
