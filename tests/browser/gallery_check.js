@@ -75,8 +75,9 @@ function check(ok, message) {
   if (!ok) fault(message);
   return ok;
 }
-function note(message) {
-  process.stdout.write(`gallery_check: [${place}] ${message}\n`);
+// Says what passed: nothing when a fault came up since `since` (the count of faults then).
+function note(message, since = faults) {
+  if (faults === since) process.stdout.write(`gallery_check: [${place}] ${message}\n`);
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const squash = (s) => s.replace(/\s+/g, ' ').trim();
@@ -238,6 +239,7 @@ async function colours(page, clip) {
 // ---- The checks -----------------------------------------------------------------------------
 
 async function checkTiles(page, tiles) {
+  const since = faults;
   const seen = new Map();
   for (const t of tiles) {
     check(t.caption && t.name, `a tile without a caption's name: ${JSON.stringify(t)}`);
@@ -258,11 +260,12 @@ async function checkTiles(page, tiles) {
     check(n === 1, `${n} captions read "${name}"`);
   }
   for (const name of expected.keys()) check(seen.has(name), `no caption reads "${name}"`);
-  note(`${tiles.length} tiles, captions read as the ${expected.size} names`);
+  note(`${tiles.length} tiles, captions read as the ${expected.size} names`, since);
 }
 
 // The first screen at 1280x800: thumbnails wholly inside it, loaded, at their made size.
 async function checkFirstScreen(page) {
+  const since = faults;
   await waitForPicturesInSight(page);
   const inSight = await page.evaluate(() => {
     const right = document.documentElement.clientWidth;
@@ -275,12 +278,13 @@ async function checkFirstScreen(page) {
   });
   check(inSight >= opts.firstScreen,
         `${inSight} thumbnails wholly in the first ${SCREEN.width}x${SCREEN.height} screen at their made size, expected at least ${opts.firstScreen}`);
-  note(`${inSight} thumbnails wholly in the first screen at their made size (at least ${opts.firstScreen})`);
+  note(`${inSight} thumbnails wholly in the first screen at their made size (at least ${opts.firstScreen})`, since);
 }
 
 // Scrolls through the page as a reader does (the pictures load lazily), then: every picture
 // loaded at its WIDTH x HEIGHT and shown so.
 async function checkEveryPicture(page) {
+  const since = faults;
   for (let y = 0; ; y += 600) {
     await page.evaluate((y) => scrollTo(0, y), y);
     await waitForPicturesInSight(page);
@@ -295,11 +299,12 @@ async function checkEveryPicture(page) {
   }).filter((x) => x));
   for (const w of wrong) fault(`a thumbnail: ${w}`);
   await page.evaluate(() => scrollTo(0, 0));
-  note('every thumbnail loaded at its WIDTH x HEIGHT');
+  note('every thumbnail loaded at its WIDTH x HEIGHT', since);
 }
 
 // Every link leads to a file that is there, and every photo but the broken ones loads.
 async function checkLinks(page, tiles) {
+  const since = faults;
   for (const t of tiles) {
     if (!t.href) continue;
     check(await linkTargetExists(t.href), `"${t.name}": its link ${t.href} leads to no file`);
@@ -312,7 +317,7 @@ async function checkLinks(page, tiles) {
     }), t.href);
     check(size && size[0] > 0, `"${t.name}": the photo ${t.href} does not load`);
   }
-  note('every link leads to its file, every photo loads');
+  note('every link leads to its file, every photo loads', since);
 }
 
 // The grid from a phone's width to a wide screen: nothing wider than the window, every
@@ -320,6 +325,7 @@ async function checkLinks(page, tiles) {
 // every row as full as the window allows: no tile went to the next row that had room at the end
 // of its row.
 async function checkReflow(page) {
+  const since = faults;
   const firstRows = [];
   for (const width of [240, 360, 1280, 2560]) {
     await page.setViewport({ width, height: 800 });
@@ -352,7 +358,7 @@ async function checkReflow(page) {
   }
   await page.setViewport(SCREEN);
   await page.evaluate(() => scrollTo(0, 0));
-  note(`the grid reflows from 240 to 2560 px: ${firstRows.join(', ')} tiles in the first row`);
+  note(`the grid reflows from 240 to 2560 px: ${firstRows.join(', ')} tiles in the first row`, since);
 }
 
 // What every shown photo must be: the tile's link, its caption, the fragment, fitted to the
@@ -428,6 +434,7 @@ function focusedTile(page) {
 }
 
 async function checkViewer(page, tiles, base) {
+  const since = faults;
   const shown = tiles.map((t, i) => ({ ...t, index: i })).filter((t) => !t.broken && t.href);
   if (!check(shown.length >= 3, `only ${shown.length} tiles for the viewer`)) return;
   const last = shown[shown.length - 1];
@@ -531,7 +538,7 @@ async function checkViewer(page, tiles, base) {
             `the sideways photo is shown ${q.w} x ${q.h}, upper half ${c.top}, lower half ${c.bottom}; expected upright, red above blue`);
       if (opts.shots && place === 'folder')
         await page.screenshot({ path: path.join(opts.shots, `${opts.label}-viewer-turned.png`) });
-      note(`the sideways photo upright: ${q.w} x ${q.h}, red ${c.top} above blue ${c.bottom}`);
+      note(`the sideways photo upright: ${q.w} x ${q.h}, red ${c.top} above blue ${c.bottom}`, since);
       await page.keyboard.press('End');
       await waitForPhoto(page, last.href);
     }
@@ -562,7 +569,6 @@ async function checkViewer(page, tiles, base) {
   await page.goBack({ timeout: WAIT });
   v = await waitForClosed(page);
   check(v.href === base, `after Back the address is ${v.href}`);
-  note(`the viewer: ${shown.length} photos by click, Tab and Enter, the buttons, Right, Left, Home, End; closed by Esc, a click, its button and Back`);
 
   // A tile nothing decodes: its name is an ordinary link, the viewer stays out of it.
   const broken = tiles.findIndex((t) => t.broken && t.href);
@@ -580,10 +586,14 @@ async function checkViewer(page, tiles, base) {
     await page.keyboard.press('Escape');
     await waitForClosed(page);
   }
+  note(`the viewer: ${shown.length} photos (${shown.filter((t) => t.nopic).length} without a thumbnail) ` +
+       `by click, Tab and Enter, its buttons, Right, Left, Home, End; ${tiles.length - shown.length} ` +
+       'broken skipped and opened as links; closed by Esc, a click beside, its button and Back', since);
 }
 
 // The page opened with a fragment: the viewer on that photo; Esc stays on the page.
 async function checkOpenedWithFragment(browser, base, tiles) {
+  const since = faults;
   const shown = tiles.filter((t) => !t.broken && t.href);
   const odd = shown.slice(1).find((t) => /%/.test(t.hrefAttr)) || shown[shown.length - 1];
   const page = await newPage(browser);
@@ -598,7 +608,7 @@ async function checkOpenedWithFragment(browser, base, tiles) {
     v = await waitForClosed(page);
     check(v.href === base && v.length === length && page.url() === base,
           `closing a viewer opened from the address: at ${page.url()}, ${v.length - length} history entries more`);
-    note(`the address #${odd.hrefAttr} opens the viewer on "${odd.name}"`);
+    note(`the address #${odd.hrefAttr} opens the viewer on "${odd.name}"`, since);
   } finally {
     await page.close();
   }
