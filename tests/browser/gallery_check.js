@@ -614,6 +614,47 @@ async function checkOpenedWithFragment(browser, base, tiles) {
   }
 }
 
+// A phone: a tap on a picture opens the viewer, a swipe to the left shows the next photo, to the
+// right the previous, a tap beside the photo closes.
+async function checkTouch(browser, base, tiles) {
+  const since = faults;
+  const shown = tiles.filter((t) => !t.broken && t.href);
+  const page = await newPage(browser);
+  try {
+    await page.setViewport({ width: 360, height: 740, hasTouch: true });
+    await page.goto(base, { waitUntil: 'load', timeout: WAIT });
+    const first = await tileHandle(page, shown[0].index, shown[0].nopic ? 'a' : 'img');
+    await first.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    await waitForPicturesInSight(page);
+    await first.tap();
+    await checkShown(page, await waitForPhoto(page, shown[0].href), shown[0], shown[1], 'a tap');
+    // A finger drawn across and lifted once still: a flick would leave the browser a fling,
+    // which swallows the next tap as the one that stops it.
+    const swipe = async (from, to) => {
+      await page.touchscreen.touchStart(from, 300);
+      for (let i = 1; i <= 5; i++) {
+        await page.touchscreen.touchMove(from + (to - from) * i / 5, 300);
+        await sleep(50);
+      }
+      await sleep(200);
+      await page.touchscreen.touchEnd();
+    };
+    await swipe(300, 60);
+    await checkShown(page, await waitForPhoto(page, shown[1].href), shown[1], shown[2], 'a swipe to the left');
+    await swipe(60, 300);
+    await checkShown(page, await waitForPhoto(page, shown[0].href), shown[0], null, 'a swipe to the right');
+    const beside = await besidePhoto(page);
+    if (check(beside, 'no place beside the photo to tap')) {
+      await page.touchscreen.tap(beside[0], beside[1]);
+      const v = await waitForClosed(page);
+      check(v.href === base, `after a tap beside the photo the address is ${v.href}`);
+    }
+    note('on a 360 px touch screen: a tap opens, swipes move, a tap beside closes', since);
+  } finally {
+    await page.close();
+  }
+}
+
 async function newPage(browser) {
   const page = await browser.newPage();
   await page.setViewport(SCREEN);
@@ -635,6 +676,7 @@ async function checkPlace(browser, url) {
     await checkReflow(page);
     await checkViewer(page, tiles, url);
     await checkOpenedWithFragment(browser, url, tiles);
+    await checkTouch(browser, url, tiles);
     // Last: it loads every photo, which would leave nothing for the viewer to fetch ahead.
     await checkLinks(page, tiles);
   } catch (e) {
