@@ -3,9 +3,10 @@
 // grid's reflow from a phone's width to a wide screen, and the viewer (opened by a click or from
 // the address, moved by the keys and its buttons, closed by Esc, a click beside the photo, its
 // button and the browser's Back; the address's fragment, the focus and the grid's place after
-// it; the next photo fetched ahead; a sideways photo upright). It does so on the page opened
-// from its folder, from a copy of the folder elsewhere and served over HTTP by Python's
-// http.server on a free port of 127.0.0.1.
+// it; the next photo fetched ahead; a sideways photo upright; taps and swipes on a phone's
+// screen). The page's script must throw nothing. It does so on the page opened from its
+// folder, from a copy of the folder elsewhere and served over HTTP by Python's http.server on a
+// free port of 127.0.0.1.
 //
 // Usage: node gallery_check.js PAGE.htm --names FILE [--first-screen N] [--turned NAME]
 //                              [--shots DIR] [--label TEXT] [--places folder,copy,http]
@@ -393,7 +394,7 @@ async function fetched(page, href) {
     }
     return true;
   } catch (e) {
-        return false;
+    return false;
   }
 }
 
@@ -465,6 +466,12 @@ async function checkViewer(page, tiles, base) {
     const kids = [];
     (function walk(n) { (n.children || []).forEach((c) => { if (c.role === 'button') kids.push(c.name); walk(c); }); })(dialogs[0]);
     check(kids.length >= 3 && kids.every((k) => k), `the dialog's buttons read ${JSON.stringify(kids)}`);
+  }
+  // The page behind is out of reach while the viewer is open.
+  for (let n = 0; n < 5; n++) {
+    await page.keyboard.press('Tab');
+    const at = await focusedTile(page);
+    if (!check(at < 0, `Tab reached tile ${at + 1} behind the open viewer`)) break;
   }
   await page.keyboard.press('Escape');
   v = await waitForClosed(page);
@@ -660,6 +667,7 @@ async function newPage(browser) {
   await page.setViewport(SCREEN);
   page.requested = new Set();
   page.on('request', (r) => page.requested.add(r.url()));
+  page.on('pageerror', (e) => fault(`the page's script threw: ${e.message}`));
   return page;
 }
 
