@@ -9,6 +9,8 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       # the end-to-end suite checks a page in it (fonts-liberation has the Latin and Greek
       # letters of the captions)
       chromium
+      # and drives it with puppeteer-core (scripts/install-puppeteer.sh) on Node
+      nodejs npm
       # the thumbnail codec's libraries, built from Debian's source packages
       # (scripts/build-codec-libs.sh): libjpeg-turbo's SIMD code, and dpkg-source for
       # apt-get source
@@ -23,6 +25,8 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       )
 missing=()
 for p in "${pkgs[@]}"; do
+  # A Node from elsewhere brings its own npm, and Debian's npm package conflicts with it.
+  [ "$p" = npm ] && command -v npm >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -8,7 +8,9 @@ set -euo pipefail
 mode=$1
 build=$(cd "$2" && pwd)
 : "${WINEPREFIX:?run through scripts/wine-run-tests.sh}"
-launcher=$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-test.sh
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+launcher=$scripts/wine-test.sh
+node_modules=$(dirname "$scripts")/build/node
 e2e=$build/e2e
 fix=$e2e/fixtures
 shots=$e2e/screenshots
@@ -137,6 +139,38 @@ printf 'broken.jpg\t0\t0\nland.jpg\t300\t200\nsmall.gif\t48\t32\ntall.png\t100\t
   > "$e2e/thumb-images.txt"
 printf 'turned.jpg\t133\t200\n' >> "$e2e/thumb-images.txt"
 
+# W:\gallery for the gallery page in the browser (gallery_e2e_test.cpp writes its pages,
+# tests/browser/gallery_check.js checks them): thirty photos of 800 x 600, each its own colour,
+# with names that need care in a URL or lie outside the code page; a picture smaller than the
+# box, a damaged one and a camera's sideways photo as above, and a progressive photo of
+# 8000 x 6000 whose coefficients alone would take more than the decoder may (a tile without a
+# picture that the viewer still shows). W:\gallery-h120 holds the same files, for the page of
+# 120-pixel boxes. The lists give each tile's thumbnail size ("- -": none).
+gallery_photos=("it's #1 100%.jpg" "a b & c.jpg" "café au lait.jpg" "Ärger 2.jpg" "ω omega.jpg"
+                "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg")
+for i in $(seq -w 1 21); do gallery_photos+=("photo $i.jpg"); done
+mkdir -p "$fix/t/gallery"
+: > "$e2e/gallery-images.txt"
+: > "$e2e/gallery-h120-images.txt"
+for i in "${!gallery_photos[@]}"; do
+  name=${gallery_photos[$i]}
+  image "$fix/t/gallery/$name" \
+    "rgb:$(printf '%02x/%02x/%02x' $((i * 53 % 200 + 40)) $((i * 97 % 200 + 40)) $((i * 31 % 200 + 40)))" 800 600
+  printf '%s\t267\t200\n' "$name" >> "$e2e/gallery-images.txt"
+  printf '%s\t160\t120\n' "$name" >> "$e2e/gallery-h120-images.txt"
+done
+image "$fix/t/gallery/small.gif" green 48 32
+printf 'not a picture at all' > "$fix/t/gallery/broken.jpg"
+cp "$fix/t/photos/turned.jpg" "$fix/t/gallery/turned.jpg"
+ppmmake rgb:60/90/c0 8000 6000 | pnmtojpeg --progressive > "$fix/t/gallery/huge progressive.jpg"
+printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progressive.jpg\t-\t-\n' \
+  >> "$e2e/gallery-images.txt"
+printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t-\t-\n' \
+  >> "$e2e/gallery-h120-images.txt"
+cp -a "$fix/t/gallery" "$fix/t/gallery-h120"
+# The browser check drives Chromium with puppeteer-core, installed once under build/.
+"$scripts/install-puppeteer.sh" "$node_modules"
+
 # E:\thumbs for the window's thumbnail page: two photos that get thumbnails and a small picture.
 mkdir -p "$fix/e/thumbs"
 image "$fix/e/thumbs/land.jpg" red 600 400
@@ -209,12 +243,24 @@ echo "e2e: the pages of E:\\px 120 and E:\\px quote in Chromium"
 "$(dirname "$launcher")/render-page.sh" --check "$e2e/pixel-images.txt" --attributes src,height \
   --height-text 'abc"def' "$fix/e/px quote/Corvane.htm" "$fix/e" "$shots/page-pxquote.png" || rc=1
 
-# The thumbnail page of W:\photos (Batch.ThumbnailPagesWithTheRealDecoder wrote it): every
-# thumbnail loads at its HEIGHT x WIDTH, the pictures without one as they are, the damaged one
-# not at all, and every link leads to the photo.
-echo "e2e: the thumbnail page of W:\\photos in Chromium"
-"$(dirname "$launcher")/render-page.sh" --thumbnails "$e2e/thumb-images.txt" \
-  "$fix/t/photos/Corvane.htm" "$fix/t" "$shots/page-thumbnails.png" || rc=1
+# The gallery pages in Chromium, driven as a user would, opened from their folder, from a copy
+# elsewhere and over HTTP: every thumbnail at its WIDTH x HEIGHT and every photo loads, the
+# captions read as the names, the first screen holds at least so many thumbnails, and the viewer
+# works (tests/browser/gallery_check.js). W:\photos: Batch.ThumbnailPagesWithTheRealDecoder
+# wrote it; W:\gallery and W:\gallery-h120: Gallery.WritesThePagesForTheBrowser.
+gallery_check() {
+  NODE_PATH=$node_modules/node_modules timeout 900 \
+    node "$(dirname "$0")/../browser/gallery_check.js" "$@"
+}
+echo "e2e: the gallery page of W:\\photos in Chromium"
+gallery_check "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" --first-screen 4 \
+  --turned turned.jpg --shots "$shots" --label photos || rc=1
+echo "e2e: the gallery page of W:\\gallery in Chromium"
+gallery_check "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" --first-screen 12 \
+  --turned turned.jpg --shots "$shots" --label gallery || rc=1
+echo "e2e: the gallery page of W:\\gallery-h120 (/h 120) in Chromium"
+gallery_check "$fix/t/gallery-h120/Corvane.htm" --names "$e2e/gallery-h120-images.txt" \
+  --first-screen 24 --turned turned.jpg --shots "$shots" --label gallery-h120 || rc=1
 
 # The sideways photo's thumbnail stands the right way up: red above, blue below.
 echo "e2e: the turned photo's thumbnail"

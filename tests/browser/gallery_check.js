@@ -1,0 +1,744 @@
+// Checks a gallery page in Chromium as its user sees it, with real clicks and key presses: the
+// thumbnails of the first screen, every thumbnail and linked photo loading, the captions, the
+// grid's reflow from a phone's width to a wide screen, and the viewer (opened by a click or from
+// the address, moved by the keys and its buttons, closed by Esc, a click beside the photo, its
+// button and the browser's Back; the address's fragment, the focus and the grid's place after
+// it; the next photo fetched ahead; a sideways photo upright; taps and swipes on a phone's
+// screen). The page's script must throw nothing. It does so on the page opened from its
+// folder, from a copy of the folder elsewhere and served over HTTP by Python's http.server on a
+// free port of 127.0.0.1.
+//
+// Usage: node gallery_check.js PAGE.htm --names FILE [--first-screen N] [--turned NAME]
+//                              [--shots DIR] [--label TEXT] [--places folder,copy,http]
+//   --names FILE      UTF-8 lines NAME<TAB>WIDTH<TAB>HEIGHT, one per tile in any order: the
+//                     thumbnail's made size; "0 0" for a tile nothing decodes ("nopic broken"),
+//                     "- -" for a tile without a picture that the viewer still shows ("nopic")
+//   --first-screen N  at least N thumbnails wholly inside the first 1280x800 screen at their
+//                     made size (default 1)
+//   --turned NAME     a camera's sideways photo (stored red left, blue right, EXIF orientation
+//                     6): the viewer must show it red above blue
+//   --shots DIR       pictures of the grid and of the open viewer go there, named after --label
+// Needs puppeteer-core on NODE_PATH (scripts/install-puppeteer.sh) and /usr/bin/chromium.
+// Every fault is named on stderr; the exit status is then 1.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const http = require('http');
+const { spawn } = require('child_process');
+const { fileURLToPath, pathToFileURL } = require('url');
+const puppeteer = require('puppeteer-core');
+
+const WAIT = 30000;  // the longest any one thing may take to show
+// Once something has failed, what follows it is not waited for as long: one fault tends to
+// bring a row of others.
+const patience = () => (faults ? 3000 : WAIT);
+const SCREEN = { width: 1280, height: 800 };
+
+function usage(message) {
+  process.stderr.write(`gallery_check: ${message}\n`);
+  process.exit(2);
+}
+const opts = { firstScreen: 1, places: ['folder', 'copy', 'http'], label: 'gallery' };
+{
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i], value = () => (i + 1 < argv.length ? argv[++i] : usage(`${a} needs a value`));
+    if (a === '--names') opts.names = value();
+    else if (a === '--first-screen') opts.firstScreen = Number(value());
+    else if (a === '--turned') opts.turned = value();
+    else if (a === '--shots') opts.shots = value();
+    else if (a === '--label') opts.label = value();
+    else if (a === '--places') opts.places = value().split(',');
+    else if (a.startsWith('--')) usage(`unknown option ${a}`);
+    else if (opts.page) usage('one page at a time');
+    else opts.page = path.resolve(a);
+  }
+  if (!opts.page || !opts.names) usage('give a page and --names');
+  if (!fs.existsSync(opts.page)) usage(`no page ${opts.page}`);
+}
+
+// The tiles the page must have: name -> {w, h, kind}.
+const expected = new Map();
+for (const line of fs.readFileSync(opts.names, 'utf8').split('\n')) {
+  if (!line.trim()) continue;
+  const [name, w, h] = line.split('\t');
+  const kind = w === '-' ? 'nopic' : w === '0' && h === '0' ? 'broken' : 'picture';
+  expected.set(name, { w: Number(w), h: Number(h), kind });
+}
+
+let faults = 0, place = '';
+function fault(message) {
+  faults++;
+  process.stderr.write(`gallery_check: FAIL [${place}] ${message}\n`);
+}
+function check(ok, message) {
+  if (!ok) fault(message);
+  return ok;
+}
+// Says what passed: nothing when a fault came up since `since` (the count of faults then).
+function note(message, since = faults) {
+  if (faults === since) process.stdout.write(`gallery_check: [${place}] ${message}\n`);
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const squash = (s) => s.replace(/\s+/g, ' ').trim();
+
+// What leaves the machine as it was: the HTTP server, the copy, the browser's profile.
+const cleanups = [];
+function cleanUp() {
+  while (cleanups.length) {
+    try { cleanups.pop()(); } catch (e) { /* the rest still goes */ }
+  }
+}
+process.on('exit', cleanUp);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, () => {
+    cleanUp();
+    process.exit(1);
+  });
+}
+
+// python3 -m http.server on a free port of 127.0.0.1 (port 0: the system picks it; the server
+// prints the one it got).
+function serve(folder) {
+  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+  const server = spawn(python, ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                '--directory', folder], { stdio: ['ignore', 'pipe', 'pipe'] });
+  cleanups.push(() => server.exitCode === null && server.kill('SIGKILL'));
+  return new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`http.server did not start: ${out}`)), WAIT);
+    server.stdout.on('data', (d) => {
+      out += d;
+      const m = /port (\d+)/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ port: Number(m[1]), server });
+      }
+    });
+    server.stderr.on('data', () => {});  // one line per request
+    server.on('exit', (code) => reject(new Error(`http.server ended (${code}): ${out}`)));
+  });
+}
+
+// Whether the file a link leads to is there: from the disk for file URLs, a GET for HTTP.
+function linkTargetExists(url) {
+  if (url.startsWith('file:')) return Promise.resolve(fs.existsSync(fileURLToPath(url)));
+  return new Promise((resolve) => {
+    http.get(url, (res) => {
+      res.resume();
+      resolve(res.statusCode === 200);
+    }).on('error', () => resolve(false));
+  });
+}
+
+// ---- In the page ----------------------------------------------------------------------------
+
+// The tiles as the page has them, in page order.
+function readTiles(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('.gallery > figure'), (f) => {
+    const a = f.querySelector('a[href]'), img = f.querySelector('img');
+    const cap = f.querySelector('figcaption');
+    let name = '', rest = '', side = 0;
+    for (const n of cap ? cap.childNodes : []) {
+      if (n.nodeName === 'BR') side = 1;
+      else if (side) rest += n.textContent;
+      else name += n.textContent;
+    }
+    return {
+      name, rest, caption: !!cap, broken: f.classList.contains('broken'),
+      nopic: f.classList.contains('nopic'),
+      hrefAttr: a && a.getAttribute('href'), href: a && a.href,
+      img: img && { w: Number(img.getAttribute('width')), h: Number(img.getAttribute('height')) },
+    };
+  }));
+}
+
+// The viewer as shown: the dialog, its photo and what it reads.
+function viewer(page) {
+  return page.evaluate(() => {
+    const d = document.querySelector('[role="dialog"]');
+    const shown = (e) => !!e && !e.hidden && getComputedStyle(e).display !== 'none' &&
+      getComputedStyle(e).visibility === 'visible' && e.getBoundingClientRect().width > 0;
+    const r = {
+      open: shown(d), hash: location.hash, href: location.href, length: history.length,
+      scroll: [scrollX, scrollY], inner: [innerWidth, innerHeight],
+      focus: document.activeElement && document.activeElement.outerHTML.slice(0, 120),
+    };
+    if (!r.open) return r;
+    const img = d.querySelector('img'), box = img && img.getBoundingClientRect();
+    r.modal = d.getAttribute('aria-modal');
+    r.label = d.getAttribute('aria-label') || (d.getAttribute('aria-labelledby') || '')
+      .split(' ').map((id) => (document.getElementById(id) || {}).textContent || '').join(' ');
+    r.focusInside = d.contains(document.activeElement);
+    r.text = '';
+    for (const n of d.querySelectorAll('*')) {
+      if (n.closest('button') || n.children.length) continue;
+      r.text += ' ' + n.textContent;
+    }
+    r.buttons = Array.from(d.querySelectorAll('button'), (b) => b.getAttribute('aria-label'));
+    r.photo = img && {
+      src: img.currentSrc, complete: img.complete, nw: img.naturalWidth, nh: img.naturalHeight,
+      visible: shown(img), x: box.left, y: box.top, w: box.width, h: box.height,
+    };
+    return r;
+  });
+}
+
+// Waits until the viewer shows the photo at `href`, loaded; gives the viewer's state.
+async function waitForPhoto(page, href) {
+  try {
+    await page.waitForFunction((href) => {
+      const d = document.querySelector('[role="dialog"]'), img = d && d.querySelector('img');
+      return img && !d.hidden && img.currentSrc === href && img.complete && img.naturalWidth > 0 &&
+        getComputedStyle(img).visibility === 'visible';
+    }, { timeout: patience(), polling: 50 }, href);
+  } catch (e) {
+    const v = await viewer(page);
+    fault(`the viewer did not show ${href}: ${JSON.stringify(v.photo || v)}`);
+  }
+  return viewer(page);
+}
+async function waitForClosed(page) {
+  try {
+    await page.waitForFunction(() => {
+      const d = document.querySelector('[role="dialog"]');
+      return (!d || d.hidden || getComputedStyle(d).display === 'none') && !location.hash;
+    }, { timeout: patience(), polling: 50 });
+  } catch (e) {
+    fault(`the viewer did not close: ${JSON.stringify(await viewer(page))}`);
+  }
+  return viewer(page);
+}
+
+// Waits until every picture in sight has loaded or failed.
+function waitForPicturesInSight(page) {
+  return page.waitForFunction(() => Array.from(document.images).every((img) => {
+    const r = img.getBoundingClientRect();
+    return img.complete || r.bottom < 0 || r.top > innerHeight || img.closest('[role="dialog"]');
+  }), { timeout: WAIT, polling: 50 });
+}
+
+// The colours at a quarter and three quarters of the height of a part of the screen, from a
+// screenshot of it (decoded by the page from a data: URL, which no origin rule stops).
+async function colours(page, clip) {
+  const png = await page.screenshot({ clip, encoding: 'base64' });
+  return page.evaluate(async (png) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + png;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.naturalWidth;
+    c.height = img.naturalHeight;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const at = (y) => Array.from(g.getImageData(c.width >> 1, Math.floor(c.height * y), 1, 1).data.slice(0, 3));
+    return { top: at(0.25), bottom: at(0.75) };
+  }, png);
+}
+
+// ---- The checks -----------------------------------------------------------------------------
+
+async function checkTiles(page, tiles) {
+  const since = faults;
+  const seen = new Map();
+  for (const t of tiles) {
+    check(t.caption && t.name, `a tile without a caption's name: ${JSON.stringify(t)}`);
+    seen.set(t.name, (seen.get(t.name) || 0) + 1);
+    const want = expected.get(t.name);
+    if (!want) continue;
+    check(/Bytes/.test(t.rest), `"${t.name}": the caption has no size and date: "${t.rest}"`);
+    check(t.href, `"${t.name}": no link`);
+    const kind = t.broken ? 'broken' : t.nopic ? 'nopic' : 'picture';
+    check(kind === want.kind, `"${t.name}": a ${kind} tile, expected ${want.kind}`);
+    if (kind === 'picture' && t.img)
+      check(t.img.w === want.w && t.img.h === want.h,
+            `"${t.name}": WIDTH x HEIGHT ${t.img.w} x ${t.img.h}, expected ${want.w} x ${want.h}`);
+    check((kind === 'picture') === !!t.img, `"${t.name}": ${t.img ? 'an' : 'no'} IMG in a ${kind} tile`);
+  }
+  for (const [name, n] of seen) {
+    check(expected.has(name), `a caption reads "${name}", which is none of the names`);
+    check(n === 1, `${n} captions read "${name}"`);
+  }
+  for (const name of expected.keys()) check(seen.has(name), `no caption reads "${name}"`);
+  note(`${tiles.length} tiles, captions read as the ${expected.size} names`, since);
+}
+
+// The first screen at 1280x800: thumbnails wholly inside it, loaded, at their made size.
+async function checkFirstScreen(page) {
+  const since = faults;
+  await waitForPicturesInSight(page);
+  const inSight = await page.evaluate(() => {
+    const right = document.documentElement.clientWidth;
+    return Array.from(document.querySelectorAll('.gallery img')).filter((img) => {
+      const r = img.getBoundingClientRect();
+      return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= right &&
+        img.complete && img.naturalWidth > 0 &&
+        r.width === Number(img.getAttribute('width')) && r.height === Number(img.getAttribute('height'));
+    }).length;
+  });
+  check(inSight >= opts.firstScreen,
+        `${inSight} thumbnails wholly in the first ${SCREEN.width}x${SCREEN.height} screen at their made size, expected at least ${opts.firstScreen}`);
+  note(`${inSight} thumbnails wholly in the first screen at their made size (at least ${opts.firstScreen})`, since);
+}
+
+// Scrolls through the page as a reader does (the pictures load lazily), then: every picture
+// loaded at its WIDTH x HEIGHT and shown so.
+async function checkEveryPicture(page) {
+  const since = faults;
+  for (let y = 0; ; y += 600) {
+    await page.evaluate((y) => scrollTo(0, y), y);
+    await waitForPicturesInSight(page);
+    const end = await page.evaluate(() => scrollY + innerHeight >= document.documentElement.scrollHeight);
+    if (end) break;
+  }
+  const wrong = await page.evaluate(() => Array.from(document.querySelectorAll('.gallery img'), (img) => {
+    const w = Number(img.getAttribute('width')), h = Number(img.getAttribute('height'));
+    const r = img.getBoundingClientRect();
+    return img.complete && img.naturalWidth === w && img.naturalHeight === h && r.width === w &&
+      r.height === h ? null : `${img.getAttribute('src')}: loaded ${img.naturalWidth} x ${img.naturalHeight}, shown ${r.width} x ${r.height}, made ${w} x ${h}`;
+  }).filter((x) => x));
+  for (const w of wrong) fault(`a thumbnail: ${w}`);
+  await page.evaluate(() => scrollTo(0, 0));
+  note('every thumbnail loaded at its WIDTH x HEIGHT', since);
+}
+
+// Every link leads to a file that is there, and every photo but the broken ones loads.
+async function checkLinks(page, tiles) {
+  const since = faults;
+  for (const t of tiles) {
+    if (!t.href) continue;
+    check(await linkTargetExists(t.href), `"${t.name}": its link ${t.href} leads to no file`);
+    if (t.broken) continue;
+    const size = await page.evaluate((href) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve([img.naturalWidth, img.naturalHeight]);
+      img.onerror = () => resolve(null);
+      img.src = href;
+    }), t.href);
+    check(size && size[0] > 0, `"${t.name}": the photo ${t.href} does not load`);
+  }
+  note('every link leads to its file, every photo loads', since);
+}
+
+// The grid from a phone's width to a wide screen: nothing wider than the window, every
+// thumbnail whole with its aspect kept (shrunk only where the window is narrower than it), and
+// every row as full as the window allows: no tile went to the next row that had room at the end
+// of its row.
+async function checkReflow(page) {
+  const since = faults;
+  const firstRows = [];
+  for (const width of [240, 360, 1280, 2560]) {
+    await page.setViewport({ width, height: 800 });
+    const r = await page.evaluate(() => {
+      const room = document.documentElement.clientWidth, out = [];
+      for (const img of document.querySelectorAll('.gallery img')) {
+        const b = img.getBoundingClientRect(), w = Number(img.getAttribute('width'));
+        const h = Number(img.getAttribute('height'));
+        if (b.left < 0 || b.right > room) out.push(`"${img.alt}" from ${b.left} to ${b.right} of ${room} px`);
+        if (Math.abs(b.width * h - b.height * w) > Math.max(w, h) || b.width > w)
+          out.push(`"${img.alt}" shown ${b.width} x ${b.height}, made ${w} x ${h}`);
+        if (w <= room - 16 && b.width !== w) out.push(`"${img.alt}" (${w} wide) shrunk to ${b.width} in ${room} px`);
+      }
+      const tiles = Array.from(document.querySelectorAll('.gallery > figure'), (f) => f.getBoundingClientRect());
+      // A tile not right of the one before it starts a row.
+      let firstRow = 0;
+      for (let i = 0; i < tiles.length; i++) {
+        const wraps = i && tiles[i].left <= tiles[i - 1].left;
+        if (!wraps && firstRow === i) firstRow++;
+        if (wraps && tiles[i - 1].right + tiles[i].width + 16 <= room)
+          out.push(`tile ${i + 1} (${tiles[i].width} px wide) went to a new row with ${room - tiles[i - 1].right} px left in the row before`);
+      }
+      return { out, firstRow, over: document.documentElement.scrollWidth - room };
+    });
+    firstRows.push(r.firstRow);
+    check(r.over <= 0, `at ${width} px the page is ${r.over} px wider than the window`);
+    for (const o of r.out) fault(`at ${width} px: ${o}`);
+    if (width === 360 && opts.shots && place === 'folder')
+      await page.screenshot({ path: path.join(opts.shots, `${opts.label}-360.png`) });
+  }
+  await page.setViewport(SCREEN);
+  await page.evaluate(() => scrollTo(0, 0));
+  note(`the grid reflows from 240 to 2560 px: ${firstRows.join(', ')} tiles in the first row`, since);
+}
+
+// What every shown photo must be: the tile's link, its caption, the fragment, fitted to the
+// window with its aspect kept, and the photo after it (in the direction of travel) fetched.
+async function checkShown(page, v, tile, ahead, what) {
+  if (!v.open || !v.photo) return check(false, `${what}: the viewer is not open`);
+  const p = v.photo;
+  check(v.hash === '#' + tile.hrefAttr, `${what}: the fragment is "${v.hash}", expected "#${tile.hrefAttr}"`);
+  check(squash(v.text).includes(squash(tile.name)) && squash(v.text).includes(squash(tile.rest)),
+        `${what}: the caption reads "${squash(v.text)}", expected "${tile.name}" and "${squash(tile.rest)}"`);
+  const [iw, ih] = v.inner, fit = Math.min(1, iw / p.nw, ih / p.nh), scale = p.w / p.nw;
+  check(p.x >= 0 && p.y >= 0 && p.x + p.w <= iw + 0.5 && p.y + p.h <= ih + 0.5,
+        `${what}: the photo (${p.w} x ${p.h} at ${p.x}, ${p.y}) is not inside the ${iw} x ${ih} window`);
+  check(Math.abs(p.w / p.h - p.nw / p.nh) < 0.02 && scale <= 1.001 && scale >= 0.8 * fit,
+        `${what}: the photo of ${p.nw} x ${p.nh} is shown ${p.w} x ${p.h} in a ${iw} x ${ih} window`);
+  check(v.focusInside, `${what}: the focus is outside the viewer: ${v.focus}`);
+  if (ahead && !await fetched(page, ahead.href))
+    fault(`${what}: the next photo ${ahead.href} was not fetched`);
+  return true;
+}
+
+// Whether the page fetched `href`: in its resource timing entries; Chromium makes none for
+// file URLs, so there the browser's own record of the page's requests has to do.
+async function fetched(page, href) {
+  try {
+    if (href.startsWith('file:')) {
+      for (const end = Date.now() + patience(); !page.requested.has(href); await sleep(50))
+        if (Date.now() > end) throw new Error('not fetched');
+    } else {
+      await page.waitForFunction((href) => performance.getEntriesByType('resource')
+        .some((e) => e.name === href), { timeout: patience(), polling: 50 }, href);
+    }
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+async function press(page, key, tile, ahead, what) {
+  await page.keyboard.press(key);
+  const v = await waitForPhoto(page, tile.href);
+  await checkShown(page, v, tile, ahead, what);
+  return v;
+}
+
+// A point of the viewer beside the photo and its buttons.
+function besidePhoto(page) {
+  return page.evaluate(() => {
+    const d = document.querySelector('[role="dialog"]');
+    for (const [x, y] of [[0.5, 0.01], [0.15, 0.25], [0.85, 0.75], [0.02, 0.02], [0.5, 0.98]]) {
+      const px = Math.round(innerWidth * x), py = Math.round(innerHeight * y);
+      const e = document.elementFromPoint(px, py);
+      if (e && d.contains(e) && e.nodeName !== 'IMG' && !e.closest('button')) return [px, py];
+    }
+    return null;
+  });
+}
+
+function tileHandle(page, index, part) {
+  return page.evaluateHandle((index, part) =>
+    document.querySelectorAll('.gallery > figure')[index].querySelector(part), index, part);
+}
+
+function fitsInSight(page, index) {
+  return page.evaluate((index) => {
+    const r = document.querySelectorAll('.gallery > figure')[index].getBoundingClientRect();
+    return r.top >= -1 && r.left >= -1 && r.bottom <= innerHeight + 1 && r.right <= innerWidth + 1;
+  }, index);
+}
+function focusedTile(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('.gallery > figure'))
+    .findIndex((f) => f.contains(document.activeElement) && document.activeElement.nodeName === 'A'));
+}
+
+async function checkViewer(page, tiles, base) {
+  const since = faults;
+  const shown = tiles.map((t, i) => ({ ...t, index: i })).filter((t) => !t.broken && t.href);
+  if (!check(shown.length >= 3, `only ${shown.length} tiles for the viewer`)) return;
+  const last = shown[shown.length - 1];
+
+  // A keyboard user: Tab along the tiles' links in page order to the first photo, Enter.
+  await page.evaluate(() => { document.activeElement && document.activeElement.blur(); scrollTo(0, 0); });
+  const linked = tiles.filter((t) => t.href).map((t) => t.index);
+  for (let n = 0; n < linked.length; n++) {
+    await page.keyboard.press('Tab');
+    const at = await focusedTile(page);
+    if (!check(at === linked[n], `Tab ${n + 1} is on tile ${at + 1}, expected tile ${linked[n] + 1}`) ||
+        at === shown[0].index)
+      break;
+  }
+  await page.keyboard.press('Enter');
+  let v = await waitForPhoto(page, shown[0].href);
+  await checkShown(page, v, shown[0], shown[1], 'Tab and Enter');
+  check(v.modal === 'true' && squash(v.label || '') !== '',
+        `the viewer is no labelled modal dialog: aria-modal ${v.modal}, label "${v.label}"`);
+  check(v.buttons.length >= 3 && v.buttons.every((b) => b && b.trim()),
+        `the viewer's buttons lack labels: ${JSON.stringify(v.buttons)}`);
+  const tree = await page.accessibility.snapshot();
+  const dialogs = [];
+  (function walk(n) { if (!n) return; if (n.role === 'dialog') dialogs.push(n); (n.children || []).forEach(walk); })(tree);
+  check(dialogs.length === 1 && dialogs[0].name && dialogs[0].modal,
+        `the accessibility tree has ${dialogs.length} dialogs: ${JSON.stringify(dialogs.map((d) => [d.name, d.modal]))}`);
+  if (dialogs.length === 1) {
+    const kids = [];
+    (function walk(n) { (n.children || []).forEach((c) => { if (c.role === 'button') kids.push(c.name); walk(c); }); })(dialogs[0]);
+    check(kids.length >= 3 && kids.every((k) => k), `the dialog's buttons read ${JSON.stringify(kids)}`);
+  }
+  // The page behind is out of reach while the viewer is open.
+  for (let n = 0; n < 5; n++) {
+    await page.keyboard.press('Tab');
+    const at = await focusedTile(page);
+    if (!check(at < 0, `Tab reached tile ${at + 1} behind the open viewer`)) break;
+  }
+  await page.keyboard.press('Escape');
+  v = await waitForClosed(page);
+  check(await focusedTile(page) === shown[0].index, 'after Esc the focus is not on the tile');
+
+  // A click on a picture in the middle of the page, Right, Left, Right; a click on the photo
+  // keeps it; Esc closes, back to the page's own address, the grid where it was.
+  const mid = shown[Math.min(5, shown.length - 3)];
+  const midHandle = await tileHandle(page, mid.index, mid.nopic ? 'a' : 'img');
+  await midHandle.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+  await waitForPicturesInSight(page);
+  const before = await viewer(page);
+  await midHandle.click();
+  v = await waitForPhoto(page, mid.href);
+  const k = shown.indexOf(mid);
+  await checkShown(page, v, mid, shown[k + 1], 'a click on a picture');
+  if (opts.shots && place === 'folder')
+    await page.screenshot({ path: path.join(opts.shots, `${opts.label}-viewer.png`) });
+  await press(page, 'ArrowRight', shown[k + 1], shown[k + 2], 'Right');
+  await press(page, 'ArrowLeft', mid, shown[k - 1], 'Left');
+  v = await press(page, 'ArrowRight', shown[k + 1], shown[k + 2], 'Right again');
+  const p = v.photo;
+  await page.mouse.click(p.x + p.w / 2, p.y + p.h / 2);
+  await sleep(300);
+  v = await viewer(page);
+  check(v.open && v.hash === '#' + shown[k + 1].hrefAttr, 'a click on the photo closed the viewer');
+  await page.keyboard.press('Escape');
+  v = await waitForClosed(page);
+  check(v.href === base, `after Esc the address is ${v.href}, expected ${base}`);
+  check(v.scroll[0] === before.scroll[0] && v.scroll[1] === before.scroll[1],
+        `after Esc the page is scrolled to ${v.scroll}, it was at ${before.scroll}`);
+  check(await focusedTile(page) === shown[k + 1].index, 'after Esc the focus is not on the last tile viewed');
+  // Esc went back: Forward opens the viewer again on the last photo seen.
+  await page.goForward({ timeout: WAIT });
+  v = await waitForPhoto(page, shown[k + 1].href);
+  check(v.hash === '#' + shown[k + 1].hrefAttr, `Forward after Esc: the fragment is ${v.hash}`);
+  await page.goBack({ timeout: WAIT });
+  v = await waitForClosed(page);
+  check(v.href === base, `Back: the address is ${v.href}, expected ${base}`);
+
+  // The buttons, End and Home, every photo in turn with Right (the broken ones skipped),
+  // Right at the last stays there, a click beside the photo closes and shows the last tile.
+  await page.evaluate(() => scrollTo(0, 0));
+  const first = await tileHandle(page, shown[0].index, shown[0].nopic ? 'a' : 'img');
+  await first.click();
+  await waitForPhoto(page, shown[0].href);
+  const button = (label) => page.evaluateHandle((re) => Array.from(document.querySelectorAll('[role="dialog"] button'))
+    .find((b) => new RegExp(re, 'i').test(b.getAttribute('aria-label'))), label);
+  await (await button('next')).click();
+  await checkShown(page, await waitForPhoto(page, shown[1].href), shown[1], shown[2], 'the next button');
+  await (await button('prev')).click();
+  await checkShown(page, await waitForPhoto(page, shown[0].href), shown[0], shown[1], 'the previous button');
+  await press(page, 'End', last, shown[shown.length - 2], 'End');
+  await press(page, 'Home', shown[0], shown[1], 'Home');
+  for (let i = 1; i < shown.length; i++)
+    await press(page, 'ArrowRight', shown[i], shown[i + 1], `Right to "${shown[i].name}"`);
+  await page.keyboard.press('ArrowRight');
+  await sleep(200);
+  v = await viewer(page);
+  check(v.open && v.hash === '#' + last.hrefAttr, `Right at the last photo: ${v.hash}`);
+  if (opts.turned) {
+    const turned = shown.find((t) => t.name === opts.turned);
+    if (check(turned, `no tile "${opts.turned}" to show`)) {
+      const rightPresses = shown.indexOf(turned);
+      await page.keyboard.press('Home');
+      for (let i = 0; i < rightPresses; i++) await page.keyboard.press('ArrowRight');
+      v = await waitForPhoto(page, turned.href);
+      const q = v.photo;
+      const c = await colours(page, { x: q.x, y: q.y, width: q.w, height: q.h });
+      check(q.h > q.w && c.top[0] > 180 && c.top[2] < 80 && c.bottom[2] > 180 && c.bottom[0] < 80,
+            `the sideways photo is shown ${q.w} x ${q.h}, upper half ${c.top}, lower half ${c.bottom}; expected upright, red above blue`);
+      if (opts.shots && place === 'folder')
+        await page.screenshot({ path: path.join(opts.shots, `${opts.label}-viewer-turned.png`) });
+      note(`the sideways photo upright: ${q.w} x ${q.h}, red ${c.top} above blue ${c.bottom}`, since);
+      await page.keyboard.press('End');
+      await waitForPhoto(page, last.href);
+    }
+  }
+  // A smaller window: the photo shrinks into it.
+  await page.setViewport({ width: 480, height: 360 });
+  await sleep(100);
+  await checkShown(page, await viewer(page), last, null, 'a 480 x 360 window');
+  await page.setViewport(SCREEN);
+  const beside = await besidePhoto(page);
+  if (check(beside, 'no place beside the photo to click')) {
+    await page.mouse.click(beside[0], beside[1]);
+    v = await waitForClosed(page);
+    check(v.href === base, `after a click beside the photo the address is ${v.href}`);
+    check(await fitsInSight(page, last.index), 'the last tile viewed is not in sight after closing');
+    check(await focusedTile(page) === last.index, 'after closing the focus is not on the last tile viewed');
+  }
+
+  // The close button, and the browser's Back.
+  await (await tileHandle(page, mid.index, mid.nopic ? 'a' : 'img')).click();
+  await waitForPhoto(page, mid.href);
+  await (await button('close')).click();
+  await waitForClosed(page);
+  await (await tileHandle(page, mid.index, mid.nopic ? 'a' : 'img')).click();
+  await waitForPhoto(page, mid.href);
+  await page.keyboard.press('ArrowRight');
+  await waitForPhoto(page, shown[k + 1].href);
+  await page.goBack({ timeout: WAIT });
+  v = await waitForClosed(page);
+  check(v.href === base, `after Back the address is ${v.href}`);
+
+  // A tile nothing decodes: its name is an ordinary link, the viewer stays out of it.
+  const broken = tiles.findIndex((t) => t.broken && t.href);
+  if (broken >= 0) {
+    const a = await tileHandle(page, broken, 'a');
+    await Promise.all([page.waitForNavigation({ timeout: WAIT }), a.click()]);
+    check(page.url() === tiles[broken].href, `a click on "${tiles[broken].name}" led to ${page.url()}`);
+    await page.goBack({ timeout: WAIT });
+    check(page.url() === base, `Back from "${tiles[broken].name}" led to ${page.url()}`);
+  }
+  // A tile without a picture that the viewer still shows: a click on its name.
+  for (const t of shown.filter((t) => t.nopic)) {
+    await (await tileHandle(page, t.index, 'a')).click();
+    await checkShown(page, await waitForPhoto(page, t.href), t, null, `a click on the name "${t.name}"`);
+    await page.keyboard.press('Escape');
+    await waitForClosed(page);
+  }
+  note(`the viewer: ${shown.length} photos (${shown.filter((t) => t.nopic).length} without a thumbnail) ` +
+       `by click, Tab and Enter, its buttons, Right, Left, Home, End; ${tiles.length - shown.length} ` +
+       'broken skipped and opened as links; closed by Esc, a click beside, its button and Back', since);
+}
+
+// The page opened with a fragment: the viewer on that photo; Esc stays on the page.
+async function checkOpenedWithFragment(browser, base, tiles) {
+  const since = faults;
+  const shown = tiles.filter((t) => !t.broken && t.href);
+  const odd = shown.slice(1).find((t) => /%/.test(t.hrefAttr)) || shown[shown.length - 1];
+  const page = await newPage(browser);
+  try {
+    await page.goto(base + '#' + odd.hrefAttr, { waitUntil: 'load', timeout: WAIT });
+    let v = await waitForPhoto(page, odd.href);
+    await checkShown(page, v, odd, shown[shown.indexOf(odd) + 1], 'opened from the address');
+    const length = v.length;
+    await page.keyboard.press('ArrowLeft');
+    await waitForPhoto(page, shown[shown.indexOf(odd) - 1].href);
+    await page.keyboard.press('Escape');
+    v = await waitForClosed(page);
+    check(v.href === base && v.length === length && page.url() === base,
+          `closing a viewer opened from the address: at ${page.url()}, ${v.length - length} history entries more`);
+    note(`the address #${odd.hrefAttr} opens the viewer on "${odd.name}"`, since);
+  } finally {
+    await page.close();
+  }
+}
+
+// A phone: a tap on a picture opens the viewer, a swipe to the left shows the next photo, to the
+// right the previous, a tap beside the photo closes.
+async function checkTouch(browser, base, tiles) {
+  const since = faults;
+  const shown = tiles.filter((t) => !t.broken && t.href);
+  const page = await newPage(browser);
+  try {
+    await page.setViewport({ width: 360, height: 740, hasTouch: true });
+    await page.goto(base, { waitUntil: 'load', timeout: WAIT });
+    const first = await tileHandle(page, shown[0].index, shown[0].nopic ? 'a' : 'img');
+    await first.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    await waitForPicturesInSight(page);
+    await first.tap();
+    await checkShown(page, await waitForPhoto(page, shown[0].href), shown[0], shown[1], 'a tap');
+    // A finger drawn across and lifted once still: a flick would leave the browser a fling,
+    // which swallows the next tap as the one that stops it.
+    const swipe = async (from, to) => {
+      await page.touchscreen.touchStart(from, 300);
+      for (let i = 1; i <= 5; i++) {
+        await page.touchscreen.touchMove(from + (to - from) * i / 5, 300);
+        await sleep(50);
+      }
+      await sleep(200);
+      await page.touchscreen.touchEnd();
+    };
+    await swipe(300, 60);
+    await checkShown(page, await waitForPhoto(page, shown[1].href), shown[1], shown[2], 'a swipe to the left');
+    await swipe(60, 300);
+    await checkShown(page, await waitForPhoto(page, shown[0].href), shown[0], null, 'a swipe to the right');
+    const beside = await besidePhoto(page);
+    if (check(beside, 'no place beside the photo to tap')) {
+      await page.touchscreen.tap(beside[0], beside[1]);
+      const v = await waitForClosed(page);
+      check(v.href === base, `after a tap beside the photo the address is ${v.href}`);
+    }
+    note('on a 360 px touch screen: a tap opens, swipes move, a tap beside closes', since);
+  } finally {
+    await page.close();
+  }
+}
+
+async function newPage(browser) {
+  const page = await browser.newPage();
+  await page.setViewport(SCREEN);
+  page.requested = new Set();
+  page.on('request', (r) => page.requested.add(r.url()));
+  page.on('pageerror', (e) => fault(`the page's script threw: ${e.message}`));
+  return page;
+}
+
+async function checkPlace(browser, url) {
+  const page = await newPage(browser);
+  try {
+    await page.goto(url, { waitUntil: 'load', timeout: WAIT });
+    const tiles = (await readTiles(page)).map((t, i) => ({ ...t, index: i }));
+    await checkTiles(page, tiles);
+    await checkFirstScreen(page);
+    if (opts.shots && place === 'folder')
+      await page.screenshot({ path: path.join(opts.shots, `${opts.label}-grid.png`) });
+    await checkEveryPicture(page);
+    await checkReflow(page);
+    await checkViewer(page, tiles, url);
+    await checkOpenedWithFragment(browser, url, tiles);
+    await checkTouch(browser, url, tiles);
+    // Last: it loads every photo, which would leave nothing for the viewer to fetch ahead.
+    await checkLinks(page, tiles);
+  } catch (e) {
+    fault(`stopped: ${e.stack || e}`);
+  } finally {
+    await page.close();
+  }
+}
+
+async function main() {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'gallery-check-'));
+  cleanups.push(() => fs.rmSync(tmp, { recursive: true, force: true }));
+  if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
+  const browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    userDataDir: path.join(tmp, 'profile'),
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--disable-quic'],
+  });
+  cleanups.push(() => browser.process() && browser.process().kill('SIGKILL'));
+  try {
+    const folder = path.dirname(opts.page), file = path.basename(opts.page);
+    for (place of opts.places) {
+      if (place === 'folder') {
+        await checkPlace(browser, pathToFileURL(opts.page).href);
+      } else if (place === 'copy') {
+        // Elsewhere, under a name that needs care in a URL too.
+        const copy = path.join(tmp, 'a copy #2 100% \u00fc', path.basename(folder));
+        fs.cpSync(folder, copy, { recursive: true });
+        await checkPlace(browser, pathToFileURL(path.join(copy, file)).href);
+      } else if (place === 'http') {
+        const { port, server } = await serve(folder);
+        try {
+          await checkPlace(browser, `http://127.0.0.1:${port}/${encodeURIComponent(file)}`);
+        } finally {
+          server.kill('SIGKILL');
+        }
+      } else {
+        usage(`unknown place ${place}`);
+      }
+    }
+  } finally {
+    await browser.close().catch(() => {});
+  }
+}
+
+main().then(() => {
+  place = 'all';
+  if (faults) fault(`${faults} fault(s) in ${opts.page}`);
+  else note(`${opts.page}: all checks passed in ${opts.places.join(', ')}`);
+  process.exitCode = faults ? 1 : 0;
+}, (e) => {
+  place = 'all';
+  fault(`stopped: ${e.stack || e}`);
+  process.exitCode = 1;
+});

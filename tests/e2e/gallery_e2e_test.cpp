@@ -1,0 +1,123 @@
+// End to end, the gallery pages that tests/e2e/run.sh then checks in Chromium
+// (tests/browser/gallery_check.js). Drive W: (prepared by run.sh) holds W:\gallery: thirty
+// photos of 800 x 600 with names that need care in a URL or lie outside the code page, a picture
+// smaller than the box, a damaged file, a camera's sideways photo and a photo too large to decode
+// (a tile without a picture); W:\gallery-h120 the same files, for a page of 120-pixel boxes.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+struct GalleryRun {
+    DWORD exitCode = 0;
+    std::string out;  // as written, in the OEM code page
+};
+
+// corvane.exe with `arguments`, its output redirected to a file, as a scheduled task runs it.
+GalleryRun RunCorvane(const std::wstring& arguments) {
+    wchar_t temp[MAX_PATH + 1];
+    const std::wstring outPath =
+        std::wstring(temp, GetTempPathW(MAX_PATH + 1, temp)) + L"corvane-gallery.out";
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    GalleryRun run;
+    if (out == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot create " << Narrow(outPath);
+        return run;
+    }
+    std::wstring cmd = L"\"" + Env(L"CORVANE_EXE") + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi{};
+    const BOOL started =
+        CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(out);
+    if (!started) {
+        ADD_FAILURE() << "corvane.exe did not start";
+        return run;
+    }
+    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(Patient(120000))) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "corvane.exe did not end";
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, 5000);
+    }
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    run.out = ReadFileBytes(outPath);
+    return run;
+}
+
+// A page and thumbnails from an earlier run would be kept, not made.
+void RemoveEarlierPage(const std::wstring& folder) {
+    const std::wstring thumbs = folder + L"\\Corvane.thumbs";
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((thumbs + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            DeleteFileW((thumbs + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryW(thumbs.c_str());
+    DeleteFileW((folder + L"\\Corvane.htm").c_str());
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The pages the browser checks: the default box (267 x 200 thumbnails of the photos) and
+// 120-pixel boxes (160 x 120), each with a tile per file, those without a picture among them.
+TEST(Gallery, WritesThePagesForTheBrowser) {
+    ClearSettings();
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* options;
+        const char* turned;
+    } rows[] = {
+        {L"W:\\gallery", L"/index /thumbs", "WIDTH=\"133\" HEIGHT=\"200\""},
+        {L"W:\\gallery-h120", L"/index /thumbs /h 120", "WIDTH=\"80\" HEIGHT=\"120\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Narrow(row.folder));
+        RemoveEarlierPage(row.folder);
+        const GalleryRun run = RunCorvane(std::wstring(row.options) + L" " + row.folder);
+        EXPECT_EQ(run.exitCode, 0u) << run.out;
+        const std::string wrote = "Wrote " + Narrow(row.folder) +
+                                  "\\Corvane.htm (34 images, 31 thumbnails made, 0 kept, 2 not "
+                                  "decoded)\r\n";
+        EXPECT_EQ(run.out.substr(0, wrote.size()), wrote) << run.out;
+        EXPECT_TRUE(std::regex_search(run.out, std::regex("\r\nDone: 1 page, 34 images, .*\r\n$")))
+            << run.out;
+
+        const std::string page = ReadFileBytes(std::wstring(row.folder) + L"\\Corvane.htm");
+        EXPECT_EQ(Count(page, "<DIV CLASS=\"gallery\">"), 1u) << page;
+        EXPECT_EQ(Count(page, "<FIGURE"), 34u);
+        EXPECT_EQ(Count(page, "<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A HREF=\"broken.jpg\">"),
+                  1u);
+        EXPECT_EQ(Count(page,
+                        "<FIGURE CLASS=\"nopic\"><FIGCAPTION><A "
+                        "HREF=\"huge%20progressive.jpg\">"),
+                  1u);
+        EXPECT_NE(page.find(std::string("<A HREF=\"turned.jpg\"><IMG SRC=\"Corvane.thumbs/"
+                                        "turned.jpg.jpg\"")),
+                  std::string::npos);
+        EXPECT_NE(page.find(row.turned), std::string::npos);
+        EXPECT_EQ(Count(page, "<SCRIPT>"), 1u);
+    }
+}
