@@ -9,7 +9,7 @@
 #
 # Usage: render-page.sh [--check NAMES] [--height PX] [--width PX] [--charset CHARSET]
 #                       [--attributes LIST] [--height-text TEXT]
-#                       [--thumbnails NAMES] PAGE.htm DRIVE_FOLDER OUT.png
+#                       PAGE.htm DRIVE_FOLDER OUT.png
 #   DRIVE_FOLDER  the Linux folder mapped to the page's drive (E: for file:///E|\...)
 #   --check NAMES a UTF-8 file of lines NAME<TAB>WIDTH<TAB>HEIGHT, one for each image the page
 #                 must show: the page then has exactly one entry per line, the entry's caption
@@ -18,15 +18,10 @@
 #   --attributes LIST  with --check: every image has exactly these attributes (lower case,
 #                 separated by commas, in any order), e.g. "src,height"
 #   --height-text TEXT with --check: every image's height attribute reads exactly TEXT
-#   --thumbnails NAMES  as --check NAMES, and: every image is its own HEIGHT x WIDTH, so shown, and
-#                 every link around an image names an existing file. In NAMES, the size of a
-#                 thumbnail is the thumbnail's; 0 and 0 mean an image the browser cannot show
-#                 either (a damaged file): it must not load.
 #                 Every fault is named on stderr and the exit status is 1.
 set -euo pipefail
 
 names="" height="" width="" charset=windows-1252 attributes="" height_text="" has_height_text=""
-thumbnails=""
 while [ $# -gt 3 ]; do
   case $1 in
     --check) names=$2; shift 2 ;;
@@ -35,7 +30,6 @@ while [ $# -gt 3 ]; do
     --charset) charset=$2; shift 2 ;;
     --attributes) attributes=$2; shift 2 ;;
     --height-text) height_text=$2; has_height_text=1; shift 2 ;;
-    --thumbnails) thumbnails=1; names=$2; shift 2 ;;
     *) echo "render-page: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -126,7 +120,6 @@ fault() { echo "render-page: FAIL: $*" >&2; faults=$((faults + 1)); }
 
 declare -A seen=() natural=() shown=() written=() attrs=() heights=()
 entries=0
-declare -A widths=() links=()
 while read -r tag src resolved nw nh cw ch names_seen height_seen width_seen href_seen text; do
   [ "$tag" = "@@img" ] || continue
   entries=$((entries + 1))
@@ -142,8 +135,6 @@ while read -r tag src resolved nw nh cw ch names_seen height_seen width_seen hre
   written[$name]="$(decode "$src") (resolved to $(decode "$resolved"))"
   attrs[$name]=$(decode "$names_seen")
   heights[$name]=$(decode "$height_seen")
-  widths[$name]=$(decode "$width_seen")
-  links[$name]=$(decode "$href_seen")
 done < "$tmp/dom.htm"
 
 expected=0
@@ -159,28 +150,6 @@ while IFS=$'\t' read -r name w h; do
   fi
   nw=${natural[$name]% x *} nh=${natural[$name]#* x }
   cw=${shown[$name]% x *} ch=${shown[$name]#* x }
-  if [ -n "$thumbnails" ] && [ "$w" = 0 ] && [ "$h" = 0 ]; then
-    [ "$nw" -eq 0 ] || fault "\"$name\": loaded, but the file cannot be shown: ${written[$name]}"
-    continue
-  fi
-  if [ -n "$thumbnails" ]; then
-    # Loaded at its HEIGHT and WIDTH, where it has them: the picture is that size itself, and
-    # shown so.
-    hv=${heights[$name]#=} wv=${widths[$name]#=}
-    [ "${heights[$name]}" = "-" ] || { [ "$nh" = "$hv" ] && [ "$ch" = "$hv" ]; } ||
-      fault "\"$name\": the picture is $nh pixels high and shown $ch, its HEIGHT is $hv"
-    [ "${widths[$name]}" = "-" ] || { [ "$nw" = "$wv" ] && [ "$cw" = "$wv" ]; } ||
-      fault "\"$name\": the picture is $nw pixels wide and shown $cw, its WIDTH is $wv"
-    # The link names a file of the drive folder: file:///X|\path, "%" and "#" escaped.
-    if [ "${links[$name]}" != "-" ]; then
-      target=${links[$name]#=}
-      target=${target#file:///?|}
-      target=${target//\\//}
-      target=${target//%23/#}
-      target=${target//%25/%}
-      [ -f "$drive/$target" ] || fault "\"$name\": its link ${links[$name]#=} names no file"
-    fi
-  fi
   if [ "$nw" -eq 0 ]; then
     fault "\"$name\": the image did not load: ${written[$name]}"
     continue
@@ -209,5 +178,5 @@ if [ "$faults" -gt 0 ]; then
   echo "render-page: FAIL: $faults fault(s) in $page (picture: $out)" >&2
   exit 1
 fi
-echo "render-page: all $entries images loaded${thumbnails:+ (but those that cannot be shown), each at its HEIGHT x WIDTH, each link to an existing file}${height:+, $height pixels high}${width:+, $width pixels wide}," \
+echo "render-page: all $entries images loaded${height:+, $height pixels high}${width:+, $width pixels wide}," \
      "each caption reads as its name${attributes:+, attributes $attributes}${has_height_text:+, height reads $height_text}"

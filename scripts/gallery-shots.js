@@ -1,0 +1,37 @@
+// Takes the README's two pictures of a gallery page in headless Chromium at 1280x800: the grid
+// once every thumbnail in sight has loaded, and the viewer opened by a click on the second
+// thumbnail once its photo has loaded.
+// Usage: node gallery-shots.js PAGE.htm OUT_DIR   (puppeteer-core through NODE_PATH)
+'use strict';
+const path = require('path');
+const url = require('url');
+const puppeteer = require('puppeteer-core');
+
+(async () => {
+  const [page_, outDir] = process.argv.slice(2);
+  const browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--allow-file-access-from-files', '--hide-scrollbars'],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 800});
+    await page.goto(url.pathToFileURL(path.resolve(page_)).href, {waitUntil: 'load'});
+    await page.waitForFunction(() => [...document.images]
+      .filter((i) => i.getBoundingClientRect().top < innerHeight)
+      .every((i) => i.complete && i.naturalWidth > 0));
+    await page.screenshot({path: path.join(outDir, 'gallery.png')});
+    const thumbs = await page.$$('.gallery figure a img');
+    await thumbs[1].click();
+    await page.waitForFunction(() => {
+      const shown = document.querySelector('[role="dialog"] img');
+      return shown && shown.complete && shown.naturalWidth > 0 &&
+             shown.getBoundingClientRect().width > 0;
+    });
+    await new Promise((r) => setTimeout(r, 300));  // any fade in
+    await page.screenshot({path: path.join(outDir, 'viewer.png')});
+  } finally {
+    await browser.close();
+  }
+})().catch((e) => { console.error(e); process.exit(1); });
