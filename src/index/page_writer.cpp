@@ -2,6 +2,7 @@
 
 #include "identity.h"
 #include "index/formats.h"
+#include "index/gallery_page.h"
 
 namespace corvane::index {
 
@@ -81,6 +82,7 @@ private:
 
 bool WritePage(platform::OutputFile& out, const PageContent& page,
                const platform::Services& services) {
+    if (page.thumbnails) return WriteGalleryPage(out, page, services);
     const platform::Separators seps = services.regional->Get();
     LineWriter w(out, *services.codePage);
     std::string& line = w.line;
@@ -123,24 +125,6 @@ bool WritePage(platform::OutputFile& out, const PageContent& page,
         line += " Bytes &nbsp;&nbsp;&nbsp; ";
         AppendDateTime(line, modified, seps);
         line += "<BR>\r\n";
-        if (page.thumbnails && (*page.thumbnails)[static_cast<size_t>(i)].Shown()) {
-            const ThumbnailLine& thumbnail = (*page.thumbnails)[static_cast<size_t>(i)];
-            line += "<A HREF=\"";
-            line += page.fileUrlPrefix;
-            AppendUrlText(line, name);
-            line += "\"><IMG SRC= \"";
-            line += page.fileUrlPrefix;
-            AppendUrlText(line, kThumbnailFolderName);
-            line += '\\';
-            AppendUrlText(line, name);
-            line += ".jpg\" HEIGHT=\"";
-            line += std::to_string(thumbnail.height);
-            line += "\" WIDTH=\"";
-            line += std::to_string(thumbnail.width);
-            line += "\" LOADING=\"lazy\"></A>";
-            if (!w.End()) return false;
-            continue;
-        }
         line += "<IMG SRC= \"";
         line += page.fileUrlPrefix;
         AppendUrlText(line, name);

@@ -22,11 +22,28 @@ void AppendAttributeText(std::string& out, std::string_view text);
 // "Corvane Ver 2.9.47 " and the web address.
 std::string GeneratorText();
 
-// The page's picture of one listed file: its thumbnail's size, or 0 x 0 for the image itself.
+// How the thumbnail page shows one listed file.
 struct ThumbnailLine {
-    int width = 0, height = 0;
-    bool Shown() const { return width > 0 && height > 0; }
-    bool operator==(const ThumbnailLine& o) const { return width == o.width && height == o.height; }
+    enum class Picture {
+        kNone,       // no picture: the caption's name links to the file
+        kThumbnail,  // its thumbnail, linking to the image
+        kImage,      // smaller than the box: the image itself at its own size
+    };
+    Picture picture = Picture::kNone;
+    int width = 0, height = 0;  // the thumbnail's size, or the image's own
+    // kThumbnail: the thumbnail of twice the size is beside it ("<name>@2x.jpg"); without it
+    // screens of twice the density get the photo itself.
+    bool has2x = false;
+    // False when nothing decodes the file (the decoder refused it): no viewer shows it.
+    bool decodable = true;
+    bool Shown() const { return picture == Picture::kThumbnail; }
+    bool operator==(const ThumbnailLine& o) const {
+        return picture == o.picture && width == o.width && height == o.height && has2x == o.has2x &&
+               decodable == o.decodable;
+    }
+    static ThumbnailLine Thumbnail(int w, int h, bool with2x = false) {
+        return {Picture::kThumbnail, w, h, with2x, true};
+    }
 };
 
 // The folder of the thumbnails, below the image directory.
@@ -49,12 +66,14 @@ struct PageContent {
     const std::vector<std::string>* names = nullptr;
     int count = 0;  // entries 0 to count - 1 of names
     PageOptions options;
-    // With thumbnails: one entry per name. A shown one makes the image line a link to the
-    // image around its thumbnail.
+    // With thumbnails: one entry per name, and the page is the gallery (see gallery_page.h).
     const std::vector<ThumbnailLine>* thumbnails = nullptr;
+    // The gallery's links as absolute file URLs, for a page written away from its images.
+    bool absoluteLinks = false;
 };
 
-// Writes the whole page to `out`, each line with CR LF and in the system code page. Size and time
+// Writes the whole page to `out` (the gallery when it has thumbnails), each line with CR LF and in
+// the system code page. Size and time
 // of each file are read as its caption line is written; a file that can no longer be read is left
 // out with its three lines. Today's date comes from the clock as the heading is written. Returns
 // false as soon as a write fails.

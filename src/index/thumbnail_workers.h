@@ -17,6 +17,8 @@ namespace corvane::index {
 struct ThumbnailJob {
     size_t line = 0;  // index into the list's names
     std::string photoPath, thumbnailPath, name;
+    std::string thumbnailPath2x;  // where the thumbnail of twice the size goes, when asked for
+    bool write1x = true;          // false: the thumbnail is current, only its 2x is missing
     int64_t size = 0;
     std::string time;
     platform::ThumbnailRequest request;

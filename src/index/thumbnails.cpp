@@ -41,6 +41,9 @@ ImageFormat FormatOfName(const std::string& name) {
 
 // A thumbnail's file name must fit Windows' 255 UTF-16 units for a name.
 constexpr size_t kMaxNameUnits = 255;
+// What the name of a photo's thumbnail of twice the size ends in.
+constexpr const char* k2xSuffix = "@2x.jpg";
+constexpr size_t k2xSuffixUnits = 7;
 
 size_t Utf16Units(const std::string& utf8) {
     size_t units = 0;
@@ -107,9 +110,11 @@ std::string ThumbnailFolder(const std::string& directoryPath) {
     return JoinPath(directoryPath, kThumbnailFolderName);
 }
 
-std::string ThumbnailPath(const std::string& directoryPath, const std::string& name) {
-    return JoinPath(ThumbnailFolder(directoryPath), name + ".jpg");
+std::string ThumbnailPath(const std::string& directoryPath, const std::string& name, bool twice) {
+    return JoinPath(ThumbnailFolder(directoryPath), name + (twice ? k2xSuffix : ".jpg"));
 }
+
+ThumbnailBox TwiceBox(const ThumbnailBox& box) { return {box.width * 2, box.height * 2}; }
 
 std::string ThumbnailRecord(int64_t size, const platform::LocalTime& modified,
                             const ThumbnailBox& box) {
@@ -131,6 +136,7 @@ public:
           dir_(list.Path()),
           folder_(ThumbnailFolder(dir_)),
           box_(box),
+          box2x_(TwiceBox(box)),
           options_(options),
           fs_(fs),
           codec_(codec) {
@@ -159,8 +165,14 @@ public:
     }
 
 private:
-    // Current by the record list, without opening it; otherwise by its own comment.
-    bool KeptAsCurrent(const ThumbnailJob& job, std::string& head);
+    // Whether the thumbnail file `thumbName` was made with `record` in `box`: by the record
+    // list, without opening it, otherwise by its own comment. Its size then goes into `w` and
+    // `h`, and its line into this run's record list.
+    bool Current(const std::string& thumbName, const std::string& record, const ThumbnailBox& box,
+                 std::string& head, int& w, int& h);
+    // Writes one of a job's thumbnail files and records it; its size into `w` and `h`.
+    bool WriteThumbnail(const ThumbnailJob& job, const std::string& jpeg, bool twice, int& w,
+                        int& h);
     // One job's result, as the page and the lists are to show it.
     void Collect(ThumbnailJob& job);
     // Every job the workers have finished and not yet handed over: how many. The caller is
@@ -175,6 +187,7 @@ private:
     const std::string& dir_;
     const std::string folder_;
     const ThumbnailBox box_;
+    const ThumbnailBox box2x_;
     const ThumbnailOptions& options_;
     platform::FileSystem& fs_;
     platform::ImageCodec& codec_;
@@ -209,7 +222,10 @@ void ThumbnailPass::ReadFolder() {
                 recordListTime_ = TimeText(e.modified);
             if (e.name.size() <= 4 || !platform::EndsWithNoCase(e.name, ".jpg")) continue;
             const std::string photo = e.name.substr(0, e.name.size() - 4);
-            if (!present_.count(platform::FoldText(photo))) {
+            const bool twice = e.name.size() > 7 && platform::EndsWithNoCase(e.name, k2xSuffix);
+            if (!present_.count(platform::FoldText(photo)) &&
+                !(twice && present_.count(platform::FoldText(
+                               e.name.substr(0, e.name.size() - k2xSuffixUnits))))) {
                 if (fs_.RemoveFile(JoinPath(folder_, e.name))) ++run_.removed;
                 continue;
             }
@@ -239,6 +255,7 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
     std::string head;
     for (size_t i = 0; i < names_.size(); ++i) {
         const std::string& name = names_[i];
+        ThumbnailLine& line = run_.lines[i];
         ThumbnailJob job;
         job.line = i;
         job.name = name;
@@ -246,45 +263,90 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         platform::LocalTime modified;
         if (!fs_.FileInfo(job.photoPath, job.size, modified)) continue;  // gone: the page skips it
         job.time = TimeText(modified);
-        // No thumbnail can have a name that long: the photo keeps its usual line, and nothing
-        // is listed that would only be tried again.
+        // No thumbnail can have a name that long: the photo gets no picture, and nothing is
+        // listed that would only be tried again.
         if (Utf16Units(name) + 4 > kMaxNameUnits) {
             ++run_.notDecoded;
             continue;
         }
+        const bool room2x = Utf16Units(name) + k2xSuffixUnits <= kMaxNameUnits;
         job.thumbnailPath = ThumbnailPath(dir_, name);
         job.request.comment = ThumbnailRecord(job.size, modified, box_);
-        if (KeptAsCurrent(job, head)) continue;
+        int w = 0, h = 0;
+        if (Current(name + ".jpg", job.request.comment, box_, head, w, h)) {
+            line = ThumbnailLine::Thumbnail(w, h);
+            const std::string record2x = ThumbnailRecord(job.size, modified, box2x_);
+            int w2 = 0, h2 = 0;
+            if (room2x && Current(name + k2xSuffix, record2x, box2x_, head, w2, h2)) {
+                line.has2x = true;
+                ++run_.kept;
+                continue;
+            }
+            // Only its 2x may be missing: that takes the photo's size.
+            job.write1x = false;
+        }
 
         const std::string key = platform::FoldText(name);
         auto before = failed_.find(key);
-        if (before != failed_.end() && before->second.size == job.size &&
+        if (job.write1x && before != failed_.end() && before->second.size == job.size &&
             before->second.time == job.time) {
             ++run_.notDecoded;
+            line.decodable = false;
             continue;
         }
-        if (before != failed_.end()) failed_.erase(before);  // changed since: tried again
+        if (job.write1x && before != failed_.end()) failed_.erase(before);  // changed: tried again
 
         bool readable = false;
         const ImageHeader header = ReadImageHeaderOf(fs_, job.photoPath, readable);
-        if (!readable) continue;  // unreadable now
+        if (!readable) {  // unreadable now
+            if (!job.write1x) ++run_.kept;
+            continue;
+        }
         const ImageFormat promised = FormatOfName(name);
         const bool decodable = header.format != ImageFormat::kUnknown &&
                                (promised == ImageFormat::kUnknown || promised == header.format) &&
                                header.width > 0 && header.height > 0 &&
                                uint64_t(header.width) * uint64_t(header.height) <=
                                    platform::kMaxPhotoPixels;
+        if (!decodable && !job.write1x) {  // it changed its mind, not its size and time
+            ++run_.kept;
+            continue;
+        }
         if (!decodable) {
             failed_[key] = {name, job.size, job.time};
             ++run_.notDecoded;
+            line.decodable = false;
             continue;
         }
         const bool swap = platform::TurnSwapsSides(header.orientation);
         const int turnedWidth = swap ? header.height : header.width;
         const int turnedHeight = swap ? header.width : header.height;
         FitInBox(box_, turnedWidth, turnedHeight, job.request.width, job.request.height);
-        if (turnedWidth <= job.request.width && turnedHeight <= job.request.height)
-            continue;  // small
+        if (turnedWidth <= job.request.width && turnedHeight <= job.request.height) {
+            // Small: the image itself at its own size.
+            line = {ThumbnailLine::Picture::kImage, turnedWidth, turnedHeight, false, true};
+            continue;
+        }
+        // The 2x thumbnail only where the photo has twice the size to give.
+        if (room2x && turnedWidth >= 2 * job.request.width &&
+            turnedHeight >= 2 * job.request.height) {
+            FitInBox(box2x_, turnedWidth, turnedHeight, job.request.width2x, job.request.height2x);
+            job.request.width2x = std::min(job.request.width2x, turnedWidth);
+            job.request.height2x = std::min(job.request.height2x, turnedHeight);
+            job.request.comment2x = ThumbnailRecord(job.size, modified, box2x_);
+            job.thumbnailPath2x = ThumbnailPath(dir_, name, true);
+        }
+        if (job.thumbnailPath2x.empty()) {
+            // A 2x thumbnail of an earlier box is no thumbnail of this one.
+            const std::string name2x = name + k2xSuffix;
+            const auto old = listed_.find(platform::FoldText(name2x));
+            if (old != listed_.end() && fs_.RemoveFile(JoinPath(folder_, old->second.name)))
+                listed_.erase(old);
+            if (!job.write1x) {  // nothing to make after all
+                ++run_.kept;
+                continue;
+            }
+        }
 
         job.request.format = header.format;
         job.request.sourceWidth = header.width;
@@ -297,30 +359,26 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
     return jobs;
 }
 
-bool ThumbnailPass::KeptAsCurrent(const ThumbnailJob& job, std::string& head) {
-    const std::string thumbName = job.name + ".jpg";
+bool ThumbnailPass::Current(const std::string& thumbName, const std::string& record,
+                            const ThumbnailBox& box, std::string& head, int& w, int& h) {
     const std::string thumbKey = platform::FoldText(thumbName);
     const auto seen = listed_.find(thumbKey);
     const auto known = recorded_.find(thumbKey);
     if (seen != listed_.end() && known != recorded_.end() &&
-        Vouched(known->second, seen->second, recordListTime_) &&
-        known->second.record == job.request.comment &&
-        FitsBox(known->second.width, known->second.height, box_)) {
-        run_.lines[job.line] = {known->second.width, known->second.height};
+        Vouched(known->second, seen->second, recordListTime_) && known->second.record == record &&
+        FitsBox(known->second.width, known->second.height, box)) {
+        w = known->second.width;
+        h = known->second.height;
         records_[thumbKey] = known->second;
-        ++run_.kept;
         return true;
     }
     std::string comment;
-    int w = 0, h = 0;
     if ((seen != listed_.end() || !listing_) &&
-        fs_.ReadHead(job.thumbnailPath, kThumbnailHeadBytes, head) &&
-        ReadJpegComment(head, comment, w, h) && comment == job.request.comment && w > 0 && h > 0) {
-        run_.lines[job.line] = {w, h};
+        fs_.ReadHead(JoinPath(folder_, thumbName), kThumbnailHeadBytes, head) &&
+        ReadJpegComment(head, comment, w, h) && comment == record && w > 0 && h > 0) {
         if (seen != listed_.end())
             records_[thumbKey] = {
                 thumbName, seen->second.size, TimeText(seen->second.modified), w, h, comment};
-        ++run_.kept;
         return true;
     }
     return false;
@@ -387,34 +445,67 @@ size_t ThumbnailPass::CollectFinished(ThumbnailWorkers& workers, std::vector<Thu
     return finished.size();
 }
 
+bool ThumbnailPass::WriteThumbnail(const ThumbnailJob& job, const std::string& jpeg, bool twice,
+                                   int& w, int& h) {
+    // The page shows the thumbnail at the size it really has.
+    std::string comment;
+    w = twice ? job.request.width2x : job.request.width;
+    h = twice ? job.request.height2x : job.request.height;
+    ReadJpegComment(jpeg, comment, w, h);
+    const std::string& path = twice ? job.thumbnailPath2x : job.thumbnailPath;
+    if (w <= 0 || h <= 0 || !WriteWhole(fs_, path, jpeg)) return false;
+    const std::string thumbName = job.name + (twice ? k2xSuffix : ".jpg");
+    int64_t size = 0;
+    platform::LocalTime modified;
+    if (fs_.FileInfo(path, size, modified))
+        records_[platform::FoldText(thumbName)] = {
+            thumbName, size, TimeText(modified),
+            w,         h,    twice ? job.request.comment2x : job.request.comment};
+    return true;
+}
+
 void ThumbnailPass::Collect(ThumbnailJob& job) {
+    ThumbnailLine& line = run_.lines[job.line];
     switch (job.result) {
     case CodecResult::kMade:
     case CodecResult::kDamaged: {
-        // The page shows the thumbnail at the size it really has.
-        std::string comment;
-        int w = job.request.width, h = job.request.height;
-        ReadJpegComment(job.files.jpeg, comment, w, h);
-        if (w > 0 && h > 0 && WriteWhole(fs_, job.thumbnailPath, job.files.jpeg)) {
-            run_.lines[job.line] = {w, h};
+        int w = 0, h = 0;
+        bool wrote = false;
+        if (job.write1x && WriteThumbnail(job, job.files.jpeg, false, w, h)) {
+            line = ThumbnailLine::Thumbnail(w, h);
+            wrote = true;
+        }
+        // A 2x beside a thumbnail that could not be written would show nowhere.
+        if (line.Shown() && !job.files.jpeg2x.empty() &&
+            WriteThumbnail(job, job.files.jpeg2x, true, w, h)) {
+            line.has2x = true;
+            wrote = true;
+        }
+        if (wrote) {
             ++run_.made;
             if (job.result == CodecResult::kDamaged) ++run_.damaged;
-            int64_t size = 0;
-            platform::LocalTime modified;
-            if (fs_.FileInfo(job.thumbnailPath, size, modified))
-                records_[platform::FoldText(job.name + ".jpg")] = {
-                    job.name + ".jpg", size, TimeText(modified), w, h, job.request.comment};
+        } else if (!job.write1x) {
+            ++run_.kept;
         }
         break;
     }
     case CodecResult::kUndecodable:
+        if (!job.write1x) {  // its thumbnail stays; the photo is tried again when it changes
+            ++run_.kept;
+            break;
+        }
         failed_[platform::FoldText(job.name)] = {job.name, job.size, job.time};
         ++run_.notDecoded;
+        line.decodable = false;
         break;
     case CodecResult::kFailed:  // not listed: tried again next time
-        ++run_.notDecoded;
+        if (job.write1x)
+            ++run_.notDecoded;
+        else
+            ++run_.kept;
         break;
     case CodecResult::kStopped:  // nothing known: tried again next time
+        if (!job.write1x) ++run_.kept;
         break;
     }
     job.files = platform::ThumbnailFiles();

@@ -42,9 +42,14 @@ ThumbnailBox BoxFromOptions(const PageOptions& options);
 // given and the other by the aspect, or fitted inside both; rounded to nearest, never below 1.
 void FitInBox(const ThumbnailBox& box, int width, int height, int& thumbWidth, int& thumbHeight);
 
-// "<folder>\Corvane.thumbs" and "<folder>\Corvane.thumbs\<name>.jpg".
+// "<folder>\Corvane.thumbs" and "<folder>\Corvane.thumbs\<name>.jpg"; with `twice`, the
+// thumbnail of twice the size for screens of twice the density, "<name>@2x.jpg" (no listed
+// photo's thumbnail can have that name: listed names end in an image type).
 std::string ThumbnailFolder(const std::string& directoryPath);
-std::string ThumbnailPath(const std::string& directoryPath, const std::string& name);
+std::string ThumbnailPath(const std::string& directoryPath, const std::string& name,
+                          bool twice = false);
+// The box of the thumbnails of twice the size.
+ThumbnailBox TwiceBox(const ThumbnailBox& box);
 // The record kept in a thumbnail's comment.
 std::string ThumbnailRecord(int64_t size, const platform::LocalTime& modified,
                             const ThumbnailBox& box);
@@ -84,15 +89,16 @@ struct ThumbnailRun {
     std::string reason;
     std::vector<ThumbnailLine> lines;
     // Counted also when the run is stopped: what it made and kept stays.
-    int made = 0;        // thumbnails written this run
+    int made = 0;        // photos whose thumbnails (or only the 2x one) were written this run
     int damaged = 0;     // of those, photos cut short: what they hold, the rest grey
     int kept = 0;        // current thumbnails left as they were
     int notDecoded = 0;  // photos that could not be decoded (now or in an earlier run)
     int removed = 0;     // thumbnails of photos no longer in the folder
 };
 
-// Brings the thumbnails of the listed files up to date, in the box the page's pixel options give,
-// and says how the page shows each file. Runs the codec on workers and blocks until they are
+// Brings the thumbnails of the listed files up to date, in the box the page's pixel options give
+// (and those of twice the size, for photos at least twice as large as their thumbnail), and says
+// how the page shows each file. Runs the codec on workers and blocks until they are
 // done; the file system is used from the caller's thread only.
 ThumbnailRun MakeThumbnails(const FileList& list, const PageOptions& page,
                             const ThumbnailOptions& options, const platform::Services& services);

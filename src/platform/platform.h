@@ -225,6 +225,8 @@ public:
     // Encodes UTF-8 text. A character the code page cannot represent becomes "&#N;" with N its
     // Unicode value, so that a browser still shows it.
     virtual std::string Encode(std::string_view utf8) = 0;
+    // The Windows number of the code page (1252, 932, 65001 for UTF-8); 0 when unknown.
+    virtual unsigned Number() { return 0; }
 };
 
 class ImageCodec;

@@ -81,6 +81,8 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
     if (result == index::PageFileResult::kNotCreated ||
         result == index::PageFileResult::kReplaceRefused) {
         pagePath = kFallbackPagePath;
+        // Away from its images, the gallery cannot link them relatively.
+        page.absoluteLinks = true;
         result = index::WritePageFile(pagePath, page, services);
     }
     const bool written = result == index::PageFileResult::kWritten;

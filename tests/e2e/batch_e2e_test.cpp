@@ -333,9 +333,9 @@ TEST_F(Batch, AFolderNamedWithOtherAccentedCapitalsIsDoneOnce) {
     EXPECT_TRUE(FileExists(L"W:\\arch\\Caf\u00e9\\Corvane.htm"));
 }
 
-// Thumbnail pages with the real decoder: two photos get thumbnails in the hidden
-// Corvane.thumbs, a picture already inside the box and a damaged one keep today's line; a second
-// run makes nothing and rewrites no thumbnail.
+// Gallery pages with the real decoder: three photos get thumbnails (and ones of twice the size)
+// in the hidden Corvane.thumbs, a picture already inside the box is its own, a damaged one gets
+// a tile without a picture; a second run makes nothing and rewrites no thumbnail.
 TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
     const BatchRun first = RunCorvane(L"/index /thumbs /s W:\\photos");
     EXPECT_EQ(first.exitCode, 0u) << first.out;
@@ -347,20 +347,29 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
     const std::string page = ReadFileBytes(L"W:\\photos\\Corvane.htm");
-    for (const char* line :
-         {"\r\n<IMG SRC= \"file:///W|\\photos\\broken.jpg\">\r\n",
-          "\r\n<A HREF=\"file:///W|\\photos\\land.jpg\"><IMG SRC= "
-          "\"file:///W|\\photos\\Corvane.thumbs\\land.jpg.jpg\" HEIGHT=\"200\" WIDTH=\"300\" "
-          "LOADING=\"lazy\"></A>\r\n",
-          "\r\n<IMG SRC= \"file:///W|\\photos\\small.gif\">\r\n",
-          "\r\n<A HREF=\"file:///W|\\photos\\tall.png\"><IMG SRC= "
-          "\"file:///W|\\photos\\Corvane.thumbs\\tall.png.jpg\" HEIGHT=\"200\" WIDTH=\"100\" "
-          "LOADING=\"lazy\"></A>\r\n",
+    auto tile = [](const std::string& name, int w, int h, bool twice) {
+        return "\r\n<FIGURE><A HREF=\"" + name + "\"><IMG SRC=\"Corvane.thumbs/" + name +
+               ".jpg\" SRCSET=\"Corvane.thumbs/" + name + ".jpg 1x, " +
+               (twice ? "Corvane.thumbs/" + name + "%402x.jpg" : name) + " 2x\" WIDTH=\"" +
+               std::to_string(w) + "\" HEIGHT=\"" + std::to_string(h) +
+               "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"" + name + "\"></A><FIGCAPTION>" +
+               name + "<BR>";
+    };
+    for (const std::string& line :
+         {std::string("\r\n<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A "
+                      "HREF=\"broken.jpg\">broken.jpg</A><BR>"),
+          tile("land.jpg", 300, 200, true),
+          std::string("\r\n<FIGURE><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" WIDTH=\"48\" "
+                      "HEIGHT=\"32\" LOADING=\"lazy\" DECODING=\"async\" "
+                      "ALT=\"small.gif\"></A><FIGCAPTION>small.gif<BR>"),
+          tile("tall.png", 100, 200, true),
           // Stored 600 x 400 with EXIF orientation 6: it stands upright.
-          "\r\n<A HREF=\"file:///W|\\photos\\turned.jpg\"><IMG SRC= "
-          "\"file:///W|\\photos\\Corvane.thumbs\\turned.jpg.jpg\" HEIGHT=\"200\" WIDTH=\"133\" "
-          "LOADING=\"lazy\"></A>\r\n"})
+          tile("turned.jpg", 133, 200, true)})
         EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+    for (const wchar_t* name : {L"land.jpg@2x.jpg", L"tall.png@2x.jpg", L"turned.jpg@2x.jpg"})
+        EXPECT_EQ(ReadFileBytes(std::wstring(L"W:\\photos\\Corvane.thumbs\\") + name).substr(0, 2),
+                  "\xFF\xD8")
+            << Narrow(name);
     const std::string thumb = ReadFileBytes(L"W:\\photos\\Corvane.thumbs\\land.jpg.jpg");
     ASSERT_GT(thumb.size(), 4u);
     EXPECT_EQ(thumb.substr(0, 2), "\xFF\xD8");
@@ -418,6 +427,7 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         for (const wchar_t* file : {L"failed.txt", L"records.txt"})
             DeleteFileW((thumbs + L"\\" + file).c_str());
         DeleteFileW((thumbs + L"\\" + name + L".jpg").c_str());
+        DeleteFileW((thumbs + L"\\" + name + L"@2x.jpg").c_str());
         RemoveDirectoryW(thumbs.c_str());
         DeleteFileW((folder + L"\\Corvane.htm").c_str());
 
@@ -432,12 +442,13 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         EXPECT_EQ(run.out.substr(0, run.out.find("\r\n") + 2),
                   Oem(L"Wrote " + folder + L"\\Corvane.htm (1 image, " + counts + L")\r\n"));
 
-        // The page's line: around the thumbnail, or the image as it is.
+        // The page's tile: around the thumbnail, or without a picture. (The names need no
+        // percent-encoding.)
         const std::string page = ReadFileBytes(folder + L"\\Corvane.htm");
-        const std::string url = "file:///H|\\" + Narrow(folder.substr(3)) + "\\";
-        const std::string thumbLine = "<A HREF=\"" + url + Narrow(name) + "\"><IMG SRC= \"" + url +
-                                      "Corvane.thumbs\\" + Narrow(name) + ".jpg\"";
-        const std::string plainLine = "<IMG SRC= \"" + url + Narrow(name) + "\">";
+        const std::string thumbLine = "<FIGURE><A HREF=\"" + Narrow(name) +
+                                      "\"><IMG SRC=\"Corvane.thumbs/" + Narrow(name) + ".jpg\"";
+        const std::string plainLine =
+            "<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A HREF=\"" + Narrow(name) + "\">";
         if (row.outcome == kNotDecoded) {
             EXPECT_NE(page.find(plainLine), std::string::npos) << page;
             EXPECT_NE(ReadFileBytes(thumbs + L"\\failed.txt").find("\t" + Narrow(name) + "\r\n"),

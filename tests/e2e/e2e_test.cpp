@@ -520,7 +520,8 @@ namespace {
 // rewrites no thumbnail, and the tick is stored for the next start.
 TEST_F(EndToEnd, ThumbnailsTickedByKeyboardGiveTheThumbnailPage) {
     for (const wchar_t* name :
-         {L"land.jpg.jpg", L"tall.png.jpg", L"small.gif.jpg", L"failed.txt", L"records.txt"})
+         {L"land.jpg.jpg", L"tall.png.jpg", L"small.gif.jpg", L"land.jpg@2x.jpg",
+          L"tall.png@2x.jpg", L"failed.txt", L"records.txt"})
         DeleteFileW((std::wstring(L"E:\\thumbs\\Corvane.thumbs\\") + name).c_str());
     RemoveDirectoryW(L"E:\\thumbs\\Corvane.thumbs");
     DeleteFileW(L"E:\\thumbs\\Corvane.htm");
@@ -539,14 +540,18 @@ TEST_F(EndToEnd, ThumbnailsTickedByKeyboardGiveTheThumbnailPage) {
 
         const std::string page = ReadFileBytes(L"E:\\thumbs\\Corvane.htm");
         for (const char* line :
-             {"\r\n<A HREF=\"file:///E|\\thumbs\\land.jpg\"><IMG SRC= "
-              "\"file:///E|\\thumbs\\Corvane.thumbs\\land.jpg.jpg\" HEIGHT=\"200\" WIDTH=\"300\" "
-              "LOADING=\"lazy\"></A>\r\n",
-              "\r\n<IMG SRC= \"file:///E|\\thumbs\\small.gif\">\r\n",
-              "\r\n<A HREF=\"file:///E|\\thumbs\\tall.png\"><IMG SRC= "
-              "\"file:///E|\\thumbs\\Corvane.thumbs\\tall.png.jpg\" HEIGHT=\"200\" WIDTH=\"100\" "
-              "LOADING=\"lazy\"></A>\r\n"})
+             {"\r\n<FIGURE><A HREF=\"land.jpg\"><IMG SRC=\"Corvane.thumbs/land.jpg.jpg\" "
+              "SRCSET=\"Corvane.thumbs/land.jpg.jpg 1x, Corvane.thumbs/land.jpg%402x.jpg 2x\" "
+              "WIDTH=\"300\" HEIGHT=\"200\" ",
+              "\r\n<FIGURE><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" WIDTH=\"48\" "
+              "HEIGHT=\"32\" ",
+              "\r\n<FIGURE><A HREF=\"tall.png\"><IMG SRC=\"Corvane.thumbs/tall.png.jpg\" "
+              "SRCSET=\"Corvane.thumbs/tall.png.jpg 1x, Corvane.thumbs/tall.png%402x.jpg 2x\" "
+              "WIDTH=\"100\" HEIGHT=\"200\" "})
             EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+        // Its encoding is the one the system's code page has.
+        EXPECT_EQ(page.rfind("<!DOCTYPE html>\r\n<HTML><HEAD><META CHARSET=\"windows-1252\">", 0),
+                  0u);
         EXPECT_TRUE(GetFileAttributesW(L"E:\\thumbs\\Corvane.thumbs") & FILE_ATTRIBUTE_HIDDEN);
         EXPECT_EQ(ReadFileBytes(L"E:\\thumbs\\Corvane.thumbs\\land.jpg.jpg").substr(0, 2),
                   "\xFF\xD8");
@@ -610,13 +615,14 @@ int CheckSlowFolder() {
     const std::wstring thumbs = std::wstring(kSlow) + L"\\Corvane.thumbs";
     for (const std::wstring& name : NamesIn(thumbs)) {
         const bool thumb = name.size() == 12 && name[0] == L's' && name.substr(4) == L".jpg.jpg";
-        EXPECT_TRUE(thumb || name == L"records.txt") << Narrow(name);
-        if (!thumb) continue;
+        const bool twice = name.size() == 15 && name[0] == L's' && name.substr(4) == L".jpg@2x.jpg";
+        EXPECT_TRUE(thumb || twice || name == L"records.txt") << Narrow(name);
+        if (!thumb && !twice) continue;
         const std::string bytes = ReadFileBytes(thumbs + L"\\" + name);
         EXPECT_TRUE(bytes.size() > 4 && bytes.substr(0, 2) == "\xFF\xD8" &&
                     bytes.substr(bytes.size() - 2) == "\xFF\xD9")
             << Narrow(name) << " is not a whole JPEG";
-        ++thumbnails;
+        thumbnails += thumb;
     }
     return thumbnails;
 }
@@ -717,8 +723,10 @@ TEST_F(EndToEnd, EscWhileAPhotoIsDecodingAnswersAtOnceAndKeepsWhatIsFinished) {
     std::vector<std::wstring> made = NamesIn(thumbs);
     std::sort(made.begin(), made.end());
     std::vector<std::wstring> expected;
-    for (int i = 1; i <= 10; ++i)
+    for (int i = 1; i <= 10; ++i) {
         expected.push_back((i < 10 ? L"b0" : L"b") + std::to_wstring(i) + L".jpg.jpg");
+        expected.push_back((i < 10 ? L"b0" : L"b") + std::to_wstring(i) + L".jpg@2x.jpg");
+    }
     expected.push_back(L"records.txt");
     EXPECT_EQ(made, expected);
     EXPECT_TRUE(ReadFileBytes(thumbs + L"\\failed.txt").empty());
@@ -730,9 +738,10 @@ TEST_F(EndToEnd, EscWhileAPhotoIsDecodingAnswersAtOnceAndKeepsWhatIsFinished) {
         return now == counting + L"0 of 1" || now == counting + L"1 of 1" || now == caption;
     })) << Narrow(app.Caption());
     EXPECT_TRUE(WaitFor([&] { return RecorderCalls().size() == 1; }, 30000));
-    EXPECT_EQ(NamesIn(thumbs).size(), 12u);
-    EXPECT_NE(ReadFileBytes(folder + L"\\Corvane.htm").find("Corvane.thumbs\\a-slow.jpg.jpg"),
-              std::string::npos);
+    EXPECT_EQ(NamesIn(thumbs).size(), 23u);  // eleven photos' thumbnails, twice, and the records
+    EXPECT_NE(
+        ReadFileBytes(folder + L"\\Corvane.htm").find("SRC=\"Corvane.thumbs/a-slow.jpg.jpg\""),
+        std::string::npos);
     EXPECT_EQ(app.CloseWindow(), 0u);
 }
 

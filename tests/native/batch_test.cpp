@@ -591,7 +591,8 @@ TEST_F(BatchThumbnails, EachFolderTellsItsCountsAndTheSummaryAddsThem) {
     EXPECT_FALSE(HasPage("C:\\Pics\\Corvane.thumbs"));
     // The window's thumbnail page, byte for byte.
     const std::string page = fx.ReadFile("C:\\Pics\\Corvane.htm");
-    EXPECT_NE(page.find("Corvane.thumbs\\b.jpg.jpg\" HEIGHT=\"200\" WIDTH=\"150\""),
+    EXPECT_NE(page.find("SRC=\"Corvane.thumbs/b.jpg.jpg\" SRCSET=\"Corvane.thumbs/b.jpg.jpg 1x, "
+                        "Corvane.thumbs/b.jpg%402x.jpg 2x\" WIDTH=\"150\" HEIGHT=\"200\""),
               std::string::npos);
     EXPECT_EQ(page, WindowPage("C:\\Pics", "*.gif;*.jpg;*.png", {}, true));
 
@@ -621,7 +622,7 @@ TEST_F(BatchThumbnails, APhotoCutShortCountsAsDamagedAndIsKeptAfterwards) {
                                      "(1 damaged), 0 kept, 1 not decoded)",
                                      "Done: 1 page, 4 images, 2 thumbnails made (1 damaged), 0 "
                                      "kept, 1 not decoded, 0 folders skipped"));
-    EXPECT_NE(fx.ReadFile("C:\\Pics\\Corvane.htm").find("Corvane.thumbs\\b.jpg.jpg"),
+    EXPECT_NE(fx.ReadFile("C:\\Pics\\Corvane.htm").find("SRC=\"Corvane.thumbs/b.jpg.jpg\""),
               std::string::npos);
     EXPECT_EQ(Run("/index /thumbs C:\\Pics"), app::kExitOk);
     EXPECT_EQ(Lines()[0],
@@ -713,7 +714,8 @@ TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPageAndCountsWhatWasM
     // No temporary file anywhere; the thumbnail made stays, the stopped photos are no failures.
     int thumbnails = 0;
     for (const std::string& name : fx.HostNames("C:\\Pics\\Corvane.thumbs")) {
-        EXPECT_TRUE(platform::EndsWithNoCase(name, ".jpg.jpg") || name == "failed.txt" ||
+        EXPECT_TRUE(platform::EndsWithNoCase(name, ".jpg.jpg") ||
+                    platform::EndsWithNoCase(name, ".jpg@2x.jpg") || name == "failed.txt" ||
                     name == "records.txt")
             << name;
         thumbnails += platform::EndsWithNoCase(name, ".jpg.jpg");

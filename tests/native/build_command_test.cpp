@@ -364,37 +364,42 @@ TEST_F(BuildCommandTest, UnrepresentableNamesAreReferencesInThePageOnly) {
 namespace corvane::testing {
 namespace {
 
-TEST_F(BuildCommandTest, TheThumbnailPageLinksEachLargePhotoAroundItsThumbnail) {
+TEST_F(BuildCommandTest, TheGalleryLinksRelativelyAndAwayFromItsFolderAbsolutely) {
     FakeCodec codec(fx.fileSystem);
     fx.services.imageCodec = &codec;
-    fx.WriteFile("D:\\Photos\\big.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("D:\\Photos\\big one.jpg", Jpeg(4000, 3000));
     Build("D:\\Photos");
     const std::string today = fx.ReadFile("D:\\Photos\\Corvane.htm");
 
     thumbnails = true;
     RunBuild("D:\\Photos");
     const std::string page = fx.ReadFile("D:\\Photos\\Corvane.htm");
-    // Only the large photo's line changes: 120 high, as the pixel options ask.
-    const std::string todaysLine = "<IMG SRC= \"file:///D|\\Photos\\big.jpg\" HEIGHT=\"120\">";
-    const std::string thumbnailLine =
-        "<A HREF=\"file:///D|\\Photos\\big.jpg\"><IMG SRC= "
-        "\"file:///D|\\Photos\\Corvane.thumbs\\big.jpg.jpg\" HEIGHT=\"120\" WIDTH=\"160\" "
-        "LOADING=\"lazy\"></A>";
-    std::string expected = today;
-    ASSERT_NE(expected.find(todaysLine), std::string::npos);
-    expected.replace(expected.find(todaysLine), todaysLine.size(), thumbnailLine);
-    EXPECT_EQ(page, expected);
-    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\big.jpg.jpg"));
+    EXPECT_NE(page, today);
+    // 120 high, as the pixel options ask, and twice that for screens of twice the density.
+    const std::string tile =
+        "<FIGURE><A HREF=\"big%20one.jpg\"><IMG SRC=\"Corvane.thumbs/big%20one.jpg.jpg\" "
+        "SRCSET=\"Corvane.thumbs/big%20one.jpg.jpg 1x, Corvane.thumbs/big%20one.jpg%402x.jpg 2x\" "
+        "WIDTH=\"160\" HEIGHT=\"120\" ";
+    EXPECT_NE(page.find("\r\n" + tile), std::string::npos) << page;
+    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\big one.jpg.jpg"));
+    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\big one.jpg@2x.jpg"));
     EXPECT_EQ(view.Captions().back(), "Display");
     EXPECT_EQ(fx.shell.calls.back().file, "D:\\Photos\\Corvane.htm");
 
-    // The page cannot replace its predecessor: thumbnails are still made beside the photos,
-    // and the page goes to c:\\ with the same absolute lines.
+    // The page cannot replace its predecessor: thumbnails are still made beside the photos, and
+    // the page goes to c:\\, linking them by absolute file URLs.
     fx.Remove("D:\\Photos\\Corvane.thumbs");
     fx.MakeReadOnly("D:\\Photos\\Corvane.htm");
     RunBuild("D:\\Photos");
-    EXPECT_EQ(fx.ReadFile("C:\\Corvane.htm"), expected);
-    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\big.jpg.jpg"));
+    const std::string away = fx.ReadFile("C:\\Corvane.htm");
+    const std::string base = "file:///D:/Photos/";
+    EXPECT_NE(away.find("<FIGURE><A HREF=\"" + base + "big%20one.jpg\"><IMG SRC=\"" + base +
+                        "Corvane.thumbs/big%20one.jpg.jpg\" SRCSET=\"" + base +
+                        "Corvane.thumbs/big%20one.jpg.jpg 1x, " + base +
+                        "Corvane.thumbs/big%20one.jpg%402x.jpg 2x\""),
+              std::string::npos)
+        << away;
+    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\big one.jpg.jpg"));
     EXPECT_EQ(fx.shell.calls.back().file, "c:\\Corvane.htm");
     EXPECT_TRUE(fx.dialogs.calls.empty());
 }

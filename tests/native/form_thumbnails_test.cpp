@@ -94,7 +94,6 @@ TEST_F(FormThumbnailsTest, DisplayWritesTheThumbnailPageOnlyWhileTicked) {
     EXPECT_EQ(codec.CallCount(), 0u);
     EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs"));
 
-    const std::string thumbnailSrc = "\"file:///C|\\Photos\\Corvane.thumbs\\big.jpg.jpg\"";
     const struct {
         const char* how;
         std::function<void()> press;
@@ -108,13 +107,16 @@ TEST_F(FormThumbnailsTest, DisplayWritesTheThumbnailPageOnlyWhileTicked) {
         fx.Remove("C:\\Photos\\Corvane.thumbs");
         way.press();
         const std::string page = fx.ReadFile("C:\\Photos\\Corvane.htm");
-        EXPECT_NE(page.find("<A HREF=\"file:///C|\\Photos\\big.jpg\"><IMG SRC= " + thumbnailSrc +
-                            " HEIGHT=\"200\" WIDTH=\"267\" LOADING=\"lazy\"></A>"),
+        EXPECT_NE(page.find("<A HREF=\"big.jpg\"><IMG SRC=\"Corvane.thumbs/big.jpg.jpg\" SRCSET=\""
+                            "Corvane.thumbs/big.jpg.jpg 1x, Corvane.thumbs/big.jpg%402x.jpg 2x\" "
+                            "WIDTH=\"267\" HEIGHT=\"200\""),
                   std::string::npos)
             << way.how;
-        // The small picture keeps its usual line.
-        EXPECT_NE(page.find("<IMG SRC= \"file:///C|\\Photos\\small.gif\">"), std::string::npos)
-            << way.how;
+        // The small picture is its own, at its own size.
+        EXPECT_NE(page.find("<A HREF=\"small.gif\"><IMG SRC=\"small.gif\" WIDTH=\"40\" "
+                            "HEIGHT=\"30\""),
+                  std::string::npos)
+            << way.how << page;
         EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\big.jpg.jpg")) << way.how;
         EXPECT_EQ(fx.shell.calls.back().file, "C:\\Photos\\Corvane.htm") << way.how;
         EXPECT_EQ(f.cmdDisplay.Caption(), "Display") << way.how;
@@ -191,7 +193,7 @@ TEST_F(FormThumbnailRunTest, TheCaptionCountsOnlyDisplayAndHelpStayLiveAndAllIsP
     EXPECT_EQ(fx.help.calls.size(), 1u);
     EXPECT_TRUE(f.mnuFileThumbnails.Checked());
     EXPECT_EQ(ThumbnailsOnDisk(), 6);
-    EXPECT_NE(fx.ReadFile("C:\\Photos\\Corvane.htm").find("Corvane.thumbs\\p5.jpg.jpg"),
+    EXPECT_NE(fx.ReadFile("C:\\Photos\\Corvane.htm").find("SRC=\"Corvane.thumbs/p5.jpg.jpg\""),
               std::string::npos);
     EXPECT_EQ(fx.shell.calls.size(), 1u);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "identity.h"
+#include "index/gallery_page.h"
 #include "index/page_writer.h"
 #include "support/ascii_code_page.h"
 #include "support/page_fixture.h"
@@ -47,45 +48,203 @@ TEST(PageWriter, WritesTheExampleOfOneFileExactly) {
     EXPECT_EQ(out.bytes, kSkyPage);
 }
 
-TEST(PageWriter, ThumbnailLinesLinkTheImageAroundItsThumbnail) {
+// The page's lines (CR LF ends), for comparing a page whose style and script are long.
+std::vector<std::string> SplitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    EXPECT_EQ(start, bytes.size()) << "the page ends in the middle of a line";
+    return lines;
+}
+
+// The lines from `first` up to (without) the one starting with `stop`.
+std::vector<std::string> LinesBetween(const std::vector<std::string>& lines,
+                                      const std::string& first, const std::string& stop) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string& l : lines) {
+        if (l.rfind(first, 0) == 0) in = true;
+        if (in && l.rfind(stop, 0) == 0) break;
+        if (in) out.push_back(l);
+    }
+    return out;
+}
+
+TEST(GalleryPage, TilesOfEveryKindWithRelativeLinks) {
     PosixFixture fx;
     fx.AddDrive('P');
-    fx.MakeFile("P:\\photos\\IMG_0001.jpg", 12345, {2003, 3, 1, 14, 5, 9});
-    fx.MakeFile("P:\\photos\\50% #1.png", 7, {2003, 3, 1, 14, 5, 9});
-    fx.MakeFile("P:\\photos\\small.gif", 8, {2003, 3, 1, 14, 5, 9});
+    const platform::LocalTime t{2003, 3, 1, 14, 5, 9};
+    const std::vector<std::string> names{"IMG 0001.jpg", "50% #1 it's&<b>.png",      "small.gif",
+                                         "gone.jpg",     "caf\xC3\xA9 \xCF\x89.jpg", "bad.jpg"};
+    for (const std::string& n : names)
+        if (n != "gone.jpg") fx.MakeFile("P:\\a & b\\" + n, 12345, t);
     fx.clock.now = {2003, 3, 3, 9, 30, 0};
-    const std::vector<std::string> names{"IMG_0001.jpg", "50% #1.png", "small.gif"};
-    const std::vector<index::ThumbnailLine> thumbnails{{267, 200}, {1, 200}, {0, 0}};
-    PageContent page = Content("P:\\photos", "*.gif;*.jpg;*.png", names);
-    // The pixel options only shape the box: a thumbnail line carries its own size.
-    page.options.heightChosen = true;
-    page.options.heightText = "200";
+    using Picture = index::ThumbnailLine::Picture;
+    std::vector<index::ThumbnailLine> thumbnails{index::ThumbnailLine::Thumbnail(267, 200, true),
+                                                 index::ThumbnailLine::Thumbnail(1, 200, false),
+                                                 {Picture::kImage, 48, 32, false, true},
+                                                 index::ThumbnailLine::Thumbnail(267, 200, true),
+                                                 {},
+                                                 {Picture::kNone, 0, 0, false, false}};
+    PageContent page = Content("P:\\a & b", "*.gif;*.jpg;*.png", names);
     page.thumbnails = &thumbnails;
+    AsciiOnlyCodePage ascii;  // no label a browser knows: no charset
+    fx.services.codePage = &ascii;
 
     MemoryOutput out;
     ASSERT_TRUE(index::WritePage(out, page, fx.services));
-    EXPECT_EQ(out.bytes,
-              Lines({"<HTML><HEAD><TITLE> Corvane - Image Files from P:\\photos</TITLE>",
-                     kGenerator,
-                     "<H4>P:\\photos\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
-                     "03/03/2003</H4><P>",
-                     "<HR>",
-                     "IMG_0001.jpg&nbsp;&nbsp;&nbsp; 12,345 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 "
-                     "14:05:09<BR>",
-                     "<A HREF=\"file:///P|\\photos\\IMG_0001.jpg\"><IMG SRC= "
-                     "\"file:///P|\\photos\\Corvane.thumbs\\IMG_0001.jpg.jpg\" HEIGHT=\"200\" "
-                     "WIDTH=\"267\" LOADING=\"lazy\"></A>",
-                     "<HR>",
-                     "50% #1.png&nbsp;&nbsp;&nbsp; 7 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 "
-                     "14:05:09<BR>",
-                     "<A HREF=\"file:///P|\\photos\\50%25 %231.png\"><IMG SRC= "
-                     "\"file:///P|\\photos\\Corvane.thumbs\\50%25 %231.png.jpg\" HEIGHT=\"200\" "
-                     "WIDTH=\"1\" LOADING=\"lazy\"></A>",
-                     "<HR>",
-                     "small.gif&nbsp;&nbsp;&nbsp; 8 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 "
-                     "14:05:09<BR>",
-                     "<IMG SRC= \"file:///P|\\photos\\small.gif\" HEIGHT=\"200\">",
-                     "</P></BODY></HTML>"}));
+    const std::vector<std::string> lines = SplitLines(out.bytes);
+    ASSERT_GT(lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+              (std::vector<std::string>{
+                  "<!DOCTYPE html>",
+                  "<HTML><HEAD><META NAME=\"Corvane-Gallery\" CONTENT=\"images=5; folders=0; "
+                  "cover=Corvane.thumbs/IMG%200001.jpg.jpg\">",
+                  "<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">",
+                  "<TITLE> Corvane - Image Files from P:\\a &amp; b</TITLE>",
+                  "<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 " CORVANE_WEB_ADDRESS
+                  "\"><STYLE>"}));
+    const std::string caption = "<BR>12,345 Bytes &nbsp;&nbsp;&nbsp; 03/01/2003 14:05:09";
+    EXPECT_EQ(
+        LinesBetween(lines, "</STYLE>", "<SCRIPT>"),
+        (std::vector<std::string>{
+            "</STYLE></HEAD><BODY>",
+            "<H4>P:\\a &amp; b\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
+            "03/03/2003</H4>",
+            "<DIV CLASS=\"gallery\">",
+            "<FIGURE><A HREF=\"IMG%200001.jpg\"><IMG SRC=\"Corvane.thumbs/IMG%200001.jpg.jpg\" "
+            "SRCSET=\"Corvane.thumbs/IMG%200001.jpg.jpg 1x, Corvane.thumbs/IMG%200001.jpg%402x.jpg "
+            "2x\" WIDTH=\"267\" HEIGHT=\"200\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"IMG "
+            "0001.jpg\"></A><FIGCAPTION>IMG 0001.jpg" +
+                caption + "</FIGCAPTION></FIGURE>",
+            // Without a 2x thumbnail, screens of twice the density get the photo itself.
+            "<FIGURE><A HREF=\"50%25%20%231%20it%27s%26%3Cb%3E.png\"><IMG "
+            "SRC=\"Corvane.thumbs/50%25%20%231%20it%27s%26%3Cb%3E.png.jpg\" "
+            "SRCSET=\"Corvane.thumbs/50%25%20%231%20it%27s%26%3Cb%3E.png.jpg 1x, "
+            "50%25%20%231%20it%27s%26%3Cb%3E.png 2x\" WIDTH=\"1\" HEIGHT=\"200\" LOADING=\"lazy\" "
+            "DECODING=\"async\" ALT=\"50% #1 it's&amp;&lt;b&gt;.png\"></A><FIGCAPTION>50% #1 "
+            "it's&amp;&lt;b&gt;.png" +
+                caption + "</FIGCAPTION></FIGURE>",
+            "<FIGURE><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" WIDTH=\"48\" HEIGHT=\"32\" "
+            "LOADING=\"lazy\" DECODING=\"async\" ALT=\"small.gif\"></A><FIGCAPTION>small.gif" +
+                caption + "</FIGCAPTION></FIGURE>",
+            // No picture: the name links to the file; one nothing decodes is marked so.
+            "<FIGURE CLASS=\"nopic\"><FIGCAPTION><A HREF=\"caf%C3%A9%20%CF%89.jpg\">caf&#233; "
+            "&#969;.jpg</A>" +
+                caption + "</FIGCAPTION></FIGURE>",
+            "<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A HREF=\"bad.jpg\">bad.jpg</A>" + caption +
+                "</FIGCAPTION></FIGURE>",
+            "</DIV>"}));
+    EXPECT_EQ(lines.back(), "</SCRIPT></BODY></HTML>");
+    // Style and script are the page's own: nothing is fetched from elsewhere.
+    EXPECT_EQ(out.bytes.find("http"), out.bytes.find(CORVANE_WEB_ADDRESS));
+    EXPECT_EQ(out.bytes.find(" SRC=\"http"), std::string::npos);
+}
+
+TEST(GalleryPage, CharsetAndMarkerComeFirstAndTheCoverOnlyWhereItFits) {
+    PosixFixture fx;
+    fx.AddDrive('P');
+    const platform::LocalTime t{2003, 3, 1, 14, 5, 9};
+    // 80 Greek letters: 160 bytes of UTF-8, 480 as a URL.
+    std::string greek;
+    for (int i = 0; i < 80; ++i) greek += "\xCF\x89";
+    const std::string deep = "P:\\" + greek + "\\" + greek;
+    struct Case {
+        std::string dir;
+        bool absolute;
+        std::vector<std::string> names;
+        std::vector<index::ThumbnailLine> lines;
+        std::string cover;
+    } cases[] = {
+        {"P:\\x",
+         false,
+         {"a.gif", "b.jpg"},
+         {{}, {index::ThumbnailLine::Picture::kImage, 5, 5, false, true}},
+         "b.jpg"},
+        {"P:\\x",
+         false,
+         {greek + ".jpg", "b.jpg"},
+         {index::ThumbnailLine::Thumbnail(9, 9), index::ThumbnailLine::Thumbnail(9, 9)},
+         ""},  // the thumbnail's URL, below
+        // The first picture's URL would end the marker beyond the first 1,024 bytes: none.
+        {deep, true, {"b.jpg"}, {index::ThumbnailLine::Thumbnail(9, 9)}, ""},
+        {"P:\\x", false, {"a.gif"}, {{}}, ""},
+    };
+    index::AppendUrlSegment(cases[1].cover, greek);
+    cases[1].cover = "Corvane.thumbs/" + cases[1].cover + ".jpg.jpg";
+    for (const Case& c : cases) {
+        for (const std::string& n : c.names) fx.MakeFile(c.dir + "\\" + n, 1, t);
+        PageContent page = Content(c.dir, "*.gif;*.jpg;*.png", c.names);
+        page.thumbnails = &c.lines;
+        page.absoluteLinks = c.absolute;
+        MemoryOutput out;
+        ASSERT_TRUE(index::WritePage(out, page, fx.services));
+        const std::string head = "<!DOCTYPE html>\r\n<HTML><HEAD><META CHARSET=\"utf-8\">" +
+                                 std::string("<META NAME=\"Corvane-Gallery\" CONTENT=\"images=") +
+                                 std::to_string(c.names.size()) + "; folders=0; cover=" + c.cover +
+                                 "\">\r\n";
+        EXPECT_EQ(out.bytes.substr(0, head.size()), head);
+        EXPECT_LE(head.size(), 1024u);
+    }
+}
+
+TEST(GalleryPage, AwayFromItsFolderItLinksByAbsoluteFileUrls) {
+    PosixFixture fx;
+    fx.AddDrive('P');
+    fx.MakeFile("P:\\my photos\\a b.jpg", 1, {2003, 3, 1, 14, 5, 9});
+    const std::vector<std::string> names{"a b.jpg"};
+    const std::vector<index::ThumbnailLine> lines{index::ThumbnailLine::Thumbnail(9, 9, true)};
+    PageContent page = Content("P:\\my photos", "*.jpg", names);
+    page.thumbnails = &lines;
+    page.absoluteLinks = true;
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    const std::string base = "file:///P:/my%20photos/";
+    EXPECT_NE(out.bytes.find("<A HREF=\"" + base + "a%20b.jpg\"><IMG SRC=\"" + base +
+                             "Corvane.thumbs/a%20b.jpg.jpg\" SRCSET=\"" + base +
+                             "Corvane.thumbs/a%20b.jpg.jpg 1x, " + base +
+                             "Corvane.thumbs/a%20b.jpg%402x.jpg 2x\""),
+              std::string::npos)
+        << out.bytes;
+}
+
+TEST(GalleryPage, UrlsAndCharsetLabels) {
+    struct {
+        std::string name, segment;
+    } segments[] = {
+        {"Az09-._~", "Az09-._~"},
+        {"a b#c%d?e&f'g\"h", "a%20b%23c%25d%3Fe%26f%27g%22h"},
+        {"x/y\\z:+,;=@!$()*[]", "x%2Fy%5Cz%3A%2B%2C%3B%3D%40%21%24%28%29%2A%5B%5D"},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf%C3%A9%20%F0%9F%98%80"},
+    };
+    for (const auto& c : segments) {
+        std::string url;
+        index::AppendUrlSegment(url, c.name);
+        EXPECT_EQ(url, c.segment);
+    }
+    EXPECT_EQ(index::DirectoryFileUrl("C:\\Photos\\2003 #1\\"), "file:///C:/Photos/2003%20%231/");
+    EXPECT_EQ(index::DirectoryFileUrl("d:\\"), "file:///d:/");
+    EXPECT_EQ(index::DirectoryFileUrl("\\\\server\\share\\a b\\"), "file://server/share/a%20b/");
+    EXPECT_EQ(index::ThumbnailUrl("a b.jpg", false), "Corvane.thumbs/a%20b.jpg.jpg");
+    EXPECT_EQ(index::ThumbnailUrl("a b.jpg", true), "Corvane.thumbs/a%20b.jpg%402x.jpg");
+
+    const std::pair<unsigned, const char*> labels[] = {{1250, "windows-1250"},
+                                                       {1252, "windows-1252"},
+                                                       {1258, "windows-1258"},
+                                                       {874, "windows-874"},
+                                                       {932, "shift_jis"},
+                                                       {936, "gbk"},
+                                                       {949, "euc-kr"},
+                                                       {950, "big5"},
+                                                       {65001, "utf-8"},
+                                                       {1249, ""},
+                                                       {1259, ""},
+                                                       {437, ""},
+                                                       {20127, ""},
+                                                       {0, ""}};
+    for (const auto& [codePage, label] : labels)
+        EXPECT_EQ(index::CharsetLabel(codePage), label) << codePage;
 }
 
 TEST(PageWriter, RootOfADriveOddNamesHugeSizesAndOtherSeparators) {

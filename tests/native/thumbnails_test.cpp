@@ -141,33 +141,49 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
     fx.WriteFile("C:\\Photos\\liar.png", Jpeg(4000, 3000));   // not what its name says
     fx.WriteFile("C:\\Photos\\huge.png", Png(20000, 5001));   // over 100 megapixels
     fx.WriteFile("C:\\Photos\\damaged.jpg", Jpeg(800, 600));  // the codec finds it damaged
+    fx.WriteFile("C:\\Photos\\mid.jpg", Jpeg(400, 300));      // short of twice its thumbnail
     codec.undecodable.insert("C:\\Photos\\damaged.jpg");
 
     const ThumbnailRun run = Run();
     ASSERT_EQ(run.outcome, ThumbnailRun::Outcome::kDone);
-    ASSERT_EQ(run.lines.size(), 12u);
+    ASSERT_EQ(run.lines.size(), 13u);
+    using Picture = index::ThumbnailLine::Picture;
+    const index::ThumbnailLine none{Picture::kNone, 0, 0, false, false};
     struct Expect {
         const char* name;
-        int width, height;  // 0: today's line
+        index::ThumbnailLine line;
     } expected[] = {
-        // 1000x100 at 200 high would be larger than it is: no thumbnail.
-        {"big.jpg", 267, 200}, {"turned.jpg", 150, 200}, {"wide.gif", 0, 0},
-        {"tall.png", 20, 200}, {"small.jpg", 0, 0},      {"exact.png", 0, 0},
-        {"garbage.jpg", 0, 0}, {"empty.gif", 0, 0},      {"cut.jpg", 0, 0},
-        {"liar.png", 0, 0},    {"huge.png", 0, 0},       {"damaged.jpg", 0, 0},
+        {"big.jpg", index::ThumbnailLine::Thumbnail(267, 200, true)},
+        {"turned.jpg", index::ThumbnailLine::Thumbnail(150, 200, true)},
+        {"tall.png", index::ThumbnailLine::Thumbnail(20, 200, true)},
+        {"mid.jpg", index::ThumbnailLine::Thumbnail(267, 200, false)},
+        // 1000x100 at 200 high would be larger than it is: the image itself.
+        {"wide.gif", {Picture::kImage, 1000, 100, false, true}},
+        {"small.jpg", {Picture::kImage, 266, 200, false, true}},
+        {"exact.png", {Picture::kImage, 267, 200, false, true}},
+        {"garbage.jpg", none},
+        {"empty.gif", none},
+        {"cut.jpg", none},
+        {"liar.png", none},
+        {"huge.png", none},
+        {"damaged.jpg", none},
     };
     for (const Expect& e : expected) {
         const index::ThumbnailLine& line = run.lines[Line(run, e.name)];
-        EXPECT_EQ(line.width, e.width) << e.name;
-        EXPECT_EQ(line.height, e.height) << e.name;
-        EXPECT_EQ(fx.Exists(Thumb(e.name)), e.width > 0) << e.name;
+        EXPECT_TRUE(line == e.line)
+            << e.name << ": " << int(line.picture) << " " << line.width << "x" << line.height
+            << " 2x " << line.has2x << " decodable " << line.decodable;
+        EXPECT_EQ(fx.Exists(Thumb(e.name)), line.Shown()) << e.name;
+        EXPECT_EQ(fx.Exists("C:\\Photos\\Corvane.thumbs\\" + std::string(e.name) + "@2x.jpg"),
+                  line.has2x)
+            << e.name;
     }
-    EXPECT_EQ(run.made, 3);
+    EXPECT_EQ(run.made, 4);
     EXPECT_EQ(run.kept, 0);
     EXPECT_EQ(run.notDecoded, 6);
 
-    // The codec saw only the photos to shrink, each with its stored size, turn and target.
-    ASSERT_EQ(codec.requests.size(), 4u);
+    // The codec saw only the photos to shrink, each with its stored size, turn and targets.
+    ASSERT_EQ(codec.requests.size(), 5u);
     for (const platform::ThumbnailRequest& s : codec.requests) {
         EXPECT_EQ(s.quality, 85);
         if (s.orientation == 6) {
@@ -175,9 +191,14 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
             EXPECT_EQ(s.sourceHeight, 3000);
             EXPECT_EQ(s.width, 150);
             EXPECT_EQ(s.height, 200);
+            EXPECT_EQ(s.width2x, 300);
+            EXPECT_EQ(s.height2x, 400);
             EXPECT_EQ(s.format, platform::ImageFormat::kJpeg);
             // Its 4:2:0 coefficients, as the frame header gives them, bound its decode.
             EXPECT_EQ(s.coefficientBytes, (500 * 376 + 2 * 250 * 188) * 128ull);
+        }
+        if (s.sourceWidth == 400) {
+            EXPECT_EQ(s.width2x, 0);
         }
     }
     // The thumbnail carries its record.
@@ -188,6 +209,11 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
     platform::LocalTime modified;
     ASSERT_TRUE(fx.fileSystem.FileInfo("C:\\Photos\\big.jpg", size, modified));
     EXPECT_EQ(comment, index::ThumbnailRecord(size, modified, {0, 200}));
+    ASSERT_TRUE(index::ReadJpegComment(fx.ReadFile("C:\\Photos\\Corvane.thumbs\\big.jpg@2x.jpg"),
+                                       comment, w, h));
+    EXPECT_EQ(comment, index::ThumbnailRecord(size, modified, {0, 400}));
+    EXPECT_EQ(w, 533);
+    EXPECT_EQ(h, 400);
 
     // The folder is hidden; the failed list names the photos that could not be decoded.
     EXPECT_TRUE(fx.fileSystem.Attributes("C:\\Photos\\Corvane.thumbs") & platform::kAttrHidden);
@@ -197,8 +223,9 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
         EXPECT_NE(failed.find(std::string("\t") + name + "\r\n"), std::string::npos) << name;
     EXPECT_EQ(failed.find("big.jpg"), std::string::npos);
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
-              (std::vector<std::string>{"big.jpg.jpg", "failed.txt", "records.txt", "tall.png.jpg",
-                                        "turned.jpg.jpg"}));
+              (std::vector<std::string>{"big.jpg.jpg", "big.jpg@2x.jpg", "failed.txt",
+                                        "mid.jpg.jpg", "records.txt", "tall.png.jpg",
+                                        "tall.png@2x.jpg", "turned.jpg.jpg", "turned.jpg@2x.jpg"}));
 }
 
 TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
@@ -226,7 +253,7 @@ TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
     EXPECT_EQ(second.lines, first.lines);
     for (size_t i = 0; i < files.size(); ++i)
         EXPECT_TRUE(StampOf(fx.Host(files[i])) == before[i]) << files[i];
-    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs").size(), 4u);  // no temporary file
+    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs").size(), 6u);  // no temporary file
 }
 
 // The record list spares opening a thumbnail while the listing shows it as it was written, and
@@ -279,9 +306,10 @@ TEST_F(Thumbnails, TheRecordListSparesOpeningThumbnailsTheListingShowsUnchanged)
     EXPECT_EQ(run.kept, 3);
     EXPECT_EQ(run.made, 0);
     const std::string list = fx.ReadFile(records);
-    for (const char* name : {"\ta.jpg.jpg\r\n", "\tb.jpg.jpg\r\n", "\tc.jpg.jpg\r\n"})
+    for (const char* name : {"\ta.jpg.jpg\r\n", "\tb.jpg.jpg\r\n", "\tc.jpg.jpg\r\n",
+                             "\ta.jpg@2x.jpg\r\n", "\tb.jpg@2x.jpg\r\n", "\tc.jpg@2x.jpg\r\n"})
         EXPECT_NE(list.find(name), std::string::npos) << name << "\n" << list;
-    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4);  // the title and three lines
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 7);  // the title and six lines
 }
 
 // A run that lists only some types keeps the other thumbnails' lines; a folder left without
@@ -428,7 +456,8 @@ TEST_F(Thumbnails, WhyNoThumbnailCanBeWrittenAndNothingDecodedInVain) {
 }
 
 // A thumbnail's name is the photo's with ".jpg" added; past 255 characters none can exist. The
-// photo keeps its usual line and counts as not decoded, without entering the failed list.
+// photo gets no picture and counts as not decoded, without entering the failed list. A name
+// with room for ".jpg" but not for "@2x.jpg" gets its thumbnail alone.
 TEST_F(Thumbnails, APhotoWhoseThumbnailNameWouldBeTooLongIsNotDecoded) {
     const std::string fits = std::string(247, 'a') + ".jpg";     // 251 + 4 = 255
     const std::string tooLong = std::string(248, 'b') + ".jpg";  // 252 + 4 = 256
@@ -439,10 +468,53 @@ TEST_F(Thumbnails, APhotoWhoseThumbnailNameWouldBeTooLongIsNotDecoded) {
         EXPECT_EQ(run.made + run.kept, 1);
         EXPECT_EQ(run.notDecoded, 1);
         EXPECT_TRUE(run.lines[Line(run, fits)].Shown());
+        EXPECT_FALSE(run.lines[Line(run, fits)].has2x);
         EXPECT_FALSE(run.lines[Line(run, tooLong)].Shown());
+        EXPECT_TRUE(run.lines[Line(run, tooLong)].decodable);
     }
     EXPECT_EQ(codec.CallCount(), 1u);
     EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\failed.txt"));
+}
+
+// Thumbnails of twice the size: a folder whose thumbnails have none gains them without its
+// thumbnails being made again, and a box that leaves a photo short of twice its thumbnail takes
+// the old one away.
+TEST_F(Thumbnails, TwiceTheSizeIsAddedToAnEarlierFolderAndLeavesWithItsBox) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(1000, 750));
+    fx.WriteFile("C:\\Photos\\b.png", Png(4000, 3000));
+    ASSERT_EQ(Run().made, 2);
+    // As an earlier version left the folder: no 2x files, and no lines of them.
+    for (const char* name : {"a.jpg", "b.png"})
+        ASSERT_TRUE(fx.fileSystem.RemoveFile("C:\\Photos\\Corvane.thumbs\\" + std::string(name) +
+                                             "@2x.jpg"));
+    const std::vector<std::string> ones{Thumb("a.jpg"), Thumb("b.png")};
+    std::vector<Stamp> before;
+    for (const std::string& f : ones) before.push_back(StampOf(fx.Host(f)));
+    codec.calls.clear();
+    ThumbnailRun run = Run();
+    EXPECT_EQ(codec.calls.size(), 2u);
+    EXPECT_EQ(run.made, 2);
+    for (size_t i = 0; i < ones.size(); ++i)
+        EXPECT_TRUE(StampOf(fx.Host(ones[i])) == before[i]) << ones[i] << " was made again";
+    EXPECT_TRUE(run.lines[Line(run, "a.jpg")] == index::ThumbnailLine::Thumbnail(267, 200, true));
+    EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\a.jpg@2x.jpg"));
+    codec.calls.clear();
+    run = Run();
+    EXPECT_TRUE(codec.calls.empty());
+    EXPECT_EQ(run.kept, 2);
+    EXPECT_TRUE(run.lines[Line(run, "b.png")].has2x);
+
+    // 400 high: a.jpg (750 high) has no 2x to give any more; b.png still has.
+    page.heightChosen = true;
+    page.heightText = "400";
+    run = Run();
+    EXPECT_EQ(run.made, 2);
+    EXPECT_TRUE(run.lines[Line(run, "a.jpg")] == index::ThumbnailLine::Thumbnail(533, 400, false));
+    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\a.jpg@2x.jpg"));
+    EXPECT_TRUE(run.lines[Line(run, "b.png")] == index::ThumbnailLine::Thumbnail(533, 400, true));
+    const std::string list = fx.ReadFile("C:\\Photos\\Corvane.thumbs\\records.txt");
+    EXPECT_EQ(list.find("a.jpg@2x.jpg"), std::string::npos) << list;
+    EXPECT_NE(list.find("b.png@2x.jpg"), std::string::npos) << list;
 }
 
 TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
@@ -493,16 +565,18 @@ TEST_F(Thumbnails, RemovesOnlyThumbnailsOfPhotosNoLongerThere) {
     fx.MakeFile("C:\\Photos\\notes.txt");
     for (const char* name :
          {"a.jpg.jpg", "unlisted.gif.jpg", "gone.jpg.jpg", "GONE2.PNG.JPG", "notes.txt.jpg",
-          "readme.txt", "failed.txt", "gone.jpg", "~gone.jpg.jpg.12-0.tmp"})
+          "readme.txt", "failed.txt", "gone.jpg", "~gone.jpg.jpg.12-0.tmp", "unlisted.gif@2x.jpg",
+          "gone.jpg@2x.jpg", "GONE2.PNG@2X.JPG"})
         fx.WriteFile(std::string("C:\\Photos\\Corvane.thumbs\\") + name, "x");
     fx.MakeDir("C:\\Photos\\Corvane.thumbs\\sub.jpg");
 
     const ThumbnailRun run = Run("*.jpg");  // whatever the types listed
-    EXPECT_EQ(run.removed, 3);
+    // The thumbnails of twice the size go with their photo, not because no photo "x@2x" exists.
+    EXPECT_EQ(run.removed, 5);
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
-              (std::vector<std::string>{"a.jpg.jpg", "failed.txt", "notes.txt.jpg", "readme.txt",
-                                        "records.txt", "sub.jpg", "unlisted.gif.jpg",
-                                        "~gone.jpg.jpg.12-0.tmp"}));
+              (std::vector<std::string>{"a.jpg.jpg", "a.jpg@2x.jpg", "failed.txt", "notes.txt.jpg",
+                                        "readme.txt", "records.txt", "sub.jpg", "unlisted.gif.jpg",
+                                        "unlisted.gif@2x.jpg", "~gone.jpg.jpg.12-0.tmp"}));
     // The unreadable "thumbnail" of a.jpg was no record of it: made anew.
     EXPECT_EQ(run.made, 1);
 }
@@ -599,7 +673,8 @@ TEST_F(Thumbnails, ProgressOnTheCallersThreadAndCancelBetweenPhotos) {
     EXPECT_EQ(static_cast<size_t>(codec.stoppedCalls), codec.CallCount() - 2);
     // The two made are kept; the stopped ones are not failures; no temporary file is left.
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
-              (std::vector<std::string>{"p0.jpg.jpg", "p1.jpg.jpg", "records.txt"}));
+              (std::vector<std::string>{"p0.jpg.jpg", "p0.jpg@2x.jpg", "p1.jpg.jpg",
+                                        "p1.jpg@2x.jpg", "records.txt"}));
 
     // The next run keeps them and makes the rest, telling every step.
     events.clear();
@@ -627,8 +702,10 @@ TEST_F(Thumbnails, PhotosFinishedBehindASlowOneAreWrittenAndAStopKeepsThem) {
     EXPECT_EQ(run.made, 5);
     EXPECT_EQ(codec.stoppedCalls, 1);
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
-              (std::vector<std::string>{"p1.jpg.jpg", "p2.jpg.jpg", "p3.jpg.jpg", "p4.jpg.jpg",
-                                        "p5.jpg.jpg", "records.txt"}));
+              (std::vector<std::string>{"p1.jpg.jpg", "p1.jpg@2x.jpg", "p2.jpg.jpg",
+                                        "p2.jpg@2x.jpg", "p3.jpg.jpg", "p3.jpg@2x.jpg",
+                                        "p4.jpg.jpg", "p4.jpg@2x.jpg", "p5.jpg.jpg",
+                                        "p5.jpg@2x.jpg", "records.txt"}));
 
     // The stopped photo was no failure: the next run makes it, and only it.
     codec.held.clear();

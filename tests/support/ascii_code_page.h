@@ -29,6 +29,7 @@ public:
         }
         return out;
     }
+    unsigned Number() override { return 20127; }  // US-ASCII
 };
 
 }  // namespace corvane::testing

@@ -91,6 +91,7 @@ public:
 class Utf8CodePage : public CodePage {
 public:
     std::string Encode(std::string_view utf8) override { return std::string(utf8); }
+    unsigned Number() override { return 65001; }
 };
 
 // Letter case folded for Latin, Greek and Cyrillic letters, then code point order (the byte

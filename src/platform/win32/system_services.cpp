@@ -44,6 +44,8 @@ Separators Win32Regional::Get() {
     return s;
 }
 
+unsigned Win32CodePage::Number() { return codePage_ ? codePage_ : GetACP(); }
+
 std::string Win32CodePage::Encode(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
     std::wstring wide = Widen(utf8);

@@ -118,6 +118,7 @@ class Win32CodePage : public CodePage {
 public:
     explicit Win32CodePage(unsigned codePage = 0 /* CP_ACP */) : codePage_(codePage) {}
     std::string Encode(std::string_view utf8) override;
+    unsigned Number() override;
 
 private:
     unsigned codePage_;

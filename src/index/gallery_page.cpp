@@ -1,0 +1,269 @@
+#include "index/gallery_page.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "identity.h"
+#include "index/formats.h"
+#include "index/gallery.css.h"
+#include "index/gallery.js.h"
+
+namespace corvane::index {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+// The marker is read from the page's first bytes only.
+constexpr size_t kHeadBytes = 1024;
+
+bool Unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+// Text for the page: "&", """, "<" and ">" as character references.
+void AppendText(std::string& out, std::string_view text) { AppendAttributeText(out, text); }
+
+struct Tile {
+    size_t index;  // into the names and the thumbnail lines
+    int64_t size;
+    platform::LocalTime modified;
+};
+
+class GalleryWriter {
+public:
+    GalleryWriter(platform::OutputFile& out, const PageContent& page,
+                  const platform::Services& services)
+        : out_(out),
+          page_(page),
+          codePage_(*services.codePage),
+          seps_(services.regional->Get()),
+          base_(page.absoluteLinks ? DirectoryFileUrl(page.imageDirectory) : std::string()) {}
+
+    bool Write(const std::vector<Tile>& tiles, const platform::LocalTime& today);
+
+private:
+    const std::string& Name(const Tile& t) const { return (*page_.names)[t.index]; }
+    const ThumbnailLine& Line(const Tile& t) const { return (*page_.thumbnails)[t.index]; }
+    void AppendLink(std::string& out, const std::string& name) const {
+        out += base_;
+        AppendUrlSegment(out, name);
+    }
+    void AppendThumbnail(std::string& out, const std::string& name, bool twice) const {
+        out += base_;
+        out += ThumbnailUrl(name, twice);
+    }
+    // The picture's URL of the first tile that has one, as long as the marker's line still
+    // ends within the page's first bytes; empty otherwise.
+    std::string Cover(const std::vector<Tile>& tiles, size_t room) const;
+    void AppendTile(const Tile& tile);
+    // Encodes the line, adds CR LF and writes it.
+    bool End() {
+        line_ += "\r\n";
+        written_ += line_.size();
+        const bool ok = out_.Write(codePage_.Encode(line_));
+        line_.clear();
+        return ok;
+    }
+
+    platform::OutputFile& out_;
+    const PageContent& page_;
+    platform::CodePage& codePage_;
+    const platform::Separators seps_;
+    const std::string base_;
+    std::string line_;
+    size_t written_ = 0;  // bytes of the lines so far, before encoding (all ASCII in the head)
+};
+
+std::string GalleryWriter::Cover(const std::vector<Tile>& tiles, size_t room) const {
+    for (const Tile& t : tiles) {
+        const ThumbnailLine& l = Line(t);
+        if (l.picture == ThumbnailLine::Picture::kNone) continue;
+        std::string url;
+        if (l.picture == ThumbnailLine::Picture::kThumbnail)
+            AppendThumbnail(url, Name(t), false);
+        else
+            AppendLink(url, Name(t));
+        return url.size() <= room ? url : std::string();
+    }
+    return std::string();
+}
+
+void GalleryWriter::AppendTile(const Tile& tile) {
+    const std::string& name = Name(tile);
+    const ThumbnailLine& l = Line(tile);
+    std::string& line = line_;
+    if (l.picture == ThumbnailLine::Picture::kNone) {
+        line += l.decodable ? "<FIGURE CLASS=\"nopic\"><FIGCAPTION><A HREF=\""
+                            : "<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A HREF=\"";
+        AppendLink(line, name);
+        line += "\">";
+        AppendText(line, name);
+        line += "</A>";
+    } else {
+        line += "<FIGURE><A HREF=\"";
+        AppendLink(line, name);
+        line += "\"><IMG SRC=\"";
+        if (l.picture == ThumbnailLine::Picture::kThumbnail) {
+            AppendThumbnail(line, name, false);
+            line += "\" SRCSET=\"";
+            AppendThumbnail(line, name, false);
+            line += " 1x, ";
+            if (l.has2x)
+                AppendThumbnail(line, name, true);
+            else
+                AppendLink(line, name);
+            line += " 2x";
+        } else {
+            AppendLink(line, name);
+        }
+        line += "\" WIDTH=\"";
+        line += std::to_string(l.width);
+        line += "\" HEIGHT=\"";
+        line += std::to_string(l.height);
+        line += "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"";
+        AppendText(line, name);
+        line += "\"></A><FIGCAPTION>";
+        AppendText(line, name);
+    }
+    line += "<BR>";
+    AppendGroupThousands(line, tile.size, seps_.thousands);
+    line += " Bytes &nbsp;&nbsp;&nbsp; ";
+    AppendDateTime(line, tile.modified, seps_);
+    line += "</FIGCAPTION></FIGURE>";
+}
+
+bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalTime& today) {
+    std::string& line = line_;
+    line += "<!DOCTYPE html>";
+    if (!End()) return false;
+    // What a reader of the page's first bytes needs: its encoding and what it holds.
+    line += "<HTML><HEAD>";
+    const std::string charset = CharsetLabel(codePage_.Number());
+    if (!charset.empty()) line += "<META CHARSET=\"" + charset + "\">";
+    line += "<META NAME=\"";
+    line += kGalleryMarkerName;
+    line += "\" CONTENT=\"images=" + std::to_string(tiles.size()) + "; folders=0; cover=";
+    const std::string close = "\">\r\n";
+    const size_t used = written_ + line.size() + close.size();
+    line += Cover(tiles, used < kHeadBytes ? kHeadBytes - used : 0);
+    line += "\">";
+    if (!End()) return false;
+    line += "<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">";
+    if (!End()) return false;
+
+    line += "<TITLE> ";
+    line += identity::kProductName;
+    line += " - Image Files from ";
+    AppendText(line, page_.directoryPath);
+    line += "</TITLE>";
+    if (!End()) return false;
+    line += "<META NAME=\"Generator\" content=\"";
+    AppendText(line, page_.generatorText);
+    line += "\"><STYLE>\r\n";
+    line += kGalleryStyle;
+    line += "</STYLE></HEAD><BODY>";
+    if (!End()) return false;
+
+    line += "<H4>";
+    AppendText(line, page_.imageDirectory);
+    AppendText(line, page_.typePattern);
+    line += " &nbsp;&nbsp;&nbsp; Image files  on ";
+    line += FormatDate(today, seps_);
+    line += "</H4>";
+    if (!End()) return false;
+
+    line += "<DIV CLASS=\"gallery\">";
+    if (!End()) return false;
+    for (const Tile& tile : tiles) {
+        AppendTile(tile);
+        if (!End()) return false;
+    }
+    line += "</DIV>\r\n<SCRIPT>\r\n";
+    line += kGalleryScript;
+    line += "</SCRIPT></BODY></HTML>";
+    return End();
+}
+
+}  // namespace
+
+void AppendUrlSegment(std::string& url, std::string_view name) {
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (Unreserved(c)) {
+            url += ch;
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+}
+
+std::string DirectoryFileUrl(const std::string& imageDirectory) {
+    std::string url = "file://";
+    std::string_view rest = imageDirectory;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        url += '/';
+        url += rest.substr(0, 2);
+        rest.remove_prefix(2);
+    } else if (rest.rfind("\\\\", 0) == 0) {
+        rest.remove_prefix(2);  // the server's name comes next, as the URL's host
+    }
+    size_t start = 0;
+    for (size_t i = 0; i <= rest.size(); ++i) {
+        if (i < rest.size() && rest[i] != '\\') continue;
+        AppendUrlSegment(url, rest.substr(start, i - start));
+        if (i < rest.size()) url += '/';
+        start = i + 1;
+    }
+    return url;
+}
+
+std::string CharsetLabel(unsigned codePage) {
+    if (codePage >= 1250 && codePage <= 1258) return "windows-" + std::to_string(codePage);
+    switch (codePage) {
+    case 874:
+        return "windows-874";
+    case 932:
+        return "shift_jis";
+    case 936:
+        return "gbk";
+    case 949:
+        return "euc-kr";
+    case 950:
+        return "big5";
+    case 65001:
+        return "utf-8";
+    default:
+        return std::string();
+    }
+}
+
+std::string ThumbnailUrl(std::string_view name, bool twice) {
+    std::string url = kThumbnailFolderName;
+    url += '/';
+    AppendUrlSegment(url, name);
+    url += twice ? "%402x.jpg" : ".jpg";
+    return url;
+}
+
+bool WriteGalleryPage(platform::OutputFile& out, const PageContent& page,
+                      const platform::Services& services) {
+    // Every file's size and time first: the head counts the tiles. A file gone since it was
+    // listed gets none.
+    std::vector<Tile> tiles;
+    tiles.reserve(static_cast<size_t>(page.count));
+    std::string path = page.imageDirectory;
+    const size_t base = path.size();
+    for (int i = 0; i < page.count; ++i) {
+        path.resize(base);
+        path += (*page.names)[static_cast<size_t>(i)];
+        Tile tile{static_cast<size_t>(i), 0, {}};
+        if (services.fileSystem->FileInfo(path, tile.size, tile.modified)) tiles.push_back(tile);
+    }
+    GalleryWriter writer(out, page, services);
+    return writer.Write(tiles, services.clock->Now());
+}
+
+}  // namespace corvane::index
