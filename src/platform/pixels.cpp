@@ -17,7 +17,10 @@ AreaScaler::AreaScaler(int sourceWidth, int sourceHeight, int width, int height,
       components_(components),
       rowSpans_(Spans(sourceHeight, height)),
       across_(size_t(width) * components),
-      sums_(size_t(width) * height * components) {
+      open_(size_t(height)),
+      waiting_(size_t(height)),
+      pixels_(size_t(width) * height * components) {
+    for (int i = 0; i < height; ++i) waiting_[i] = rowSpans_[i].last - rowSpans_[i].first + 1;
     // The columns' weights, worked out once for every row.
     const std::vector<Span> columns = Spans(sourceWidth, width);
     columnFirst_.reserve(width);
@@ -90,7 +93,8 @@ void AreaScaler::AddRows(int first, int last, const uint8_t* row) {
     for (int y = first + 1; y < last; ++y) AddAcross(y, across_.data());
 }
 
-// Adds a row filtered across to the target rows whose spans cover it.
+// Adds a row filtered across to the target rows whose spans cover it; a target row whose last
+// source row this was is finished.
 void AreaScaler::AddAcross(int y, const float* across) {
     if (y < 0 || y >= sourceHeight_) return;
     const size_t stride = size_t(width_) * components_;
@@ -98,10 +102,29 @@ void AreaScaler::AddAcross(int y, const float* across) {
     auto it = std::lower_bound(rowSpans_.begin(), rowSpans_.end(), y,
                                [](const Span& s, int row) { return s.last < row; });
     for (; it != rowSpans_.end() && it->first <= y; ++it) {
+        const int row = int(it - rowSpans_.begin());
+        if (waiting_[row] == 0) continue;  // a source row given again
+        std::vector<float>& sums = open_[row];
+        if (sums.empty()) {
+            if (!spare_.empty()) {
+                sums.swap(spare_.back());
+                spare_.pop_back();
+            }
+            sums.assign(stride, 0.0f);
+        }
         const float w = Weight(*it, y);
-        float* sums = &sums_[size_t(it - rowSpans_.begin()) * stride];
         for (size_t i = 0; i < stride; ++i) sums[i] += w * across[i];
+        if (--waiting_[row] == 0) {
+            Finish(sums, &pixels_[size_t(row) * stride]);
+            spare_.emplace_back();
+            spare_.back().swap(sums);
+        }
     }
+}
+
+void AreaScaler::Finish(const std::vector<float>& sums, uint8_t* out) {
+    for (size_t i = 0; i < sums.size(); ++i)
+        out[i] = uint8_t(std::clamp(sums[i] + 0.5f, 0.0f, 255.0f));
 }
 
 Image AreaScaler::Result() const {
@@ -109,25 +132,45 @@ Image AreaScaler::Result() const {
     result.width = width_;
     result.height = height_;
     result.components = components_;
-    result.pixels.resize(sums_.size());
-    for (size_t i = 0; i < sums_.size(); ++i)
-        result.pixels[i] = uint8_t(std::clamp(sums_[i] + 0.5f, 0.0f, 255.0f));
+    result.pixels = pixels_;
+    const size_t stride = size_t(width_) * components_;
+    for (int i = 0; i < height_; ++i)
+        if (!open_[i].empty()) Finish(open_[i], &result.pixels[size_t(i) * stride]);
+    return result;
+}
+
+Image AreaScaler::TakeResult() {
+    const size_t stride = size_t(width_) * components_;
+    for (int i = 0; i < height_; ++i)
+        if (!open_[i].empty()) Finish(open_[i], &pixels_[size_t(i) * stride]);
+    open_ = std::vector<std::vector<float>>(size_t(height_));
+    spare_ = std::vector<std::vector<float>>();
+    std::fill(waiting_.begin(), waiting_.end(), 0);
+    Image result;
+    result.width = width_;
+    result.height = height_;
+    result.components = components_;
+    result.pixels = std::move(pixels_);
     return result;
 }
 
 uint64_t AreaScaler::Bytes(int sourceWidth, int width, int height, int components) {
-    // The row spans; the columns' starts and weights (a target column covers at most two
-    // source columns more than its share); one row across and the sums, as floats.
-    return uint64_t(height) * sizeof(Span) + (uint64_t(width) * 2 + 1) * 4 +
+    // The row spans, each row's sums (open at once when the rows come out of order) with a
+    // block's overhead and the count it waits for; the columns' starts and weights (a target
+    // column covers at most two source columns more than its share); one row across, as floats;
+    // the finished pixels.
+    const uint64_t row = uint64_t(width) * components;
+    return uint64_t(height) * (sizeof(Span) + 2 * sizeof(std::vector<float>) + 64 + sizeof(int)) +
+           (uint64_t(width) * 2 + 1) * 4 +
            (uint64_t(sourceWidth) + uint64_t(width)) * 2 * sizeof(float) +
-           uint64_t(width) * components * sizeof(float) * (uint64_t(height) + 1) + 1024;
+           row * sizeof(float) * (uint64_t(height) + 1) + row * uint64_t(height) + 1024;
 }
 
 Image BoxFilter(const Image& in, int width, int height) {
     AreaScaler scaler(in.width, in.height, width, height, in.components);
     const size_t stride = size_t(in.width) * in.components;
     for (int y = 0; y < in.height; ++y) scaler.AddRow(y, &in.pixels[y * stride]);
-    return scaler.Result();
+    return scaler.TakeResult();
 }
 
 void OverWhite(const uint8_t* in, int width, int colours, uint8_t* out) {
@@ -138,7 +181,7 @@ void OverWhite(const uint8_t* in, int width, int colours, uint8_t* out) {
     }
 }
 
-Image Turn(const Image& in, int orientation) {
+Image Turn(Image in, int orientation) {
     if (orientation < 2 || orientation > 8) return in;
     const int W = in.width, H = in.height, c = in.components;
     Image out;

@@ -21,7 +21,8 @@ constexpr uint8_t kMissingGrey = 128;
 // more of the picture than the row it is on. Rows may come in any order (interlaced files);
 // each source row is to be given once. Each target pixel is the average of the source area it
 // covers (a source pixel half inside it counts half), rounded to nearest; a larger size
-// stretches.
+// stretches. A target row's sums are held only while some of its source rows are still to come:
+// rows given in order keep a row or two of sums, not the whole picture's.
 class AreaScaler {
 public:
     AreaScaler(int sourceWidth, int sourceHeight, int width, int height, int components);
@@ -32,7 +33,10 @@ public:
     void AddRows(int first, int last, const uint8_t* row);
     // The target picture, from the rows given so far (a row never given counts as black).
     Image Result() const;
-    // The bytes it holds while it works, for a decoder's memory bound.
+    // The same without a copy; no row may be given after it.
+    Image TakeResult();
+    // The bytes it holds at most while it works, the target picture included, for a decoder's
+    // memory bound.
     static uint64_t Bytes(int sourceWidth, int width, int height, int components);
 
 private:
@@ -45,6 +49,8 @@ private:
     static std::vector<Span> Spans(int source, int target);
     static float Weight(const Span& span, int j);
     void AddAcross(int y, const float* across);
+    // A target row's sums as pixels, rounded to nearest.
+    static void Finish(const std::vector<float>& sums, uint8_t* out);
 
     int sourceWidth_, sourceHeight_, width_, height_, components_;
     std::vector<Span> rowSpans_;
@@ -53,7 +59,13 @@ private:
     std::vector<uint32_t> columnWeightStart_;
     std::vector<float> columnWeights_;
     std::vector<float> across_;  // one source row filtered across
-    std::vector<float> sums_;    // the target picture's weighted sums
+    // Each target row's weighted sums while it is open (empty before its first source row and
+    // once it is finished), the source rows it still waits for, and sums no row uses any more,
+    // for the next to open.
+    std::vector<std::vector<float>> open_;
+    std::vector<int> waiting_;
+    std::vector<std::vector<float>> spare_;
+    std::vector<uint8_t> pixels_;  // the finished rows
 };
 
 // The whole picture at `width` x `height` by area averaging (AreaScaler, row by row).
@@ -65,7 +77,8 @@ Image BoxFilter(const Image& in, int width, int height);
 void OverWhite(const uint8_t* in, int width, int colours, uint8_t* out);
 
 // The picture as it should be seen under EXIF orientation `orientation`: for each shown pixel,
-// the stored one it comes from. 1 and values outside 1 to 8 leave it as stored.
-Image Turn(const Image& in, int orientation);
+// the stored one it comes from. 1 and values outside 1 to 8 leave it as stored (and `in` moved
+// in comes out without a copy).
+Image Turn(Image in, int orientation);
 
 }  // namespace corvane::platform

@@ -1076,6 +1076,12 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
               codec.MakeThumbnail(f.Path("big.gif"),
                                   Request(ImageFormat::kGif, 4000, 3000, 267, 200), jpeg));
     EXPECT_LT(PeakWorkingSet(), before + gifCost + (8u << 20));
+    // A JPEG's rows come in order: the scaler holds the thumbnail's pixels and a few rows of
+    // sums, not sums for the whole picture (4 bytes a component).
+    before = PeakWorkingSet();
+    ASSERT_EQ(CodecResult::kMade,
+              codec.MakeThumbnail(path, Request(ImageFormat::kJpeg, 4000, 3000, 2000, 1500), jpeg));
+    EXPECT_LT(PeakWorkingSet(), before + uint64_t(2000) * 1500 * 3 * 2 + (8u << 20));
 }
 
 }  // namespace

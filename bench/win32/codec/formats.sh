@@ -61,7 +61,11 @@ if [ ! -f "$before/build/corvane_codec_bench.exe" ]; then
   cp "$here/codec_bench.cpp" "$before/src/bench/win32/codec/"
   sed -i 's#target_link_libraries(corvane_codec_bench PRIVATE corvane_platform)#&\ntarget_link_libraries(corvane_codec_bench PRIVATE psapi)#' \
     "$before/src/CMakeLists.txt"
+  # A codec from before the thumbnail of twice the size: the benchmark makes thumbnails alone.
+  flags=""
+  grep -q width2x "$before/src/src/platform/image_codec.h" || flags=-DCORVANE_BENCH_ONE_SIZE
   cmake -S "$before/src" -B "$before/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_TOOLCHAIN_FILE="$before/src/cmake/mingw-x86_64.cmake" >/dev/null
   cmake --build "$before/build" -j 2 --target corvane_codec_bench >/dev/null
 fi

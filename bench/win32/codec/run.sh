@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the codec benchmark for x86_64, makes camera-like JPEGs once (4000x3000, smooth noise
 # that compresses to 2-3 MB as camera files do; every fourth one with orientation 6 by name),
-# and runs it under wine64.
+# and runs it under wine64: each photo's thumbnail alone and with the one of twice the size.
 # Usage: bench/win32/codec/run.sh [BUILD_DIR] [PHOTOS] [ROUNDS]  (default build/bench-win64, 12, 3)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)

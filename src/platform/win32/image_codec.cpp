@@ -137,7 +137,7 @@ public:
 
     // The scaled picture; the scaler's memory is given back.
     Image TakeResult() {
-        Image result = scaler_->Result();
+        Image result = scaler_->TakeResult();
         scaler_.reset();
         grey_ = std::vector<uint8_t>();
         return result;
@@ -703,26 +703,28 @@ private:
 };
 
 // A thumbnail file from the picture as stored: turned the right way up, then encoded.
-CodecResult TurnAndEncode(const Image& stored, const ThumbnailRequest& request,
-                          const std::string& comment, std::string& jpeg) {
+CodecResult TurnAndEncode(Image stored, const ThumbnailRequest& request, const std::string& comment,
+                          std::string& jpeg) {
+    const Image shown = Turn(std::move(stored), request.orientation);
     JpegEncoder encoder;
-    return encoder.Encode(Turn(stored, request.orientation), request.quality, comment, jpeg);
+    return encoder.Encode(shown, request.quality, comment, jpeg);
 }
 
 // The files from the decoded picture: the thumbnail, or the one of twice the size and the
 // thumbnail reduced from it.
 CodecResult Encode(Image decoded, const ThumbnailRequest& request, ThumbnailFiles& files) {
-    if (!TwiceAsked(request)) return TurnAndEncode(decoded, request, request.comment, files.jpeg);
+    if (!TwiceAsked(request))
+        return TurnAndEncode(std::move(decoded), request, request.comment, files.jpeg);
     // Area averaging again: where the one size is exactly twice the other, each pixel is the
     // average of the same decoded area as if it had been scaled to directly.
     int width, height;
     StoredSize(request, request.width, request.height, width, height);
-    const Image small = BoxFilter(decoded, width, height);
-    const CodecResult encoded = TurnAndEncode(decoded, request, request.comment2x, files.jpeg2x);
+    Image small = BoxFilter(decoded, width, height);
+    const CodecResult encoded =
+        TurnAndEncode(std::move(decoded), request, request.comment2x, files.jpeg2x);
     if (encoded != CodecResult::kMade) return encoded;
-    decoded = Image();
     if (Stopped(request)) return CodecResult::kStopped;
-    return TurnAndEncode(small, request, request.comment, files.jpeg);
+    return TurnAndEncode(std::move(small), request, request.comment, files.jpeg);
 }
 
 }  // namespace
