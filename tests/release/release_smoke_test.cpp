@@ -330,12 +330,16 @@ TEST_F(ReleaseSmoke, ThumbnailPagesAreTheTestBuildsWithTheShippedDecoders) {
         ASSERT_EQ(RunBatch(Env(L"CORVANE_REFERENCE_EXE"), L"/index /thumbs " + folder), 0u);
         pages[folder] = ReadFileBytes(folder + L"\\Corvane.htm");
         thumbnails[folder] = Thumbnails(folder);
-        ASSERT_EQ(thumbnails[folder].size(), 1u) << Narrow(folder);
+        // The photo's thumbnail and the one of twice the size.
+        ASSERT_EQ(thumbnails[folder].size(), 2u) << Narrow(folder);
         RemoveThumbnailsAndPage(folder);
     }
     const Thumbnail& turned = thumbnails[kPhotos][L"turned.jpg.jpg"];
     EXPECT_EQ(turned.width, 133);
     EXPECT_EQ(turned.height, 200);
+    const Thumbnail& twice = thumbnails[kPhotos][L"turned.jpg@2x.jpg"];
+    EXPECT_EQ(twice.width, 267);
+    EXPECT_EQ(twice.height, 400);
 
     WriteSetting(L"Settings", L"Thumbnails", L"1");
     {
