@@ -1,0 +1,41 @@
+// Albums: the gallery pages of a folder tree link to each other. A page learns what its
+// subfolders' pages hold from their heads alone (the marker each gallery page carries in its
+// first 1,024 bytes), so that no subfolder is walked again.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace corvane::index {
+
+// What a gallery page says of itself: the images it and the pages below it show, the folders
+// those are in, and the picture that stands for them (a URL relative to the page; may be empty).
+struct GalleryMarker {
+    long long images = 0;
+    long long folders = 0;
+    std::string cover;
+};
+
+// Reads the marker from a page's first bytes; false when they are no gallery page's.
+bool ReadGalleryMarker(std::string_view head, GalleryMarker& marker);
+
+// A subfolder whose page is a gallery page with something to show.
+struct FolderTile {
+    std::string name;      // the subfolder's name
+    GalleryMarker marker;  // as its page says; the cover still relative to the subfolder
+};
+
+// The tiles of `folder`'s subfolders, in the order the window's folder list shows them: plain
+// subfolders (not hidden, system, links or mounted volumes, never Corvane.thumbs) whose
+// Corvane.htm is a gallery page showing at least one image. Reads the folder's listing once and
+// the first 1,024 bytes of each subfolder's page.
+std::vector<FolderTile> ReadFolderTiles(platform::FileSystem& fs, platform::Collation& collation,
+                                        const std::string& folder);
+
+// "1 image", "48 images", or "1,204 images in 12 folders".
+std::string FolderCountText(const GalleryMarker& marker, const std::string& thousands);
+
+}  // namespace corvane::index
