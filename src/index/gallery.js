@@ -9,11 +9,12 @@
 var doc = document, grid = doc.querySelector('.gallery');
 if (!grid || !window.history || !history.replaceState || !doc.body.closest) return;
 
-// The tiles it shows, in page order: all but the ones nothing decodes.
+// The tiles it shows, in page order: all but the ones nothing decodes and the folders'.
 var tiles = [], figures = grid.getElementsByTagName('figure');
 for (var f = 0; f < figures.length; f++) {
   var link = figures[f].querySelector('a[href]');
-  if (link && !figures[f].classList.contains('broken'))
+  var kind = figures[f].classList;
+  if (link && !kind.contains('broken') && !kind.contains('folder'))
     tiles.push({fig: figures[f], link: link, href: link.getAttribute('href')});
 }
 if (!tiles.length) return;

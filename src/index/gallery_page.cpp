@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "identity.h"
+#include "index/album.h"
 #include "index/formats.h"
+#include "index/thumbnails.h"
 #include "index/gallery.css.h"
 #include "index/gallery.js.h"
 
@@ -38,7 +40,13 @@ public:
           page_(page),
           codePage_(*services.codePage),
           seps_(services.regional->Get()),
-          base_(page.absoluteLinks ? DirectoryFileUrl(page.imageDirectory) : std::string()) {}
+          base_(page.absoluteLinks ? DirectoryFileUrl(page.imageDirectory) : std::string()) {
+        // A folder's cover is shown in the page's box at 4:3, whatever box it was made in.
+        const ThumbnailBox box = BoxFromOptions(page.options);
+        coverWidth_ = box.width > 0 ? box.width : (box.height * 4 + 1) / 3;
+        coverHeight_ = box.height > 0 ? box.height : (box.width * 3 + 2) / 4;
+        if (box.width > 0 && box.height > 0) FitInBox(box, 4, 3, coverWidth_, coverHeight_);
+    }
 
     bool Write(const std::vector<Tile>& tiles, const platform::LocalTime& today);
 
@@ -56,7 +64,11 @@ private:
     // The picture's URL of the first tile that has one, as long as the marker's line still
     // ends within the page's first bytes; empty otherwise.
     std::string Cover(const std::vector<Tile>& tiles, size_t room) const;
+    // A subfolder's cover, relative to this page.
+    std::string FolderCover(const FolderTile& f) const;
     void AppendTile(const Tile& tile);
+    void AppendFolderTile(const FolderTile& f);
+    void AppendHeading(const platform::LocalTime& today);
     // Encodes the line, adds CR LF and writes it.
     bool End() {
         line_ += "\r\n";
@@ -71,22 +83,90 @@ private:
     platform::CodePage& codePage_;
     const platform::Separators seps_;
     const std::string base_;
+    int coverWidth_ = 267, coverHeight_ = 200;  // the box a folder's cover is shown in
     std::string line_;
     size_t written_ = 0;  // bytes of the lines so far, before encoding (all ASCII in the head)
 };
 
 std::string GalleryWriter::Cover(const std::vector<Tile>& tiles, size_t room) const {
+    std::string url;
     for (const Tile& t : tiles) {
         const ThumbnailLine& l = Line(t);
         if (l.picture == ThumbnailLine::Picture::kNone) continue;
-        std::string url;
         if (l.picture == ThumbnailLine::Picture::kThumbnail)
             AppendThumbnail(url, Name(t), false);
         else
             AppendLink(url, Name(t));
         return url.size() <= room ? url : std::string();
     }
-    return std::string();
+    // Without a picture of its own, the page's first folder tile's cover stands for it.
+    if (page_.folderTiles && !page_.folderTiles->empty()) {
+        const FolderTile& f = page_.folderTiles->front();
+        if (!f.marker.cover.empty()) url = FolderCover(f);
+    }
+    return url.size() <= room ? url : std::string();
+}
+
+std::string GalleryWriter::FolderCover(const FolderTile& f) const {
+    std::string url = base_;
+    AppendUrlSegment(url, f.name);
+    return url + "/" + f.marker.cover;
+}
+
+void GalleryWriter::AppendFolderTile(const FolderTile& f) {
+    std::string& line = line_;
+    std::string page = base_;
+    AppendUrlSegment(page, f.name);
+    page += "/";
+    page += identity::kPageFileName;
+    if (f.marker.cover.empty()) {
+        line += "<FIGURE CLASS=\"folder nopic\"><FIGCAPTION>";
+    } else {
+        line += "<FIGURE CLASS=\"folder\"><A HREF=\"" + page + "\"><IMG SRC=\"" + FolderCover(f) +
+                "\" WIDTH=\"" + std::to_string(coverWidth_) + "\" HEIGHT=\"" +
+                std::to_string(coverHeight_) + "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"";
+        AppendText(line, f.name);
+        line += "\"></A><FIGCAPTION>";
+    }
+    line += "<A HREF=\"" + page + "\">";
+    AppendText(line, f.name);
+    line += "</A><BR>";
+    line += FolderCountText(f.marker, seps_.thousands);
+    line += "</FIGCAPTION></FIGURE>";
+}
+
+void GalleryWriter::AppendHeading(const platform::LocalTime& today) {
+    // The folder's path, each folder above it that has a page a link to that page.
+    std::string& line = line_;
+    line += "<H4>";
+    const std::string& dir = page_.imageDirectory;
+    std::vector<size_t> ends;  // where each folder's name ends, the root's first
+    const size_t root = dir.rfind("\\", 0) == 0 ? dir.find('\\', dir.find('\\', 2) + 1) : 2;
+    if (root != std::string::npos && root <= dir.size()) ends.push_back(root);
+    for (size_t i = root == std::string::npos ? dir.size() : root + 1; i < dir.size(); ++i)
+        if (dir[i] == '\\') ends.push_back(i);
+    // The last name is this folder's own.
+    const size_t above = ends.empty() ? 0 : ends.size() - 1;
+    size_t from = 0;
+    for (size_t k = 0; k < ends.size(); ++k) {
+        const std::string_view name(dir.data() + from, ends[k] - from);
+        const bool link = k < above && k < page_.ancestorLinks.size() && page_.ancestorLinks[k];
+        if (link) {
+            line += "<A HREF=\"";
+            for (size_t up = k; up < above; ++up) line += "../";
+            line += identity::kPageFileName;
+            line += "\">";
+        }
+        AppendText(line, name);
+        if (link) line += "</A>";
+        if (ends[k] < dir.size()) line += '\\';
+        from = ends[k] + 1;
+    }
+    if (from < dir.size()) AppendText(line, std::string_view(dir).substr(from));
+    AppendText(line, page_.typePattern);
+    line += " &nbsp;&nbsp;&nbsp; Image files  on ";
+    line += FormatDate(today, seps_);
+    line += "</H4>";
 }
 
 void GalleryWriter::AppendTile(const Tile& tile) {
@@ -143,9 +223,16 @@ bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalT
     if (!charset.empty()) line += "<META CHARSET=\"" + charset + "\">";
     line += "<META NAME=\"";
     line += kGalleryMarkerName;
-    // The images the page shows, the folders they are in, and the picture that stands for them.
-    line += "\" CONTENT=\"images=" + std::to_string(tiles.size()) +
-            "; folders=" + (tiles.empty() ? "0" : "1") + "; cover=";
+    // The images the page and those below it show, the folders they are in, and the picture
+    // that stands for them.
+    long long images = static_cast<long long>(tiles.size()), folders = tiles.empty() ? 0 : 1;
+    if (page_.folderTiles)
+        for (const FolderTile& f : *page_.folderTiles) {
+            images += f.marker.images;
+            folders += f.marker.folders;
+        }
+    line += "\" CONTENT=\"images=" + std::to_string(images) +
+            "; folders=" + std::to_string(folders) + "; cover=";
     const std::string close = "\">\r\n";
     const size_t used = written_ + line.size() + close.size();
     line += Cover(tiles, used < kHeadBytes ? kHeadBytes - used : 0);
@@ -167,16 +254,16 @@ bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalT
     line += "</STYLE></HEAD><BODY>";
     if (!End()) return false;
 
-    line += "<H4>";
-    AppendText(line, page_.imageDirectory);
-    AppendText(line, page_.typePattern);
-    line += " &nbsp;&nbsp;&nbsp; Image files  on ";
-    line += FormatDate(today, seps_);
-    line += "</H4>";
+    AppendHeading(today);
     if (!End()) return false;
 
     line += "<DIV CLASS=\"gallery\">";
     if (!End()) return false;
+    if (page_.folderTiles)
+        for (const FolderTile& f : *page_.folderTiles) {
+            AppendFolderTile(f);
+            if (!End()) return false;
+        }
     for (const Tile& tile : tiles) {
         AppendTile(tile);
         if (!End()) return false;

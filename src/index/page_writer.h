@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "index/album.h"
 #include "platform/platform.h"
 
 namespace corvane::index {
@@ -70,6 +71,10 @@ struct PageContent {
     const std::vector<ThumbnailLine>* thumbnails = nullptr;
     // The gallery's links as absolute file URLs, for a page written away from its images.
     bool absoluteLinks = false;
+    // Gallery only: the subfolders' tiles, above the images (a page may have these alone), and
+    // for each folder above this one, from the root down, whether the heading links its page.
+    const std::vector<FolderTile>* folderTiles = nullptr;
+    std::vector<bool> ancestorLinks;
 };
 
 // Writes the whole page to `out` (the gallery when it has thumbnails), each line with CR LF and in

@@ -121,3 +121,53 @@ TEST(Album, CountTexts) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+std::string LineStarting(const std::string& page, const std::string& start) {
+    const size_t at = page.find("\r\n" + start);
+    if (at == std::string::npos) return "<none>";
+    return page.substr(at + 2, page.find("\r\n", at + 2) - at - 2);
+}
+
+// Folder tiles above the images, the way up in the heading, and a head that adds up the tree.
+TEST(Album, APageShowsItsFoldersAndTheWayUp) {
+    PosixFixture fx;
+    fx.AddDrive('P');
+    fx.MakeFile("P:\\Photos\\2003\\a.jpg", 1, {2003, 3, 1, 14, 5, 9});
+    const std::vector<std::string> names{"a.jpg"};
+    const std::vector<index::ThumbnailLine> lines{{}};  // no picture of its own
+    index::GalleryMarker summer{40, 2, "Corvane.thumbs/s%201.jpg.jpg"}, empty{3, 1, ""};
+    const std::vector<index::FolderTile> folders{{"summer #1", summer}, {"x", empty}};
+    index::PageContent page = Content("P:\\Photos\\2003", "*.jpg", names);
+    page.thumbnails = &lines;
+    page.folderTiles = &folders;
+    page.ancestorLinks = {true, false};  // P:\ has a page, P:\Photos none
+    fx.clock.now = {2003, 3, 3, 9, 30, 0};
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    const std::string& p = out.bytes;
+    index::GalleryMarker marker;
+    ASSERT_TRUE(index::ReadGalleryMarker(p, marker));
+    EXPECT_EQ(marker.images, 44);
+    EXPECT_EQ(marker.folders, 4);  // its own and those below
+    EXPECT_EQ(marker.cover, "summer%20%231/Corvane.thumbs/s%201.jpg.jpg");
+    EXPECT_EQ(LineStarting(p, "<H4>"),
+              "<H4><A HREF=\"../../Corvane.htm\">P:</A>\\Photos\\2003\\*.jpg &nbsp;&nbsp;&nbsp; "
+              "Image files  on 03/03/2003</H4>");
+    EXPECT_EQ(LineStarting(p, "<FIGURE CLASS=\"folder\""),
+              "<FIGURE CLASS=\"folder\"><A HREF=\"summer%20%231/Corvane.htm\"><IMG "
+              "SRC=\"summer%20%231/Corvane.thumbs/s%201.jpg.jpg\" WIDTH=\"267\" HEIGHT=\"200\" "
+              "LOADING=\"lazy\" DECODING=\"async\" ALT=\"summer #1\"></A><FIGCAPTION><A "
+              "HREF=\"summer%20%231/Corvane.htm\">summer #1</A><BR>40 images in 2 "
+              "folders</FIGCAPTION></FIGURE>");
+    EXPECT_EQ(LineStarting(p, "<FIGURE CLASS=\"folder nopic\""),
+              "<FIGURE CLASS=\"folder nopic\"><FIGCAPTION><A HREF=\"x/Corvane.htm\">x</A><BR>3 "
+              "images</FIGCAPTION></FIGURE>");
+    // Folders come before the images.
+    EXPECT_LT(p.find("CLASS=\"folder"), p.find("a.jpg</A>"));
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -12,18 +12,6 @@ namespace {
 
 using index::PageContent;
 
-class MemoryOutput : public platform::OutputFile {
-public:
-    std::string bytes;
-    int writesLeft = -1;  // fail every write after this many; -1 never
-    bool Write(std::string_view b) override {
-        if (writesLeft == 0) return false;
-        if (writesLeft > 0) --writesLeft;
-        bytes.append(b);
-        return true;
-    }
-    bool Commit() override { return true; }
-};
 
 TEST(PageWriter, DerivedPathsAndGenerator) {
     EXPECT_EQ(index::ImageDirectory("C:\\Photos"), "C:\\Photos\\");

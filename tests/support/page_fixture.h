@@ -8,8 +8,23 @@
 
 #include "identity.h"
 #include "index/page_writer.h"
+#include "platform/platform.h"
 
 namespace corvane::testing {
+
+// A page file in memory; its writes can be made to fail.
+class MemoryOutput : public platform::OutputFile {
+public:
+    std::string bytes;
+    int writesLeft = -1;  // fail every write after this many; -1 never
+    bool Write(std::string_view b) override {
+        if (writesLeft == 0) return false;
+        if (writesLeft > 0) --writesLeft;
+        bytes.append(b);
+        return true;
+    }
+    bool Commit() override { return true; }
+};
 
 // The lines joined, each ended by CR LF.
 inline std::string Lines(std::initializer_list<std::string> lines) {
