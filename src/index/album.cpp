@@ -90,6 +90,35 @@ std::vector<FolderTile> ReadFolderTiles(platform::FileSystem& fs, platform::Coll
     return tiles;
 }
 
+std::vector<std::string> FoldersAbove(const std::string& folder) {
+    std::vector<std::string> above;
+    std::string dir = folder;
+    while (dir.size() > 1 && dir.back() == '\\') dir.pop_back();
+    // The root: "P:\", or "\\server\share\".
+    size_t root = 2;
+    if (dir.rfind("\\\\", 0) == 0) {
+        const size_t server = dir.find('\\', 2);
+        if (server == std::string::npos) return above;
+        root = dir.find('\\', server + 1);
+        if (root == std::string::npos) return above;
+    }
+    if (dir.size() <= root) return above;  // the root itself
+    above.push_back(dir.substr(0, root) + "\\");
+    for (size_t i = root + 1; i < dir.size(); ++i)
+        if (dir[i] == '\\') above.push_back(dir.substr(0, i));
+    return above;
+}
+
+std::vector<bool> ReadGalleriesAbove(platform::FileSystem& fs, const std::string& folder) {
+    std::vector<bool> galleries;
+    std::string head;
+    GalleryMarker marker;
+    for (const std::string& dir : FoldersAbove(folder))
+        galleries.push_back(fs.ReadHead(JoinPath(dir, identity::kPageFileName), kHeadBytes, head) &&
+                            ReadGalleryMarker(head, marker));
+    return galleries;
+}
+
 std::string FolderCountText(const GalleryMarker& marker, const std::string& thousands) {
     std::string text = GroupThousands(marker.images, thousands);
     text += marker.images == 1 ? " image" : " images";

@@ -35,6 +35,13 @@ struct FolderTile {
 std::vector<FolderTile> ReadFolderTiles(platform::FileSystem& fs, platform::Collation& collation,
                                         const std::string& folder);
 
+// The folders above `folder`, from its root down: "P:\" and "P:\Photos" for
+// "P:\Photos\2003"; "\\server\share\" first for a share's folder.
+std::vector<std::string> FoldersAbove(const std::string& folder);
+// For each folder above `folder` (as FoldersAbove gives them), whether its Corvane.htm is a
+// gallery page. Reads the first 1,024 bytes of each.
+std::vector<bool> ReadGalleriesAbove(platform::FileSystem& fs, const std::string& folder);
+
 // "1 image", "48 images", or "1,204 images in 12 folders".
 std::string FolderCountText(const GalleryMarker& marker, const std::string& thousands);
 

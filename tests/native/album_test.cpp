@@ -171,3 +171,32 @@ TEST(Album, APageShowsItsFoldersAndTheWayUp) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST(Album, TheFoldersAboveAndWhichHaveAGallery) {
+    const struct {
+        std::string folder;
+        std::vector<std::string> above;
+    } cases[] = {
+        {"P:\\Photos\\2003", {"P:\\", "P:\\Photos"}},
+        {"P:\\Photos\\2003\\", {"P:\\", "P:\\Photos"}},
+        {"P:\\Photos", {"P:\\"}},
+        {"P:\\", {}},
+        {"\\\\server\\share\\a\\b", {"\\\\server\\share\\", "\\\\server\\share\\a"}},
+        {"\\\\server\\share", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(index::FoldersAbove(c.folder), c.above) << c.folder;
+
+    PosixFixture fx;
+    fx.AddDrive('P');
+    fx.WriteFile("P:\\Corvane.htm", Marker("images=9; folders=2; cover="));
+    fx.WriteFile("P:\\Photos\\Corvane.htm", "<HTML><HEAD><TITLE> Corvane - Image Files from P:");
+    fx.MakeDir("P:\\Photos\\2003\\June");
+    EXPECT_EQ(index::ReadGalleriesAbove(fx.fileSystem, "P:\\Photos\\2003\\June"),
+              (std::vector<bool>{true, false, false}));
+}
+
+}  // namespace
+}  // namespace corvane::testing
