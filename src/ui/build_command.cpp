@@ -1,6 +1,7 @@
 #include "ui/build_command.h"
 
 #include "identity.h"
+#include "index/album.h"
 #include "index/page_file.h"
 
 namespace corvane::ui {
@@ -10,6 +11,16 @@ namespace {
 constexpr int kOkOnly = 0;  // one OK button, no icon
 constexpr int kShowNormal = 1;
 const char* const kFallbackPagePath = "c:\\Corvane.htm";
+
+// The subfolders' gallery tiles; none when the folder cannot be listed now.
+std::vector<index::FolderTile> ReadFolderTilesOf(const std::string& folder,
+                                                 const platform::Services& services) {
+    try {
+        return index::ReadFolderTiles(*services.fileSystem, *services.collation, folder);
+    } catch (const Failure&) {
+        return {};
+    }
+}
 
 }  // namespace
 
@@ -40,7 +51,11 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
                      const platform::Services& services) {
     const index::FileList& list = *request.list;
     const int count = list.Count();
-    if (count == 0) {
+    // A gallery links the galleries of the subfolders and those above it, as they are on disk.
+    std::vector<index::FolderTile> folderTiles;
+    if (request.page.thumbnails && services.imageCodec)
+        folderTiles = ReadFolderTilesOf(list.Path(), services);
+    if (count == 0 && folderTiles.empty()) {
         services.dialogs->MessageBox(request.ownerWindow,
                                      "No " + list.Pattern() + " files in " + request.directoryPath,
                                      kOkOnly, identity::kProductName);
@@ -56,10 +71,17 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
     // Without a place for thumbnails (or anything to make them with) the page is today's.
     index::ThumbnailRun thumbnails;
     if (request.page.thumbnails) {
-        thumbnails =
-            index::MakeThumbnails(list, request.page.options, *request.page.thumbnails, services);
-        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone)
+        // A folder of folders alone makes no thumbnails: its page holds their tiles only.
+        if (count == 0)
+            thumbnails.outcome = index::ThumbnailRun::Outcome::kDone;
+        else
+            thumbnails = index::MakeThumbnails(list, request.page.options, *request.page.thumbnails,
+                                               services);
+        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) {
             page.thumbnails = &thumbnails.lines;
+            page.folderTiles = &folderTiles;
+            page.ancestorLinks = index::ReadGalleriesAbove(*services.fileSystem, list.Path());
+        }
         if (thumbnails.outcome == index::ThumbnailRun::Outcome::kNoFolder &&
             !thumbnails.reason.empty())
             services.dialogs->MessageBox(request.ownerWindow,
