@@ -12,6 +12,7 @@
 #include "identity.h"
 #include "platform/ascii_text.h"
 #include "platform/case_fold.h"
+#include "index/album.h"
 #include "index/file_list.h"
 #include "index/page_file.h"
 #include "index/paths.h"
@@ -201,7 +202,12 @@ private:
         if (done_.count(platform::FoldText(top)))
             return;  // named twice, or below a folder done before
         const int pagesBefore = pages, skippedBefore = skipped;
-        std::vector<std::string> pending{top};
+        if (Thumbnails()) {
+            Albums(top);
+            if (interrupted) return;
+        }
+        std::vector<std::string> pending;
+        if (!Thumbnails()) pending.push_back(top);
         while (!pending.empty()) {
             std::string folder = std::move(pending.back());
             pending.pop_back();
@@ -234,9 +240,85 @@ private:
         if (command_.recurse) Subfolders(folder, below);
 
         if (list.Count() == 0) return;
+        Page(folder, list, nullptr, {});
+    }
+
+    // A gallery page shows its subfolders' pages and links those above it, as the window's
+    // does; with /s every page of the tree is reached from the top's: each folder's subfolders
+    // are done before its own page,
+    // whose folder tiles come from their pages' heads. Memory holds the subfolder names of the
+    // folders on the way down, nothing of their files. A stop leaves the pages above as they
+    // were.
+    void Albums(const std::string& top) {
+        struct Level {
+            std::string folder;
+            std::vector<std::string> below;
+            size_t next = 0;
+            bool listed = false;
+        };
+        // Above the top, a folder's page is linked when it is a gallery page already; within
+        // the tree every folder above a page gets one.
+        const std::vector<bool> aboveTop = index::ReadGalleriesAbove(files_, top);
+        std::vector<Level> levels;
+        levels.push_back({top, {}, 0, false});
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (!level.listed) {
+                level.listed = true;
+                if (!done_.insert(platform::FoldText(level.folder)).second ||
+                    Stopping(level.folder)) {
+                    if (interrupted) return;
+                    levels.pop_back();
+                    continue;
+                }
+                try {
+                    files_.ReadFolder(level.folder);
+                } catch (const Failure&) {
+                    Skip(level.folder, "cannot read the folder");
+                    levels.pop_back();
+                    continue;
+                }
+                if (command_.recurse) Subfolders(level.folder, level.below);
+            }
+            if (level.next < level.below.size()) {
+                std::string child = level.below[level.next++];
+                levels.push_back({std::move(child), {}, 0, false});
+                continue;
+            }
+            std::vector<bool> above = aboveTop;
+            above.resize(aboveTop.size() + levels.size() - 1, true);
+            const std::string folder = std::move(level.folder);
+            levels.pop_back();
+            if (Stopping(folder)) return;
+            AlbumPage(folder, std::move(above));
+            if (interrupted) return;
+        }
+    }
+
+    // A folder's gallery page: its images, and its subfolders' tiles as their pages say.
+    void AlbumPage(const std::string& folder, std::vector<bool> above) {
+        index::FileList list(files_, *services_.collation);
+        std::vector<index::FolderTile> tiles;
+        try {
+            list.SetPattern(pattern_);
+            list.SetPath(folder);
+            tiles = index::ReadFolderTiles(files_, *services_.collation, folder);
+        } catch (const Failure&) {
+            Skip(folder, "cannot read the folder");
+            return;
+        }
+        if (list.Count() == 0 && tiles.empty()) return;
+        Page(folder, list, &tiles, std::move(above));
+    }
+
+    // Writes a folder's page and says so; with thumbnails made first where they are asked for.
+    void Page(const std::string& folder, const index::FileList& list,
+              const std::vector<index::FolderTile>* tiles, std::vector<bool> above) {
         index::PageContent page = index::MakePageContent(list, folder, page_.options);
         index::ThumbnailRun thumbnails;
-        if (Thumbnails()) {
+        if (Thumbnails() && list.Count() == 0) {
+            thumbnails.outcome = index::ThumbnailRun::Outcome::kDone;  // folder tiles alone
+        } else if (Thumbnails()) {
             progressFolder_ = &folder;
             thumbnails = index::MakeThumbnails(list, page_.options, *page_.thumbnails, services_);
             progressFolder_ = nullptr;
@@ -253,8 +335,11 @@ private:
                 Stopping(folder);
                 return;
             }
-            if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone)
-                page.thumbnails = &thumbnails.lines;
+        }
+        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) {
+            page.thumbnails = &thumbnails.lines;
+            page.folderTiles = tiles;
+            page.ancestorLinks = std::move(above);
         }
         const std::string pagePath = index::PagePath(folder);
         const index::PageFileResult result = index::WritePageFile(pagePath, page, services_);
@@ -264,8 +349,13 @@ private:
         case index::PageFileResult::kWritten:
             ++pages;
             images += list.Count();
-            output_.Line("Wrote " + pagePath + " (" + Plural(list.Count(), "image", "images") +
-                         (Thumbnails() ? ThumbnailPart(thumbnails) : std::string()) + ")");
+            if (list.Count() == 0 && tiles)
+                output_.Line("Wrote " + pagePath + " (0 images, " +
+                             Plural(static_cast<long long>(tiles->size()), "folder", "folders") +
+                             ")");
+            else
+                output_.Line("Wrote " + pagePath + " (" + Plural(list.Count(), "image", "images") +
+                             (Thumbnails() ? ThumbnailPart(thumbnails) : std::string()) + ")");
             break;
         case index::PageFileResult::kNotCreated:
             Skip(folder, std::string("cannot write ") + identity::kPageFileName + " there");
@@ -289,8 +379,12 @@ private:
             const std::string* name;
         };
         std::vector<Item> items;
+        // Never into the thumbnails' own folder of a gallery, hidden or not (not every file
+        // system keeps it hidden).
+        const std::string thumbs = platform::FoldText(index::kThumbnailFolderName);
         for (const platform::DirEntry& e : files_.LastPass())
-            if (e.IsDirectory() && !e.IsHiddenOrSystem() && !e.IsReparsePoint()) {
+            if (e.IsDirectory() && !e.IsHiddenOrSystem() && !e.IsReparsePoint() &&
+                !(Thumbnails() && platform::FoldText(e.name) == thumbs)) {
                 items.push_back({std::string(), &e.name});
                 services_.collation->SortKey(e.name, items.back().key);
             }

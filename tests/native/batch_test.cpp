@@ -581,10 +581,11 @@ protected:
 TEST_F(BatchThumbnails, EachFolderTellsItsCountsAndTheSummaryAddsThem) {
     EXPECT_EQ(Run("/index /s /thumbs C:\\Pics"), app::kExitOk);
     EXPECT_THAT(Lines(),
-                ElementsAre("Wrote C:\\Pics\\Corvane.htm (4 images, 2 thumbnails made, 0 kept, "
-                            "1 not decoded)",
-                            "Wrote C:\\Pics\\Sub\\Corvane.htm (1 image, 1 thumbnail made, 0 kept, "
+                // A folder's subfolders first: its page shows theirs.
+                ElementsAre("Wrote C:\\Pics\\Sub\\Corvane.htm (1 image, 1 thumbnail made, 0 kept, "
                             "0 not decoded)",
+                            "Wrote C:\\Pics\\Corvane.htm (4 images, 2 thumbnails made, 0 kept, "
+                            "1 not decoded)",
                             "Done: 2 pages, 5 images, 3 thumbnails made, 0 kept, 1 not decoded, "
                             "0 folders skipped"));
     // Corvane.thumbs is hidden: /s does not enter it.
@@ -662,14 +663,14 @@ TEST_F(BatchThumbnails, AConsoleShowsProgressWithinAFolderAndAFileGetsTheLinesAl
         ASSERT_GE(output.events.size(), 3u);
         output.events.pop_back();  // the summary, with its time
         std::vector<std::string> expected;
-        if (console) expected = {"progress: C:\\Pics: thumbnails 0 of 2", "progress: "};
-        expected.push_back(
-            "Wrote C:\\Pics\\Corvane.htm (4 images, 2 thumbnails made, 0 kept, 1 not decoded)");
-        if (console)
-            for (const char* e : {"progress: C:\\Pics\\Sub: thumbnails 0 of 1", "progress: "})
-                expected.push_back(e);
+        if (console) expected = {"progress: C:\\Pics\\Sub: thumbnails 0 of 1", "progress: "};
         expected.push_back(
             "Wrote C:\\Pics\\Sub\\Corvane.htm (1 image, 1 thumbnail made, 0 kept, 0 not decoded)");
+        if (console)
+            for (const char* e : {"progress: C:\\Pics: thumbnails 0 of 2", "progress: "})
+                expected.push_back(e);
+        expected.push_back(
+            "Wrote C:\\Pics\\Corvane.htm (4 images, 2 thumbnails made, 0 kept, 1 not decoded)");
         // Later counts may show when a folder takes long enough; the first and the clearing
         // always do.
         std::vector<std::string> seen;
@@ -707,8 +708,12 @@ TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPageAndCountsWhatWasM
         if (++begun == 2) faulty.stop = true;
     };
     EXPECT_EQ(Run("/index /s /thumbs C:\\Pics"), app::kExitInterrupted);
-    EXPECT_THAT(Lines(), ElementsAre("Interrupted at C:\\Pics: nothing more written",
-                                     "Stopped: 0 pages, 0 images, 1 thumbnail made, 2 kept, "
+    // Subfolders come first: Sub's photo goes through and its page is written; the stop
+    // reaches C:\Pics while its photos are made, and its earlier page stays.
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Pics\\Sub\\Corvane.htm (1 image, 1 thumbnail "
+                                     "made, 0 kept, 0 not decoded)",
+                                     "Interrupted at C:\\Pics: nothing more written",
+                                     "Stopped: 1 page, 1 image, 1 thumbnail made, 2 kept, "
                                      "1 not decoded, 0 folders skipped"));
     EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.htm"), "earlier page");
     // No temporary file anywhere; the thumbnail made stays, the stopped photos are no failures.
@@ -720,7 +725,8 @@ TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPageAndCountsWhatWasM
             << name;
         thumbnails += platform::EndsWithNoCase(name, ".jpg.jpg");
     }
-    EXPECT_EQ(thumbnails, 3);
+    EXPECT_EQ(thumbnails, 2);  // a.jpg's and b.jpg's, kept
+    EXPECT_TRUE(fx.Exists("C:\\Pics\\Sub\\Corvane.thumbs\\c.png.jpg"));
     EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.thumbs\\failed.txt").find(".jpg"), std::string::npos);
     for (const std::string& name : fx.HostNames("C:\\Pics")) EXPECT_NE(name[0], '.') << name;
 }
