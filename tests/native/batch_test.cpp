@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "app/batch.h"
+#include "index/album.h"
 #include "index/page_file.h"
 #include "platform/ascii_text.h"
 #include "ui/build_command.h"
@@ -692,6 +693,56 @@ TEST_F(BatchThumbnails, WithoutACodecThePagesAreTodays) {
                             "Done: 1 page, 4 images, 0 folders skipped"));
     EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.htm"), today);
     EXPECT_FALSE(fx.Exists("C:\\Pics\\Corvane.thumbs"));
+}
+
+// With /s and /thumbs the gallery pages of a tree link each other: a folder's page shows a tile
+// for each subfolder that has a page (in the folder list's order, with its count and cover), a
+// folder of folders alone gets a page of their tiles so that every page is reached from the top,
+// and each heading links the pages above. Hidden folders and Corvane.thumbs get none.
+TEST_F(BatchThumbnails, ATreesGalleryPagesLinkEachOther) {
+    fx.WriteFile("C:\\Arch\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Arch\\2003\\June\\b.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Arch\\2003\\June\\c.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Arch\\2003\\notes\\x.txt", "no image");
+    fx.MakeDir("C:\\Arch\\2003\\empty");
+    fx.WriteFile("C:\\Arch\\caf\xC3\xA9 #2\\d.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Arch\\.hidden\\h.jpg", Jpeg(4000, 3000));
+    EXPECT_EQ(Run("/index /s /thumbs C:\\Arch"), app::kExitOk);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].rfind("Wrote C:\\Arch\\2003\\June\\Corvane.htm (2 images, ", 0), 0u);
+    EXPECT_EQ(lines[1], "Wrote C:\\Arch\\2003\\Corvane.htm (0 images, 1 folder)");
+    EXPECT_EQ(lines[2].rfind("Wrote C:\\Arch\\caf\xC3\xA9 #2\\Corvane.htm (1 image, ", 0), 0u);
+    EXPECT_EQ(lines[3].rfind("Wrote C:\\Arch\\Corvane.htm (1 image, ", 0), 0u);
+    for (const char* none : {"C:\\Arch\\2003\\notes", "C:\\Arch\\2003\\empty", "C:\\Arch\\.hidden",
+                             "C:\\Arch\\Corvane.thumbs"})
+        EXPECT_FALSE(HasPage(none)) << none;
+
+    index::GalleryMarker top;
+    const std::string topPage = fx.ReadFile("C:\\Arch\\Corvane.htm");
+    ASSERT_TRUE(index::ReadGalleryMarker(topPage, top));
+    EXPECT_EQ(top.images, 4);
+    EXPECT_EQ(top.folders, 3);
+    EXPECT_EQ(top.cover, "Corvane.thumbs/a.jpg.jpg");
+    const size_t year = topPage.find(
+        "<FIGURE CLASS=\"folder\"><A HREF=\"2003/Corvane.htm\"><IMG "
+        "SRC=\"2003/June/Corvane.thumbs/b.jpg.jpg\"");
+    const size_t cafe = topPage.find(
+        "<A HREF=\"caf%C3%A9%20%232/Corvane.htm\">caf\xC3\xA9 #2</A>"
+        "<BR>1 image</FIGCAPTION>");
+    EXPECT_NE(year, std::string::npos) << topPage;
+    EXPECT_NE(cafe, std::string::npos);
+    EXPECT_LT(year, cafe);
+    EXPECT_NE(topPage.find(">2003</A><BR>2 images</FIGCAPTION>"), std::string::npos);
+
+    // The way up: C:\ has no page, the two folders above June have.
+    const std::string june = fx.ReadFile("C:\\Arch\\2003\\June\\Corvane.htm");
+    EXPECT_NE(june.find("<H4>C:\\<A HREF=\"../../Corvane.htm\">Arch</A>\\<A "
+                        "HREF=\"../Corvane.htm\">2003</A>\\June\\*.gif;*.jpg;*.png "),
+              std::string::npos)
+        << june.substr(june.find("<H4>"), 200);
+    // The window's page of the same folder reads the same from disk.
+    EXPECT_EQ(topPage, WindowPage("C:\\Arch", "*.gif;*.jpg;*.png", {}, true));
 }
 
 TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPageAndCountsWhatWasMade) {
