@@ -8,6 +8,7 @@
 #include <thread>
 #include <chrono>
 
+#include "index/album.h"
 #include "native/form_fixture.h"
 #include "support/fake_codec.h"
 #include "support/image_bytes.h"
@@ -38,6 +39,34 @@ protected:
 
     FakeCodec codec{fx.fileSystem};
 };
+
+// Display reads what is on disk at that moment: a subfolder's gallery page gives a tile, a
+// gallery page above gives a link in the heading.
+TEST_F(FormThumbnailsTest, AGalleryShowsItsSubfoldersPagesAndLinksThoseAbove) {
+    fx.WriteFile("C:\\Photos\\2003\\x.jpg", Jpeg(4000, 3000));
+    auto& f = Start("C:\\Photos\\2003");
+    f.mnuFileThumbnails.Click();
+    f.cmdDisplay.Click();
+    std::string below = fx.ReadFile("C:\\Photos\\2003\\Corvane.htm");
+    EXPECT_NE(below.find("\r\n<H4>C:\\Photos\\2003\\*.gif;*.jpg;*.png "), std::string::npos);
+
+    f.dirDirectory.SetPath("C:\\Photos");
+    f.cmdDisplay.Click();
+    const std::string top = fx.ReadFile("C:\\Photos\\Corvane.htm");
+    EXPECT_NE(top.find("\r\n<FIGURE CLASS=\"folder\"><A HREF=\"2003/Corvane.htm\"><IMG "
+                       "SRC=\"2003/Corvane.thumbs/x.jpg.jpg\""),
+              std::string::npos)
+        << top;
+    index::GalleryMarker marker;
+    ASSERT_TRUE(index::ReadGalleryMarker(top, marker));
+    EXPECT_EQ(marker.images, 3);
+
+    f.dirDirectory.SetPath("C:\\Photos\\2003");
+    f.cmdDisplay.Click();
+    below = fx.ReadFile("C:\\Photos\\2003\\Corvane.htm");
+    EXPECT_NE(below.find("\r\n<H4>C:\\<A HREF=\"../Corvane.htm\">Photos</A>\\2003\\*.gif"),
+              std::string::npos);
+}
 
 TEST_F(FormThumbnailsTest, TheItemSitsAfterDisplayAndAClickTogglesItsCheckMark) {
     auto& f = Start("C:\\Photos");
