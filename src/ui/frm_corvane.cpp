@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "identity.h"
+#include "index/album.h"
 #include "index/formats.h"
 #include "platform/ascii_text.h"
 #include "ui/paths.h"
@@ -85,8 +86,9 @@ void frmCorvane::SetBuild() {
     filFile.SetPattern(index::BuildTypePattern(chkGIF.Value(), chkJPG.Value(), chkPNG.Value()));
     // 2. Count box.
     txtFileCount.SetText(index::SignedNumberText(filFile.Count()));
-    // 3. Display command.
-    if (filFile.Count() > 0) {
+    // 3. Display command; with thumbnails also for a folder whose subfolders alone have
+    // gallery pages (its page shows their tiles).
+    if (filFile.Count() > 0 || (mnuFileThumbnails.Checked() && GalleriesBelow())) {
         cmdDisplay.SetCaption("Display");
         cmdDisplay.SetEnabled(true);
         mnuFileDisplay.SetEnabled(true);
@@ -320,6 +322,23 @@ void frmCorvane::mnuFileDisplay_Click() { cmdDisplay_Click(); }
 
 void frmCorvane::mnuFileThumbnails_Click() {
     mnuFileThumbnails.SetChecked(!mnuFileThumbnails.Checked());
+    // Only a folder without images of its own can change what Display may do.
+    if (filFile.Count() == 0) {
+        const bool can = mnuFileThumbnails.Checked() && GalleriesBelow();
+        cmdDisplay.SetCaption(can ? "Display" : "Directory");
+        cmdDisplay.SetEnabled(can);
+        mnuFileDisplay.SetEnabled(can);
+    }
+}
+
+bool frmCorvane::GalleriesBelow() {
+    if (!services_.imageCodec) return false;
+    try {
+        return !index::ReadFolderTiles(*services_.fileSystem, *services_.collation, filFile.Path())
+                    .empty();
+    } catch (const Failure&) {
+        return false;
+    }
 }
 
 void frmCorvane::cmdExit_Click() {

@@ -174,6 +174,8 @@ public:
 
     // ---- routines of the window ----
     void SetBuild();
+    // The folder listed has subfolders with gallery pages (read from their heads).
+    bool GalleriesBelow();
     void UpdateRecentDirs(const std::string& current);
     void ShowAbout();
     static std::string AboutText();

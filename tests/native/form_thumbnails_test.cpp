@@ -68,6 +68,40 @@ TEST_F(FormThumbnailsTest, AGalleryShowsItsSubfoldersPagesAndLinksThoseAbove) {
               std::string::npos);
 }
 
+// A folder without images of its own whose subfolders have gallery pages: with Thumbnails
+// ticked Display writes a page of their tiles; without, Display stays off as for any folder
+// without images.
+TEST_F(FormThumbnailsTest, AFolderOfGalleriesAloneGetsAPageOfTheirTiles) {
+    fx.WriteFile("C:\\Trip\\Day 1\\x.jpg", Jpeg(4000, 3000));
+    fx.MakeDir("C:\\Trip\\Day 2");
+    auto& f = Start("C:\\Trip\\Day 1");
+    f.mnuFileThumbnails.Click();
+    f.cmdDisplay.Click();
+    ASSERT_TRUE(fx.Exists("C:\\Trip\\Day 1\\Corvane.htm"));
+
+    f.dirDirectory.SetPath("C:\\Trip");
+    EXPECT_TRUE(f.cmdDisplay.Enabled());
+    EXPECT_EQ(f.cmdDisplay.Caption(), "Display");
+    f.mnuFileThumbnails.Click();  // off: nothing to display
+    EXPECT_FALSE(f.cmdDisplay.Enabled());
+    EXPECT_FALSE(f.mnuFileDisplay.Enabled());
+    EXPECT_EQ(f.cmdDisplay.Caption(), "Directory");
+    f.mnuFileThumbnails.Click();
+    EXPECT_TRUE(f.mnuFileDisplay.Enabled());
+    f.cmdDisplay.Click();
+    EXPECT_TRUE(fx.dialogs.calls.empty());
+    const std::string page = fx.ReadFile("C:\\Trip\\Corvane.htm");
+    EXPECT_NE(page.find("<FIGURE CLASS=\"folder\"><A HREF=\"Day%201/Corvane.htm\">"),
+              std::string::npos);
+    EXPECT_EQ(page.find("Day%202"), std::string::npos);
+    EXPECT_FALSE(fx.Exists("C:\\Trip\\Corvane.thumbs"));  // nothing to make thumbnails of
+    EXPECT_EQ(fx.shell.calls.back().file, "C:\\Trip\\Corvane.htm");
+
+    // Elsewhere, a folder without images or galleries below stays as it was.
+    f.dirDirectory.SetPath("C:\\Trip\\Day 2");
+    EXPECT_FALSE(f.cmdDisplay.Enabled());
+}
+
 TEST_F(FormThumbnailsTest, TheItemSitsAfterDisplayAndAClickTogglesItsCheckMark) {
     auto& f = Start("C:\\Photos");
     const auto& all = f.AllControls();
