@@ -1,14 +1,14 @@
 // Takes the README's two pictures of a gallery page in headless Chromium at 1280x800: the grid
 // once every thumbnail in sight has loaded, and the viewer opened by a click on the second
-// thumbnail once its photo has loaded.
-// Usage: node gallery-shots.js PAGE.htm OUT_DIR   (puppeteer-core through NODE_PATH)
+// thumbnail once its photo has loaded; and, given an album's page, that page as album.png.
+// Usage: node gallery-shots.js PAGE.htm OUT_DIR [ALBUM_PAGE.htm]   (puppeteer-core via NODE_PATH)
 'use strict';
 const path = require('path');
 const url = require('url');
 const puppeteer = require('puppeteer-core');
 
 (async () => {
-  const [page_, outDir] = process.argv.slice(2);
+  const [page_, outDir, albumPage] = process.argv.slice(2);
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -31,6 +31,13 @@ const puppeteer = require('puppeteer-core');
     });
     await new Promise((r) => setTimeout(r, 300));  // any fade in
     await page.screenshot({path: path.join(outDir, 'viewer.png')});
+    if (albumPage) {
+      await page.goto(url.pathToFileURL(path.resolve(albumPage)).href, {waitUntil: 'load'});
+      await page.waitForFunction(() => [...document.images]
+        .filter((i) => i.getBoundingClientRect().top < innerHeight)
+        .every((i) => i.complete && i.naturalWidth > 0));
+      await page.screenshot({path: path.join(outDir, 'album.png')});
+    }
   } finally {
     await browser.close();
   }
