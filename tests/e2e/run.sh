@@ -168,6 +168,31 @@ printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progress
 printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t-\t-\n' \
   >> "$e2e/gallery-h120-images.txt"
 cp -a "$fix/t/gallery" "$fix/t/gallery-h120"
+# W:\album, a tree of three levels whose gallery pages link each other (album_e2e_test.cpp
+# writes them, tests/browser/album_check.js browses them): photos of its own, 2003 with none but
+# two folders of photos below it, one named "July #2" (care in a URL), café (outside ASCII),
+# scans with only a file nothing decodes (a folder tile without a cover), an empty folder and a
+# hidden one (neither gets a page or a tile). album-pages.txt lists the pages the check must
+# reach: FOLDER (relative, "." for the top) TAB image tiles TAB its folder tiles in order, each
+# NAME=COUNT TEXT, "|" between them.
+album=$fix/t/album
+mkdir -p "$album/2003/June" "$album/2003/July #2" "$album/café" "$album/scans" "$album/empty" \
+         "$album/.hidden"
+album_photos=("first.jpg" "second.jpg" "2003/June/june 1.jpg" "2003/June/june 2.jpg"
+              "2003/July #2/fireworks #1.jpg" "2003/July #2/lake.jpg" "café/crème brûlée.jpg"
+              "café/tables.jpg" ".hidden/h.jpg")
+for i in "${!album_photos[@]}"; do
+  image "$album/${album_photos[$i]}" \
+    "rgb:$(printf '%02x/%02x/%02x' $((i * 71 % 200 + 40)) $((i * 37 % 200 + 40)) $((i * 113 % 200 + 40)))" 800 600
+done
+printf 'not a picture at all' > "$album/scans/scan.jpg"
+printf '%s\t%s\t%s\n' \
+  . 2 "2003=4 images in 2 folders|café=2 images|scans=1 image" \
+  2003 0 "July #2=2 images|June=2 images" \
+  "2003/July #2" 2 "" \
+  2003/June 2 "" \
+  café 2 "" \
+  scans 1 "" > "$e2e/album-pages.txt"
 # The browser check drives Chromium with puppeteer-core, installed once under build/.
 "$scripts/install-puppeteer.sh" "$node_modules"
 
@@ -261,6 +286,15 @@ gallery_check "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" --f
 echo "e2e: the gallery page of W:\\gallery-h120 (/h 120) in Chromium"
 gallery_check "$fix/t/gallery-h120/Corvane.htm" --names "$e2e/gallery-h120-images.txt" \
   --first-screen 24 --turned turned.jpg --shots "$shots" --label gallery-h120 || rc=1
+
+# The tree of gallery pages in Chromium (Album.WritesTheTreesPagesForTheBrowser wrote it): from
+# the top page, real clicks on the folder tiles and on the links of each page's heading reach
+# every page and lead back; every cover loads; a folder tile is no photo for the viewer. Opened
+# from the folder, from a copy elsewhere and over HTTP (tests/browser/album_check.js).
+echo "e2e: the gallery pages of the tree W:\\album in Chromium"
+NODE_PATH=$node_modules/node_modules timeout 900 \
+  node "$(dirname "$0")/../browser/album_check.js" "$fix/t/album/Corvane.htm" \
+  --pages "$e2e/album-pages.txt" --no-cover scans --shots "$shots" || rc=1
 
 # The sideways photo's thumbnail stands the right way up: red above, blue below.
 echo "e2e: the turned photo's thumbnail"
