@@ -88,7 +88,11 @@ run() {
   fi
   sed -nE 's/^peak_working_set_bytes=([0-9]+) .* ms=([0-9]+) .*/\2 \1/p' <<< "$report"
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# median [FORMAT]: of the numbers read, one a line (default format %.1f).
+median() {
+  sort -n | awk -v f="${1:-%.1f}" '{ v[NR] = $1 }
+    END { printf f, NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 echo "== first runs: every thumbnail made"
 for who in this base; do
@@ -134,13 +138,17 @@ awk -v a="${empty[this]}" -v b="${empty[base]}" '{ printf "%.3f\n", ($2 - a) / (
 while read -r i t b _ _; do
   rows+=("| archive, pair $i: net ms, this / $base | $(awk -v v="$t" -v e="${empty[this]}" 'BEGIN { printf "%.0f", v - e }') | $(awk -v v="$b" -v e="${empty[base]}" 'BEGIN { printf "%.0f", v - e }') | $(sed -n "${i}p" "$logs/archive.ratios")x | at most 1.1x | $(awk -v r="$(sed -n "${i}p" "$logs/archive.ratios")" 'BEGIN { print r <= 1.1 ? "yes" : "**no**" }') |")
 done < "$logs/archive.pairs"
-ratio=$(median < "$logs/archive.ratios")
+ratio=$(median %.3f < "$logs/archive.ratios")
 worst=$(sort -n "$logs/archive.ratios" | tail -1)
-rows+=("| archive, median of the pairs, net ms | $(awk -v e="${empty[this]}" '{ print $2 - e }' "$logs/archive.pairs" | median) | $(awk -v e="${empty[base]}" '{ print $3 - e }' "$logs/archive.pairs" | median) | ${ratio}x (worst ${worst}x) | at most 1.1x pair by pair | $(awk -v r="$worst" 'BEGIN { print r <= 1.1 ? "yes" : "**no**" }') |")
+within=$(awk '$1 <= 1.1' "$logs/archive.ratios" | wc -l)
+rows+=("| archive, median of the pairs, net ms | $(awk -v e="${empty[this]}" '{ print $2 - e }' "$logs/archive.pairs" | median) | $(awk -v e="${empty[base]}" '{ print $3 - e }' "$logs/archive.pairs" | median) | ${ratio}x (worst ${worst}x; $within of $pairs pairs within 1.1x) | at most 1.1x pair by pair | $(awk -v r="$worst" 'BEGIN { print r <= 1.1 ? "yes" : "**no**" }') |")
 pt=$(cut -d' ' -f4 "$logs/tree5000x10.pairs" | median) pb=$(cut -d' ' -f5 "$logs/tree5000x10.pairs" | median)
 pr=$(awk -v a="$pt" -v b="$pb" 'BEGIN { printf "%.3f", a / b }')
 rows+=("| 5,000 x 10, peak working set MiB (median) | $(awk -v v="$pt" 'BEGIN { printf "%.1f", v / 1048576 }') | $(awk -v v="$pb" 'BEGIN { printf "%.1f", v / 1048576 }') | ${pr}x | within +10 % | $(awk -v r="$pr" 'BEGIN { print r <= 1.1 ? "yes" : "**no**" }') |")
-rows+=("| 5,000 x 10, wall ms (median, process start included) | $(cut -d' ' -f2 "$logs/tree5000x10.pairs" | median) | $(cut -d' ' -f3 "$logs/tree5000x10.pairs" | median) | $(awk -v a="$(cut -d' ' -f2 "$logs/tree5000x10.pairs" | median)" -v b="$(cut -d' ' -f3 "$logs/tree5000x10.pairs" | median)" 'BEGIN { printf "%.2f", a / b }')x | (none) | |")
+# The time on this tree has no goal; shown net of the empty-folder runs, pair by pair.
+awk -v a="${empty[this]}" -v b="${empty[base]}" '{ printf "%.3f\n", ($2 - a) / ($3 - b) }' \
+  "$logs/tree5000x10.pairs" > "$logs/tree5000x10.ratios"
+rows+=("| 5,000 x 10, net ms (median of the pairs) | $(awk -v e="${empty[this]}" '{ print $2 - e }' "$logs/tree5000x10.pairs" | median) | $(awk -v e="${empty[base]}" '{ print $3 - e }' "$logs/tree5000x10.pairs" | median) | $(median %.3f < "$logs/tree5000x10.ratios")x (pairs: $(paste -sd' ' "$logs/tree5000x10.ratios")) | (none) | |")
 rows+=("| empty folder, wall ms (median) | ${empty[this]} | ${empty[base]} | | (taken off) | |")
 
 echo
