@@ -222,7 +222,8 @@ void ThumbnailPass::ReadFolder() {
                 recordListTime_ = TimeText(e.modified);
             if (e.name.size() <= 4 || !platform::EndsWithNoCase(e.name, ".jpg")) continue;
             const std::string photo = e.name.substr(0, e.name.size() - 4);
-            const bool twice = e.name.size() > 7 && platform::EndsWithNoCase(e.name, k2xSuffix);
+            const bool twice = e.name.size() > k2xSuffixUnits &&
+                               platform::EndsWithNoCase(e.name, k2xSuffix);
             if (!present_.count(platform::FoldText(photo)) &&
                 !(twice && present_.count(platform::FoldText(
                                e.name.substr(0, e.name.size() - k2xSuffixUnits))))) {

@@ -1,6 +1,9 @@
 #include "e2e_support.h"
 
+#include <gtest/gtest.h>
+
 #include <shlwapi.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -416,6 +419,75 @@ std::string ReadFileBytes(const std::wstring& path) {
 
 bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+static HANDLE InheritableFile(const std::wstring& path) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+static std::wstring TempFolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    return std::wstring(buffer, n);
+}
+
+// Starts corvane.exe with `arguments`, its standard output and error redirected to files.
+PROCESS_INFORMATION StartCorvane(const std::wstring& arguments, DWORD flags) {
+    HANDLE out = InheritableFile(TempFolder() + L"corvane-batch.out");
+    HANDLE err = InheritableFile(TempFolder() + L"corvane-batch.err");
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot create the output files");
+    std::wstring cmd = L"\"" + Env(L"CORVANE_EXE") + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nullptr;
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    const BOOL started =
+        CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si, &pi);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) throw std::runtime_error("corvane.exe did not start");
+    return pi;
+}
+
+// Waits for a run started by StartCorvane to end and collects what it wrote; with `peak`, the
+// process's peak working set, looked at every 10 ms while it runs.
+BatchRun FinishCorvane(PROCESS_INFORMATION pi, SIZE_T* peak) {
+    BatchRun run;
+    const DWORD limit = static_cast<DWORD>(Patient(120000));
+    const DWORD start = GetTickCount();
+    DWORD waited;
+    while ((waited = WaitForSingleObject(pi.hProcess, peak ? 10 : limit)) == WAIT_TIMEOUT &&
+           GetTickCount() - start < limit) {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters) &&
+            counters.PeakWorkingSetSize > *peak)
+            *peak = counters.PeakWorkingSetSize;
+    }
+    if (waited != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "corvane.exe did not end";
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, 5000);
+    }
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+    // No window may have come up meanwhile.
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    run.out = ReadFileBytes(TempFolder() + L"corvane-batch.out");
+    run.err = ReadFileBytes(TempFolder() + L"corvane-batch.err");
+    return run;
+}
+
+// Runs corvane.exe with `arguments`, its standard output and error redirected to files, and waits
+// for it to end.
+BatchRun RunCorvane(const std::wstring& arguments) {
+    return FinishCorvane(StartCorvane(arguments));
 }
 
 }  // namespace e2e

@@ -132,6 +132,20 @@ std::vector<RecorderCall> RecorderCalls();
 bool WaitForRecorder(size_t count);
 void ClearRecorder();
 
+// A run of corvane.exe without its window (the batch mode), its standard output and error
+// redirected to files, as a scheduled task runs it.
+struct BatchRun {
+    DWORD exitCode = 0;
+    std::string out, err;  // bytes as written
+};
+// Starts corvane.exe with `arguments`, its standard output and error redirected to files.
+PROCESS_INFORMATION StartCorvane(const std::wstring& arguments, DWORD flags = 0);
+// Waits for a run started by StartCorvane to end and collects what it wrote; with `peak`, the
+// process's peak working set, looked at every 10 ms while it runs.
+BatchRun FinishCorvane(PROCESS_INFORMATION pi, SIZE_T* peak = nullptr);
+// Runs corvane.exe with `arguments` and waits for it to end.
+BatchRun RunCorvane(const std::wstring& arguments);
+
 std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 

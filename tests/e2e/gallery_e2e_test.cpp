@@ -14,50 +14,6 @@ using namespace e2e;
 
 namespace {
 
-struct GalleryRun {
-    DWORD exitCode = 0;
-    std::string out;  // as written, in the OEM code page
-};
-
-// corvane.exe with `arguments`, its output redirected to a file, as a scheduled task runs it.
-GalleryRun RunCorvane(const std::wstring& arguments) {
-    wchar_t temp[MAX_PATH + 1];
-    const std::wstring outPath =
-        std::wstring(temp, GetTempPathW(MAX_PATH + 1, temp)) + L"corvane-gallery.out";
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    GalleryRun run;
-    if (out == INVALID_HANDLE_VALUE) {
-        ADD_FAILURE() << "cannot create " << Narrow(outPath);
-        return run;
-    }
-    std::wstring cmd = L"\"" + Env(L"CORVANE_EXE") + L"\" " + arguments;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = out;
-    PROCESS_INFORMATION pi{};
-    const BOOL started =
-        CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(out);
-    if (!started) {
-        ADD_FAILURE() << "corvane.exe did not start";
-        return run;
-    }
-    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(Patient(120000))) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "corvane.exe did not end";
-        TerminateProcess(pi.hProcess, 99);
-        WaitForSingleObject(pi.hProcess, 5000);
-    }
-    GetExitCodeProcess(pi.hProcess, &run.exitCode);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    run.out = ReadFileBytes(outPath);
-    return run;
-}
-
 // A page and thumbnails from an earlier run would be kept, not made.
 void RemoveEarlierPage(const std::wstring& folder) {
     const std::wstring thumbs = folder + L"\\Corvane.thumbs";
@@ -96,8 +52,8 @@ TEST(Gallery, WritesThePagesForTheBrowser) {
     for (const auto& row : rows) {
         SCOPED_TRACE(Narrow(row.folder));
         RemoveEarlierPage(row.folder);
-        const GalleryRun run = RunCorvane(std::wstring(row.options) + L" " + row.folder);
-        EXPECT_EQ(run.exitCode, 0u) << run.out;
+        const BatchRun run = RunCorvane(std::wstring(row.options) + L" " + row.folder);
+        EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
         const std::string wrote = "Wrote " + Narrow(row.folder) +
                                   "\\Corvane.htm (34 images, 31 thumbnails made, 0 kept, 2 not "
                                   "decoded)\r\n";
