@@ -18,50 +18,6 @@ using namespace e2e;
 
 namespace {
 
-struct AlbumRun {
-    DWORD exitCode = 0;
-    std::string out;  // as written, in the OEM code page
-};
-
-// corvane.exe with `arguments`, its output redirected to a file, as a scheduled task runs it.
-AlbumRun RunCorvane(const std::wstring& arguments) {
-    wchar_t temp[MAX_PATH + 1];
-    const std::wstring outPath =
-        std::wstring(temp, GetTempPathW(MAX_PATH + 1, temp)) + L"corvane-album.out";
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    AlbumRun run;
-    if (out == INVALID_HANDLE_VALUE) {
-        ADD_FAILURE() << "cannot create " << Narrow(outPath);
-        return run;
-    }
-    std::wstring cmd = L"\"" + Env(L"CORVANE_EXE") + L"\" " + arguments;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = out;
-    PROCESS_INFORMATION pi{};
-    const BOOL started =
-        CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(out);
-    if (!started) {
-        ADD_FAILURE() << "corvane.exe did not start";
-        return run;
-    }
-    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(Patient(120000))) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "corvane.exe did not end";
-        TerminateProcess(pi.hProcess, 99);
-        WaitForSingleObject(pi.hProcess, 5000);
-    }
-    GetExitCodeProcess(pi.hProcess, &run.exitCode);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    run.out = ReadFileBytes(outPath);
-    return run;
-}
-
 // Text as the program writes it without a console: the OEM code page.
 std::string Oem(const std::wstring& text) {
     std::string bytes(text.size() * 4 + 1, '\0');
@@ -111,8 +67,8 @@ TEST(Album, WritesTheTreesPagesForTheBrowser) {
           top + L"\\scans", top + L"\\empty", top + L"\\.hidden"})
         RemoveEarlierPage(folder);
 
-    const AlbumRun run = RunCorvane(L"/index /s /thumbs " + top);
-    EXPECT_EQ(run.exitCode, 0u) << run.out;
+    const BatchRun run = RunCorvane(L"/index /s /thumbs " + top);
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
     const std::vector<std::string> lines = Lines(run.out);
     const std::vector<std::string> expected = {
         Oem(top + L"\\2003\\July #2\\Corvane.htm (2 images, 2 thumbnails made, 0 kept, 0 not "
