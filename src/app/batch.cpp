@@ -244,23 +244,26 @@ private:
     }
 
     // A gallery page shows its subfolders' pages and links those above it, as the window's
-    // does; with /s every page of the tree is reached from the top's: each folder's subfolders
-    // are done before its own page,
-    // whose folder tiles come from their pages' heads. Memory holds the subfolder names of the
-    // folders on the way down, nothing of their files. A stop leaves the pages above as they
-    // were.
+    // does; with /s every page of the tree is reached from the top's. Each folder's subfolders
+    // are done before its own page, and each page written leaves its tile (read back from the
+    // page's head) with its parent's level: memory holds the subfolder names and tiles of the
+    // folders on the way down, nothing of their files. A subfolder whose page was skipped, or
+    // kept from before because it could not be replaced, gets no tile. A stop leaves the pages
+    // above as they were.
     void Albums(const std::string& top) {
         struct Level {
             std::string folder;
+            std::string name;  // within the folder above
             std::vector<std::string> below;
+            std::vector<index::FolderTile> tiles;  // of the subfolders done so far
             size_t next = 0;
             bool listed = false;
         };
-        // Above the top, a folder's page is linked when it is a gallery page already; within
-        // the tree every folder above a page gets one.
+        // Above the top, a folder's page is linked when it is a gallery page already. Within
+        // the tree, a folder above a page has that page's tile at least, so it gets one too.
         const std::vector<bool> aboveTop = index::ReadGalleriesAbove(files_, top);
         std::vector<Level> levels;
-        levels.push_back({top, {}, 0, false});
+        levels.push_back({top, {}, {}, {}, 0, false});
         while (!levels.empty()) {
             Level& level = levels.back();
             if (!level.listed) {
@@ -278,41 +281,66 @@ private:
                     levels.pop_back();
                     continue;
                 }
-                if (command_.recurse) Subfolders(level.folder, level.below);
+                if (command_.recurse) {
+                    Subfolders(level.folder, level.below);
+                } else {
+                    // Not walked this run: their pages on disk tell, as for the window's page.
+                    try {
+                        level.tiles =
+                            index::ReadFolderTiles(files_, *services_.collation, level.folder);
+                    } catch (const Failure&) {
+                    }
+                }
             }
             if (level.next < level.below.size()) {
-                std::string child = level.below[level.next++];
-                levels.push_back({std::move(child), {}, 0, false});
+                std::string child = std::move(level.below[level.next++]);
+                std::string name = child.substr(child.find_last_of('\\') + 1);
+                // Done earlier in this run (named on the command line before): its page is
+                // this run's, and its head tells its tile.
+                if (done_.count(platform::FoldText(child))) {
+                    index::FolderTile tile{std::move(name), {}};
+                    if (index::ReadFolderMarker(files_, child, tile.marker) &&
+                        tile.marker.images > 0)
+                        level.tiles.push_back(std::move(tile));
+                    continue;
+                }
+                levels.push_back({std::move(child), std::move(name), {}, {}, 0, false});
                 continue;
             }
             std::vector<bool> above = aboveTop;
             above.resize(aboveTop.size() + levels.size() - 1, true);
             const std::string folder = std::move(level.folder);
+            std::string name = std::move(level.name);
+            const std::vector<index::FolderTile> tiles = std::move(level.tiles);
             levels.pop_back();
             if (Stopping(folder)) return;
-            AlbumPage(folder, std::move(above));
+            const bool written = AlbumPage(folder, tiles, std::move(above));
             if (interrupted) return;
+            index::FolderTile tile{std::move(name), {}};
+            if (written && !levels.empty() &&
+                index::ReadFolderMarker(files_, folder, tile.marker) && tile.marker.images > 0)
+                levels.back().tiles.push_back(std::move(tile));
         }
     }
 
-    // A folder's gallery page: its images, and its subfolders' tiles as their pages say.
-    void AlbumPage(const std::string& folder, std::vector<bool> above) {
+    // A folder's gallery page: its images, and its subfolders' tiles. True when written.
+    bool AlbumPage(const std::string& folder, const std::vector<index::FolderTile>& tiles,
+                   std::vector<bool> above) {
         index::FileList list(files_, *services_.collation);
-        std::vector<index::FolderTile> tiles;
         try {
             list.SetPattern(pattern_);
             list.SetPath(folder);
-            tiles = index::ReadFolderTiles(files_, *services_.collation, folder);
         } catch (const Failure&) {
             Skip(folder, "cannot read the folder");
-            return;
+            return false;
         }
-        if (list.Count() == 0 && tiles.empty()) return;
-        Page(folder, list, &tiles, std::move(above));
+        if (list.Count() == 0 && tiles.empty()) return false;
+        return Page(folder, list, &tiles, std::move(above));
     }
 
     // Writes a folder's page and says so; with thumbnails made first where they are asked for.
-    void Page(const std::string& folder, const index::FileList& list,
+    // True when the page was written.
+    bool Page(const std::string& folder, const index::FileList& list,
               const std::vector<index::FolderTile>* tiles, std::vector<bool> above) {
         index::PageContent page = index::MakePageContent(list, folder, page_.options);
         index::ThumbnailRun thumbnails;
@@ -333,7 +361,7 @@ private:
             notDecoded += thumbnails.notDecoded;
             if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {
                 Stopping(folder);
-                return;
+                return false;
             }
         }
         if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) {
@@ -344,7 +372,7 @@ private:
         const std::string pagePath = index::PagePath(folder);
         const index::PageFileResult result = index::WritePageFile(pagePath, page, services_);
         // A page abandoned because the run is to stop is no failure of the folder.
-        if (result != index::PageFileResult::kWritten && Stopping(folder)) return;
+        if (result != index::PageFileResult::kWritten && Stopping(folder)) return false;
         switch (result) {
         case index::PageFileResult::kWritten:
             ++pages;
@@ -369,6 +397,7 @@ private:
                              " is in use or may not be replaced; it is kept");
             break;
         }
+        return result == index::PageFileResult::kWritten;
     }
 
     // The plain subfolders of the folder just listed, as full paths in the order the folder

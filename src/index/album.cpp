@@ -56,6 +56,12 @@ bool ReadGalleryMarker(std::string_view head, GalleryMarker& marker) {
     return true;
 }
 
+bool ReadFolderMarker(platform::FileSystem& fs, const std::string& folder, GalleryMarker& marker) {
+    std::string head;
+    return fs.ReadHead(JoinPath(folder, identity::kPageFileName), kHeadBytes, head) &&
+           ReadGalleryMarker(head, marker);
+}
+
 std::vector<FolderTile> ReadFolderTiles(platform::FileSystem& fs, platform::Collation& collation,
                                         const std::string& folder) {
     struct Item {
@@ -64,7 +70,6 @@ std::vector<FolderTile> ReadFolderTiles(platform::FileSystem& fs, platform::Coll
     };
     std::vector<Item> items;
     const std::string thumbs = platform::FoldText(kThumbnailFolderName);
-    std::string head;
     const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs.ReadFolder(folder);
     for (const platform::DirEntry& e : *entries) {
         // Corvane.thumbs by its name too: not every file system keeps it hidden.
@@ -73,9 +78,7 @@ std::vector<FolderTile> ReadFolderTiles(platform::FileSystem& fs, platform::Coll
             continue;
         FolderTile tile;
         tile.name = e.name;
-        const std::string page = JoinPath(JoinPath(folder, e.name), identity::kPageFileName);
-        if (!fs.ReadHead(page, kHeadBytes, head) || !ReadGalleryMarker(head, tile.marker) ||
-            tile.marker.images == 0)
+        if (!ReadFolderMarker(fs, JoinPath(folder, e.name), tile.marker) || tile.marker.images == 0)
             continue;
         items.push_back({std::string(), std::move(tile)});
         collation.SortKey(e.name, items.back().key);
@@ -111,11 +114,9 @@ std::vector<std::string> FoldersAbove(const std::string& folder) {
 
 std::vector<bool> ReadGalleriesAbove(platform::FileSystem& fs, const std::string& folder) {
     std::vector<bool> galleries;
-    std::string head;
     GalleryMarker marker;
     for (const std::string& dir : FoldersAbove(folder))
-        galleries.push_back(fs.ReadHead(JoinPath(dir, identity::kPageFileName), kHeadBytes, head) &&
-                            ReadGalleryMarker(head, marker));
+        galleries.push_back(ReadFolderMarker(fs, dir, marker));
     return galleries;
 }
 

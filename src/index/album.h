@@ -22,6 +22,10 @@ struct GalleryMarker {
 // Reads the marker from a page's first bytes; false when they are no gallery page's.
 bool ReadGalleryMarker(std::string_view head, GalleryMarker& marker);
 
+// The marker of `folder`'s Corvane.htm, from its first 1,024 bytes; false when that is no
+// gallery page (or none at all).
+bool ReadFolderMarker(platform::FileSystem& fs, const std::string& folder, GalleryMarker& marker);
+
 // A subfolder whose page is a gallery page with something to show.
 struct FolderTile {
     std::string name;      // the subfolder's name

@@ -745,6 +745,43 @@ TEST_F(BatchThumbnails, ATreesGalleryPagesLinkEachOther) {
     EXPECT_EQ(topPage, WindowPage("C:\\Arch", "*.gif;*.jpg;*.png", {}, true));
 }
 
+// A tile stands for a page this run wrote: not for a gallery page left from an earlier run in a
+// folder that no longer has images, nor for one kept because it could not be replaced. A folder
+// named before its parent still gets its tile there.
+TEST_F(BatchThumbnails, TilesComeFromThePagesThisRunWrote) {
+    fx.WriteFile("C:\\Arch\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Arch\\Emptied\\e.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Arch\\Full\\f.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Arch\\Named\\n.jpg", Jpeg(4000, 3000));
+    ASSERT_EQ(Run("/index /s /thumbs C:\\Arch"), app::kExitOk);
+    for (const char* tile : {"Emptied", "Full", "Named"})
+        EXPECT_NE(fx.ReadFile("C:\\Arch\\Corvane.htm").find(std::string(">") + tile + "</A><BR>"),
+                  std::string::npos)
+            << tile;
+
+    fx.Remove("C:\\Arch\\Emptied\\e.jpg");
+    const std::string fullPage = fx.ReadFile("C:\\Arch\\Full\\Corvane.htm");
+    faulty.fullDisk = "C:\\Arch\\Full\\Corvane.htm";
+    EXPECT_EQ(Run("/index /s /thumbs C:\\Arch\\Named C:\\Arch"), app::kExitSkipped);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("Wrote C:\\Arch\\Named\\Corvane.htm (1 image, ", 0), 0u);
+    EXPECT_EQ(lines[1],
+              "Skipped C:\\Arch\\Full: writing Corvane.htm failed; an earlier page is kept");
+    EXPECT_EQ(lines[2].rfind("Wrote C:\\Arch\\Corvane.htm (1 image, ", 0), 0u);
+    EXPECT_EQ(fx.ReadFile("C:\\Arch\\Full\\Corvane.htm"), fullPage);
+
+    const std::string top = fx.ReadFile("C:\\Arch\\Corvane.htm");
+    EXPECT_EQ(top.find(">Emptied</A>"), std::string::npos) << top;
+    EXPECT_EQ(top.find(">Full</A>"), std::string::npos);
+    EXPECT_NE(top.find("<A HREF=\"Named/Corvane.htm\">Named</A><BR>1 image</FIGCAPTION>"),
+              std::string::npos);
+    index::GalleryMarker marker;
+    ASSERT_TRUE(index::ReadGalleryMarker(top, marker));
+    EXPECT_EQ(marker.images, 2);
+    EXPECT_EQ(marker.folders, 2);
+}
+
 TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPageAndCountsWhatWasMade) {
     fx.WriteFile("C:\\Pics\\Corvane.htm", "earlier page");
     ASSERT_EQ(Run("/index /thumbs C:\\Pics"), app::kExitOk);  // a.jpg and b.jpg made
