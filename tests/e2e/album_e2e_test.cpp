@@ -100,3 +100,69 @@ TEST(Album, WritesTheTreesPagesForTheBrowser) {
     EXPECT_EQ(page.find("empty/"), std::string::npos);
     EXPECT_EQ(page.find(".hidden/"), std::string::npos);
 }
+
+// The window's Display in a tree the batch mode indexed: a subfolder's page links the pages
+// above it; the top, a folder of folders, can be displayed once Thumbnails is ticked (from the
+// keyboard), and its page shows a subfolder whose page was written after the top's.
+TEST(Album, TheWindowsDisplayLinksUpAndShowsANewSubfolder) {
+    ClearSettings();
+    ClearRecorder();
+    const std::wstring top = L"W:\\album-window";
+    for (const std::wstring& folder : {top, top + L"\\a", top + L"\\a\\b", top + L"\\new"})
+        RemoveEarlierPage(folder);
+    DeleteFileW((top + L"\\new\\new.jpg").c_str());
+    RemoveDirectoryW((top + L"\\new").c_str());
+    BatchRun run = RunCorvane(L"/index /s /thumbs " + top);
+    ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
+    ASSERT_NE(run.out.find("\\album-window\\Corvane.htm (0 images, 1 folder)"), std::string::npos)
+        << run.out;
+
+    Corvane app(top + L"\\a\\b");
+    PressKey(app.Main(), 'F', true);  // File > Thumbnails from the keyboard
+    Sleep(Patient(500));
+    PressKey(app.Main(), 'T', false);
+    Sleep(Patient(500));
+    app.Settle();
+    app.Click(kCmdDisplay);
+    ASSERT_TRUE(WaitForRecorder(1));
+    const std::string page = ReadFileBytes(top + L"\\a\\b\\Corvane.htm");
+    EXPECT_NE(page.find("<H4>W:\\<A HREF=\"../../Corvane.htm\">album-window</A>\\<A "
+                        "HREF=\"../Corvane.htm\">a</A>\\b\\*.gif;*.jpg;*.png "),
+              std::string::npos)
+        << page;
+
+    // A subfolder indexed on its own after the top's page was written.
+    ASSERT_TRUE(CreateDirectoryW((top + L"\\new").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW((top + L"\\a\\a.jpg").c_str(), (top + L"\\new\\new.jpg").c_str(), TRUE));
+    run = RunCorvane(L"/index /thumbs " + top + L"\\new");
+    ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
+
+    app.OpenFolder(L"album-window");
+    EXPECT_EQ(app.Caption(), L"Corvane - " + top);
+    EXPECT_TRUE(app.Items(kFilFile).empty());
+    EXPECT_EQ(app.Text(kCmdDisplay), L"Display");
+    EXPECT_TRUE(app.Enabled(kCmdDisplay));
+    // Without Thumbnails there is nothing to display here.
+    app.Menu(kMnuFileThumbnails);
+    EXPECT_EQ(app.Text(kCmdDisplay), L"Directory");
+    EXPECT_FALSE(app.Enabled(kCmdDisplay));
+    app.Menu(kMnuFileThumbnails);
+    EXPECT_TRUE(app.Enabled(kCmdDisplay));
+    app.Click(kCmdDisplay);
+    ASSERT_TRUE(WaitForRecorder(2));
+    EXPECT_EQ(RecorderCalls()[1].args, std::vector<std::string>{Narrow(top) + "\\Corvane.htm"});
+    const std::string topPage = ReadFileBytes(top + L"\\Corvane.htm");
+    const size_t a = topPage.find(
+        "<FIGURE CLASS=\"folder\"><A HREF=\"a/Corvane.htm\"><IMG "
+        "SRC=\"a/Corvane.thumbs/a.jpg.jpg\"");
+    const size_t added = topPage.find(
+        "<FIGURE CLASS=\"folder\"><A HREF=\"new/Corvane.htm\"><IMG "
+        "SRC=\"new/Corvane.thumbs/new.jpg.jpg\"");
+    EXPECT_NE(a, std::string::npos) << topPage;
+    EXPECT_NE(added, std::string::npos);
+    EXPECT_LT(a, added);
+    EXPECT_NE(topPage.find(">a</A><BR>2 images in 2 folders</FIGCAPTION>"), std::string::npos);
+    EXPECT_NE(topPage.find("CONTENT=\"images=3; folders=3; cover=a/Corvane.thumbs/a.jpg.jpg\""),
+              std::string::npos);
+    EXPECT_EQ(app.CloseWindow(), 0u);
+}

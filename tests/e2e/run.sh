@@ -193,6 +193,11 @@ printf '%s\t%s\t%s\n' \
   2003/June 2 "" \
   café 2 "" \
   scans 1 "" > "$e2e/album-pages.txt"
+# W:\album-window, for the window's Display in a tree (album_e2e_test.cpp): no photo of its own,
+# a\a.jpg and a\b\b.jpg below it; the test adds a subfolder of its own later.
+mkdir -p "$fix/t/album-window/a/b"
+image "$fix/t/album-window/a/a.jpg" rgb:c0/60/40 800 600
+image "$fix/t/album-window/a/b/b.jpg" rgb:40/a0/60 600 800
 # The browser check drives Chromium with puppeteer-core, installed once under build/.
 "$scripts/install-puppeteer.sh" "$node_modules"
 
