@@ -78,7 +78,7 @@ TEST_F(ViewActions, EveryActionFillsTheFileListOnceWithItsFinalNames) {
         for (size_t i = 0; i < lines.size(); ++i)
             if (lines[i] == "sub") sub = static_cast<int>(i);
         ASSERT_GE(sub, 0);
-        SetFocus(dirs);
+        ASSERT_TRUE(Focus(dirs));
         SendMessageW(dirs, LB_SETCURSEL, sub, 0);
         PressKey(dirs, VK_RETURN);
         EXPECT_EQ(Text(Window()), "Corvane - " + (folder / "sub"));

@@ -228,7 +228,7 @@ TEST_F(ViewCommands, TickingBoxesThroughTheRealControlsUpdatesCountAndDisplay) {
     SendMessageW(gif, BM_CLICK, 0, 0);
     EXPECT_EQ(SendMessageW(gif, BM_GETCHECK, 0, 0), BST_CHECKED);
     // A keyboard user on Display when it goes off is moved on to the next control.
-    SetFocus(PeerOf(model->cmdDisplay));
+    ASSERT_TRUE(Focus(PeerOf(model->cmdDisplay)));
     model->chkGIF.SetValue(0);
     EXPECT_FALSE(IsWindowEnabled(PeerOf(model->cmdDisplay)));
     EXPECT_EQ(GetFocus(), PeerOf(model->filFile));
@@ -256,8 +256,8 @@ TEST_F(ViewCommands, OptionsEnableTheirBoxAndTypingReachesTheModel) {
     EXPECT_EQ(Text(height), "120");
 
     // The arrow keys move within the frame's pair and choose as they go.
-    SetFocus(PeerOf(model->optWidthFull));
-    PressKey(GetFocus(), VK_DOWN);
+    ASSERT_TRUE(Focus(PeerOf(model->optWidthFull)));
+    PressKey(PeerOf(model->optWidthFull), VK_DOWN);
     EXPECT_EQ(GetFocus(), PeerOf(model->optWidthPixel));
     EXPECT_TRUE(model->optWidthPixel.Value());
     EXPECT_TRUE(IsWindowEnabled(width));

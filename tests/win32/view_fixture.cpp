@@ -60,6 +60,18 @@ void ViewFixture::Pump() {
     }
 }
 
+bool ViewFixture::Focus(HWND control) {
+    for (int tries = 0; tries < 100; ++tries) {
+        SetForegroundWindow(Window());
+        SetActiveWindow(Window());
+        SetFocus(control);
+        Pump();
+        if (GetFocus() == control) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
 void ViewFixture::Notify(const ui::Control& c, UINT code) {
     SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(view->CommandId(c), code),
                  reinterpret_cast<LPARAM>(PeerOf(c)));

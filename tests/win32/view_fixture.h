@@ -47,6 +47,9 @@ protected:
     void Notify(const ui::Control& c, UINT code);
     // A menu command, as choosing the item sends it.
     void ChooseMenu(const ui::Control& item);
+    // Gives `control` the keyboard focus, the window made active first: another test's window
+    // (tests run side by side) may have taken the activation. False when it cannot.
+    bool Focus(HWND control);
     // A key pressed and released on `target`, through accelerators and dialog keys.
     void PressKey(HWND target, UINT key, bool withCtrl = false);
     // A double-click with the mouse on line `index` of a list box: the button messages the

@@ -108,7 +108,7 @@ TEST_F(ViewLists, DoubleClickAndEnterOpenAFolder) {
     EXPECT_EQ(SendMessageW(dirs, LB_GETCURSEL, 0, 0), static_cast<LRESULT>(items.size()) - 2);
 
     // Back up with the keyboard: select the parent line, press Enter.
-    SetFocus(dirs);
+    ASSERT_TRUE(Focus(dirs));
     SendMessageW(dirs, LB_SETCURSEL, items.size() - 3, 0);
     PressKey(dirs, VK_RETURN);
     EXPECT_EQ(model->dirDirectory.Path(), folder.path());
@@ -260,7 +260,7 @@ TEST_F(ViewLists, SelectingAndDoubleClickingAFile) {
     EXPECT_EQ(shell.calls[0].operation, "Open");
 
     // Enter on the list opens the selected file as well.
-    SetFocus(files);
+    ASSERT_TRUE(Focus(files));
     PressKey(files, VK_RETURN);
     ASSERT_EQ(shell.calls.size(), 2u);
     EXPECT_EQ(shell.calls[1].file, folder / "b.jpg");

@@ -192,10 +192,8 @@ TEST_F(ViewWindow, TabKeyFollowsTheTabIndexAndOnlyTheChosenOptionTakesIt) {
                                         "chkGIF", "chkJPG", "txtFileCount", "cmdHelp", "cmdExit",
                                         "chkPNG", "optHeightPixel", "txtHeight", "optWidthFull"}));
 
-    // The Tab key itself moves the focus along that order. Another test's window, shown in
-    // the same X server meanwhile, may have taken the foreground.
-    SetForegroundWindow(Window());
-    SetFocus(PeerOf(model->chkPNG));
+    // The Tab key itself moves the focus along that order.
+    ASSERT_TRUE(Focus(PeerOf(model->chkPNG)));
     PressKey(PeerOf(model->chkPNG), VK_TAB);
     EXPECT_EQ(GetFocus(), PeerOf(model->optHeightPixel));
     PressKey(GetFocus(), VK_TAB);
