@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the 64-bit Windows program and starts it under wine64, optionally on a directory.
 # Each stage that has work to do says so in one line, with what takes long the first time; a
-# stage already done says nothing, so that a later run prints only the line of the start.
+# stage already done says nothing, so that a later run prints the start line alone.
 # Usage: run.sh [DIRECTORY]   (a Windows path such as 'Z:\home\me\Pictures' or a Linux path)
 # CORVANE_WINE names another loader to start the program with (tests/scripts/run_script_test.sh).
 set -euo pipefail
