@@ -23,13 +23,19 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       # the hostile photo set (tests/tools/make-hostile.sh): jpegtran, numpy and PIL
       libjpeg-turbo-progs python3-numpy python3-pil
       )
+# One query for all of them: one per package costs seconds at every run. It fails when some
+# package was never installed, and still lists the others.
+installed=" $({ dpkg-query -W -f='${Package}:${Status}\n' "${pkgs[@]}" 2>/dev/null || true; } |
+              sed -n 's/:install ok installed$//p' | tr '\n' ' ')"
 missing=()
 for p in "${pkgs[@]}"; do
   # A Node from elsewhere brings its own npm, and Debian's npm package conflicts with it.
   [ "$p" = npm ] && command -v npm >/dev/null && continue
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [[ $installed == *" $p "* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  echo "== Installing with apt-get what is missing (a few minutes the first time):" \
+       "${missing[*]}"
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -67,10 +67,29 @@ std::wstring ProcessDirectory() {
     return dir;
 }
 
+// Asked through a handle to the root where the system has the call (Vista and later): Wine's
+// GetVolumeInformationW first tries to read the volume's device, and where it may not (the drive
+// it maps to the Linux root) prints a line to the terminal at every start. The handle gives the
+// same label without touching the device. XP lacks the call and asks by path, as does a failure.
 std::wstring VolumeLabel(char letter) {
+    using ByHandle = BOOL(WINAPI*)(HANDLE, LPWSTR, DWORD, LPDWORD, LPDWORD, LPDWORD, LPWSTR, DWORD);
+    static const ByHandle byHandle = reinterpret_cast<ByHandle>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetVolumeInformationByHandleW")));
+    const std::wstring root = SystemPath(RootOf(letter));
     wchar_t label[MAX_PATH + 1] = {};
-    if (!GetVolumeInformationW(SystemPath(RootOf(letter)).c_str(), label, MAX_PATH + 1, nullptr,
-                               nullptr, nullptr, nullptr, 0))
+    if (byHandle) {
+        HANDLE handle = CreateFileW(root.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            const BOOL read =
+                byHandle(handle, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0);
+            CloseHandle(handle);
+            if (read) return label;
+        }
+    }
+    if (!GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr,
+                               nullptr, 0))
         return std::wstring();
     return label;
 }
