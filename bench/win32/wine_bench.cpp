@@ -35,6 +35,7 @@
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
 #include "ui/frm_corvane.h"
+#include "ui/win32/accessible_names.h"
 #include "ui/win32/main_view.h"
 #include "bench_util.h"
 
@@ -496,6 +497,8 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
 
     // The real window: start-up on an empty folder first (the window's own cost), then on the
     // big one. The listing work of a start-up is the difference.
+    // Named for screen readers as the program names it.
+    ui::win32::OleaccNames names;
     auto windowStart = [&](const std::string& argument, std::unique_ptr<ui::frmCorvane>& model,
                            std::unique_ptr<ui::win32::MainView>& view,
                            std::unique_ptr<platform::WorkingLocation>& location) {
@@ -503,7 +506,7 @@ void RunFolder(const std::string& folder, int reps, bool withWindow) {
         location = freshStart();
         services.location = location.get();
         model = std::make_unique<ui::frmCorvane>(services);
-        view = std::make_unique<ui::win32::MainView>(*model);
+        view = std::make_unique<ui::win32::MainView>(*model, names);
         if (!view->Create(GetModuleHandleW(nullptr))) return -1.0;
         HWND fileBox = view->Peer(model->filFile);
         probe.original = reinterpret_cast<WNDPROC>(

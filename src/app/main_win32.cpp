@@ -13,6 +13,7 @@
 #include "platform/win32/interruption.h"
 #include "platform/win32/win32_platform.h"
 #include "ui/frm_corvane.h"
+#include "ui/win32/accessible_names.h"
 #include "ui/win32/help_viewer.h"
 #include "ui/win32/main_view.h"
 
@@ -69,7 +70,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     platform::win32::Win32Platform platform;
     ui::win32::HelpViewerWindow help(instance, platform.dialogs);
     ui::frmCorvane model(platform.Bundle(&help));
-    ui::win32::MainView view(model);
+    // COM on this thread, for the names screen readers read; it ends after the window.
+    ui::win32::OleaccNames names;
+    ui::win32::MainView view(model, names);
     if (!view.Create(instance)) return 1;
 
     // The Load event runs on the hidden window; it is shown with the state start-up set, on a

@@ -108,6 +108,11 @@ public:
     int backColor = kDefaultColor;
     Align alignment = Align::Left;
     bool border = true;
+    // What screen readers say for the control and tell about it. The window draws no labels of
+    // its own, so lists and boxes have no caption to be named by, and captions such as "Full"
+    // or "*.gif" say little when read alone.
+    std::string accessibleName;
+    std::string accessibleDescription;
 
 protected:
     void Changed(Prop what);

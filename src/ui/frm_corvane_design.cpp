@@ -83,6 +83,35 @@ frmCorvane::frmCorvane(const platform::Services& services)
     };
     for (const Design& d : table) Apply(d);
 
+    // Names for screen readers, told apart where the captions repeat (the two frames' "Full"
+    // and "Pixels").
+    const struct {
+        Control* control;
+        const char* name;
+        const char* description;
+    } spoken[] = {
+        {&drvDisk, "Drive", "The drive whose folders are listed"},
+        {&dirDirectory, "Folders", "Open a folder to list its images"},
+        {&filFile, "Files", "These images are included in the list"},
+        {&txtFileCount, "Number of files", "Number of graphic files in the list"},
+        {&cmdDisplay, "Display", "Write the list of images as a web page and open it"},
+        {&cmdHelp, "Help", "How to use Corvane"},
+        {&cmdExit, "Exit", "Save options and exit Corvane"},
+        {&chkGIF, "GIF files", "Include GIF files in the list"},
+        {&chkJPG, "JPEG files", "Include JPG files in the list"},
+        {&chkPNG, "PNG files", "Include PNG files in the list"},
+        {&optHeightFull, "Height: full size", "Images keep their own height on the page"},
+        {&optHeightPixel, "Height: set in pixels", "Images are shown as high as the pixels typed"},
+        {&txtHeight, "Height in pixels", "Height of the images on the page"},
+        {&optWidthFull, "Width: full size", "Images keep their own width on the page"},
+        {&optWidthPixel, "Width: set in pixels", "Images are shown as wide as the pixels typed"},
+        {&txtWidth, "Width in pixels", "Width of the images on the page"},
+    };
+    for (const auto& s : spoken) {
+        s.control->accessibleName = s.name;
+        s.control->accessibleDescription = s.description;
+    }
+
     // Design-time values beyond place and caption.
     cmdDisplay.SetEnabled(false);
     fraListType.foreColor = kColorMenuText;

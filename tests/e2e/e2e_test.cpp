@@ -54,6 +54,41 @@ void Screenshot(const Corvane& app, const wchar_t* name, HWND window = nullptr) 
     if (!dir.empty()) app.SaveScreenshot(dir + L"\\" + name + L".bmp", window);
 }
 
+// The screen's DPI for the programs started while this lives: Wine reads the prefix's
+// LogPixels as each process starts. Put back as it was at the end.
+class ScreenDpi {
+public:
+    explicit ScreenDpi(DWORD dpi) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        DWORD size = sizeof before_, type = 0;
+        had_ = RegQueryValueExW(key_, L"LogPixels", nullptr, &type,
+                                reinterpret_cast<BYTE*>(&before_), &size) == ERROR_SUCCESS &&
+               type == REG_DWORD;
+        set_ = RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<BYTE*>(&dpi),
+                              sizeof dpi) == ERROR_SUCCESS;
+    }
+    ~ScreenDpi() {
+        if (!key_) return;
+        if (had_)
+            RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<BYTE*>(&before_),
+                           sizeof before_);
+        else
+            RegDeleteValueW(key_, L"LogPixels");
+        RegCloseKey(key_);
+    }
+    ScreenDpi(const ScreenDpi&) = delete;
+    ScreenDpi& operator=(const ScreenDpi&) = delete;
+    bool Set() const { return set_; }
+
+private:
+    HKEY key_ = nullptr;
+    DWORD before_ = 0;
+    bool had_ = false, set_ = false;
+};
+
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -296,6 +331,54 @@ TEST_F(EndToEnd, ClosingWhileMinimizedKeepsTheStoredGeometry) {
     EXPECT_EQ(ReadSetting(L"Settings", L"PixHeight"), L"33");
     EXPECT_EQ(ReadSetting(L"Settings", L"Top"), L"<absent>");
     EXPECT_EQ(ReadSetting(L"RecentDir", L"Dir1"), L"E:\\pics\\sub");
+}
+
+// At 1.5 times the usual DPI, F1 opens the help window at 1.5 times its size, and its topic
+// list holds every topic's name whole in the help's font (Arial 10 pt, 20 pixels high here).
+TEST_F(EndToEnd, AtHighDpiTheHelpShowsEveryTopicNameWhole) {
+    const int dpi = 144;
+    ScreenDpi screen(dpi);
+    ASSERT_TRUE(screen.Set());
+    Corvane app(L"E:\\pics");
+    Screenshot(app, L"window-144dpi");
+    PressKey(app.Main(), VK_F1);
+    HWND help = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (help = app.FindOwnWindow(L"CorvaneHelpWindow")) != nullptr; }));
+    app.Settle();
+    RECT frame{};
+    GetWindowRect(help, &frame);
+    EXPECT_EQ(frame.right - frame.left, MulDiv(640, dpi, 96));
+    EXPECT_EQ(frame.bottom - frame.top, MulDiv(480, dpi, 96));
+
+    HWND list = FindWindowExW(help, nullptr, L"ListBox", nullptr);
+    ASSERT_NE(list, nullptr);
+    const int topics = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    EXPECT_GT(topics, 5);
+    RECT client{}, window{};
+    GetClientRect(list, &client);
+    GetClientRect(help, &window);
+    EXPECT_LE(client.right, window.right / 2);
+    HFONT font = CreateFontW(-MulDiv(10, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (int i = 0; i < topics; ++i) {
+        wchar_t text[256] = {};
+        const int n = static_cast<int>(
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text)));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, n, &size);
+        // The list draws its text a pixel or two in from its edge.
+        EXPECT_LE(size.cx + 2, client.right) << Narrow(text);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+    Screenshot(app, L"help-144dpi", help);
+    PostMessageW(help, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.CloseWindow(), 0u);
 }
 
 TEST_F(EndToEnd, HelpOpensTheViewerAndAboutShowsTheIdentity) {

@@ -48,7 +48,7 @@ TEST_F(ViewActions, EveryActionFillsTheFileListOnceWithItsFinalNames) {
     view.reset();
     model.reset();
     model = std::make_unique<ui::frmCorvane>(services);
-    view = std::make_unique<ui::win32::MainView>(*model);
+    view = std::make_unique<ui::win32::MainView>(*model, spokenNames);
     ASSERT_TRUE(view->Create(GetModuleHandleW(nullptr)));
     FillCounter::Attach(PeerOf(model->filFile));
     model->Form_Load();

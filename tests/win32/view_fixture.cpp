@@ -35,7 +35,7 @@ void ViewFixture::Restart() {
     view.reset();
     model.reset();
     model = std::make_unique<ui::frmCorvane>(services);
-    view = std::make_unique<ui::win32::MainView>(*model);
+    view = std::make_unique<ui::win32::MainView>(*model, spokenNames);
     ASSERT_TRUE(view->Create(GetModuleHandleW(nullptr)));
     model->Form_Load();
     view->KeepOnScreen();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/win32/win32_platform.h"
 #include "support/doubles.h"
 #include "ui/frm_corvane.h"
+#include "ui/win32/accessible_names.h"
 #include "ui/win32/main_view.h"
 #include "win32/platform_test_util.h"
 
@@ -27,6 +29,29 @@ public:
     platform::LocalTime Now() override {
         if (onNow) onNow();
         return FixedClock::Now();
+    }
+};
+
+// Records what the view gives screen readers: the name and description each window holds now,
+// and each taking back, with whether the window still existed then.
+class RecordingNames : public ui::win32::AccessibleNames {
+public:
+    struct Given {
+        std::wstring name, description;
+    };
+    struct TakenBack {
+        HWND window;
+        bool windowExisted;
+    };
+    std::map<HWND, Given> given;
+    std::vector<TakenBack> takenBack;
+
+    void Give(HWND window, const std::wstring& name, const std::wstring& description) override {
+        given[window] = {name, description};
+    }
+    void TakeBack(HWND window) override {
+        takenBack.push_back({window, IsWindow(window) != FALSE});
+        given.erase(window);
     }
 };
 
@@ -80,6 +105,7 @@ protected:
     FixedDocuments documents;
     FakeProcess process;
     platform::Services services;  // what the model was given
+    RecordingNames spokenNames;   // what the view gives screen readers
     std::unique_ptr<ui::frmCorvane> model;
     std::unique_ptr<ui::win32::MainView> view;
 };

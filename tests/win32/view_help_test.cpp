@@ -1,5 +1,10 @@
 // The help viewer window and the help file format; the shipped help file; F1 in the real
 // window opening the real viewer.
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "ui/win32/help_file.h"
 #include "ui/win32/help_viewer.h"
 #include "win32/view_fixture.h"
@@ -116,6 +121,67 @@ TEST_F(HelpViewer, AMissingTopicOrFileGetsItsOwnMessage) {
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_EQ(dialogs.calls[1].text, "Cannot open help file " + missing + ".");
     EXPECT_EQ(viewer.Window(), nullptr);
+}
+
+// The shipped topics' names whole in the topic list at the screen's DPI, with room for the
+// scroll bar the list shows once the topics outgrow it; never more than half of a narrow window.
+// tests/win32/at-dpi.sh runs this again at 144 and 192 DPI (CORVANE_EXPECT_DPI says which).
+TEST(HelpViewerLayout, EveryTopicNameFitsTheListAtTheScreenDpi) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (const char* expected = std::getenv("CORVANE_EXPECT_DPI")) {
+        ASSERT_EQ(dpi, std::atoi(expected));
+    }
+
+    RecordingDialogs dialogs;
+    HelpViewerWindow viewer{GetModuleHandleW(nullptr), dialogs};
+    viewer.Show(0, SourceHelpFolder() + "\\Corvane.hlp", 4, 1);
+    ASSERT_NE(viewer.Window(), nullptr);
+    ASSERT_TRUE(dialogs.calls.empty());
+    HWND list = viewer.TopicList();
+    const int topics = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    ASSERT_GT(topics, 5);
+
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    std::vector<std::pair<std::wstring, int>> extents;
+    for (int i = 0; i < topics; ++i) {
+        wchar_t text[256] = {};
+        const int n = static_cast<int>(
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text)));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, n, &size);
+        extents.emplace_back(text, size.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+
+    // The list beside the topic's text: it never takes more than half the window, and what it
+    // has for the names beside a scroll bar, shown or not, holds each of them (the list draws
+    // its text a pixel or two in from its edge).
+    const int scrollBar = GetSystemMetrics(SM_CXVSCROLL);
+    auto checkLayout = [&](bool namesFit) {
+        RECT window{}, frame{}, client{};
+        GetClientRect(viewer.Window(), &window);
+        GetWindowRect(list, &frame);
+        GetClientRect(list, &client);
+        EXPECT_GT(frame.right - frame.left, 0);
+        EXPECT_LE(frame.right - frame.left, window.right / 2);
+        const bool barShown = (frame.right - frame.left) - client.right >= scrollBar;
+        const int room = client.right - (barShown ? 0 : scrollBar);
+        if (!namesFit) return;
+        for (const auto& [name, extent] : extents)
+            EXPECT_LE(extent + 2, room) << Narrow(name) << " at " << dpi << " DPI";
+    };
+    checkLayout(true);
+
+    // A narrow window keeps half its width for the topic's text.
+    RECT outer{};
+    GetWindowRect(viewer.Window(), &outer);
+    MoveWindow(viewer.Window(), outer.left, outer.top, MulDiv(300, dpi, 96),
+               outer.bottom - outer.top, TRUE);
+    checkLayout(false);
 }
 
 // F1 in the real window, with the real viewer on the shipped help file.

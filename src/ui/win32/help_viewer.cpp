@@ -93,6 +93,8 @@ void HelpViewerWindow::Show(uintptr_t owner, const std::string& file, int32_t co
     SendMessageW(list_, LB_RESETCONTENT, 0, 0);
     for (const HelpTopic& t : file_.topics)
         SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(t.title).c_str()));
+    MeasureTopics();
+    Layout();
     ShowTopic(index);
     if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
     ShowWindow(hwnd_, SW_SHOW);
@@ -192,6 +194,7 @@ void HelpViewerWindow::OnCreate() {
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
+    dpi_ = dpi > 0 ? dpi : 96;
     if (!font_)
         font_ = CreateFontW(-MulDiv(10, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
@@ -215,8 +218,34 @@ void HelpViewerWindow::OnCreate() {
     SendMessageW(text_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(margin, margin));
 }
 
+void HelpViewerWindow::MeasureTopics() {
+    HDC dc = GetDC(list_);
+    HGDIOBJ old = SelectObject(dc, font_);
+    int longest = 0;
+    for (const HelpTopic& t : file_.topics) {
+        const std::wstring title = Widen(t.title);
+        SIZE size{};
+        if (GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size))
+            longest = std::max<int>(longest, size.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list_, dc);
+    // The sunken edge on both sides, a little room either side of the text (the list draws it
+    // a pixel or two in), and the scroll bar the list shows once the topics outgrow it.
+    const int edges = 2 * GetSystemMetrics(SM_CXEDGE);
+    const int textMargins = 2 * MulDiv(4, dpi_, 96);
+    listWidth_ = longest + edges + textMargins + GetSystemMetrics(SM_CXVSCROLL);
+}
+
+void HelpViewerWindow::Layout() {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    OnSize(client.right - client.left, client.bottom - client.top);
+}
+
 void HelpViewerWindow::OnSize(int width, int height) {
-    const int listWidth = std::min(width / 3, 200);
+    // Every topic's name whole, but the topic's text keeps at least half the window.
+    const int listWidth = std::min(listWidth_, width / 2);
     MoveWindow(list_, 0, 0, listWidth, height, TRUE);
     MoveWindow(text_, listWidth + 2, 0, std::max(width - listWidth - 2, 0), height, TRUE);
 }

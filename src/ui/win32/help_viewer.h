@@ -38,6 +38,8 @@ private:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
     void OnCreate();
     void OnSize(int width, int height);
+    void Layout();
+    void MeasureTopics();
     void OnCommand(UINT id, UINT code);
     bool EnsureWindow();
     void ShowTopic(size_t index);
@@ -49,6 +51,9 @@ private:
     HWND list_ = nullptr;
     HWND text_ = nullptr;
     HFONT font_ = nullptr;
+    int dpi_ = 96;
+    // The width the topic list asks for: its longest name, margins and a scroll bar.
+    int listWidth_ = 0;
     HelpFile file_;
     std::string path_;
 };

@@ -168,12 +168,13 @@ RECT PlaceOnScreen(const RECT& window, const std::vector<RECT>& workAreas, const
     return {left, top, left + width, top + height};
 }
 
-MainView::MainView(frmCorvane& model) : model_(model) {}
+MainView::MainView(frmCorvane& model, AccessibleNames& names) : model_(model), names_(names) {}
 
 MainView::~MainView() {
     if (model_.observer.observer == this) model_.observer.observer = nullptr;
     model_.pumpEvents = nullptr;
     if (hwnd_) {
+        TakeBackNames();
         // From here on the window gets default handling only: nothing reaches the model.
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
@@ -330,6 +331,10 @@ LRESULT MainView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
         OnClose();
         return 0;
+    case WM_DESTROY:
+        // The controls still exist here; what was given for them goes before they do.
+        TakeBackNames();
+        return 0;
     case WM_SETCURSOR:
         // Controls ask their parent first: one answer covers the whole client area.
         if (LOWORD(lp) == HTCLIENT && SetPointerCursor()) return TRUE;
@@ -376,10 +381,26 @@ LRESULT MainView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 void MainView::OnCreate() {
     Echo echo(echo_);
     CreateControls();
+    GiveNames();
     CreateMenuBar();
     CreateTooltips();
     BuildAccelerators();
     ApplyAll();
+}
+
+void MainView::GiveNames() {
+    for (const auto& p : peers_)
+        if (p.hwnd && !p.control->accessibleName.empty())
+            names_.Give(p.hwnd, Widen(p.control->accessibleName),
+                        Widen(p.control->accessibleDescription));
+    named_ = true;
+}
+
+void MainView::TakeBackNames() {
+    if (!named_) return;
+    named_ = false;
+    for (const auto& p : peers_)
+        if (p.hwnd && !p.control->accessibleName.empty()) names_.TakeBack(p.hwnd);
 }
 
 void MainView::CreateControls() {

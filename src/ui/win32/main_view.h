@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/frm_corvane.h"
+#include "ui/win32/accessible_names.h"
 
 namespace corvane::ui::win32 {
 
@@ -26,7 +27,8 @@ RECT PlaceOnScreen(const RECT& window, const std::vector<RECT>& workAreas, const
 
 class MainView final : public ControlObserver {
 public:
-    explicit MainView(frmCorvane& model);
+    // `names` gives each control the name screen readers say for it; it outlives the view.
+    MainView(frmCorvane& model, AccessibleNames& names);
     ~MainView() override;
     MainView(const MainView&) = delete;
     MainView& operator=(const MainView&) = delete;
@@ -102,6 +104,8 @@ private:
     void CreateTooltips();
     void BuildAccelerators();
     HWND CreatePeer(Control& control, UINT id);
+    void GiveNames();
+    void TakeBackNames();
 
     // Model -> widget.
     void ApplyAll();
@@ -145,6 +149,8 @@ private:
     Widget* FindPeerByWindow(HWND hwnd);
 
     frmCorvane& model_;
+    AccessibleNames& names_;
+    bool named_ = false;
     HINSTANCE instance_ = nullptr;
     HWND hwnd_ = nullptr;
     HWND tooltips_ = nullptr;
