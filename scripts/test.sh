@@ -45,15 +45,20 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "${no_aslr[@]}" ctest --test-dir build/native-tsan --output-on-failure -j "$jobs" \
   -R '^(Thumbnail|FormThumbnail|Batch)'
 
+# CMake keeps the toolchain of a folder's first configure and warns that it is unused when it is
+# given again.
+toolchain() {
+  [ -f "$1/CMakeCache.txt" ] ||
+    echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$2.cmake"
+}
+
 phase "Windows x86_64 build and tests under wine64"
-cmake -S . -B build/win64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCORVANE_WERROR=ON >/dev/null
+cmake -S . -B build/win64 -G Ninja $(toolchain build/win64 x86_64) -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/win64 -j "$jobs"
 "$root/scripts/wine-run-tests.sh" build/win64
 
 phase "Windows i686 release build"
-cmake -S . -B build/win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCORVANE_WERROR=ON >/dev/null
+cmake -S . -B build/win32 -G Ninja $(toolchain build/win32 i686) -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/win32 -j "$jobs"
 "$root/scripts/check-release.sh" build/win32
 
