@@ -439,6 +439,16 @@ void frmCorvane::UserMovedOrSized(float left, float top, float width, float heig
         Form_Resize();
 }
 
+void frmCorvane::ShowDriveOf(const std::string& current) {
+    if (!platform::IsNetworkPath(current)) {
+        drvDisk.SetDrive(current);
+        return;
+    }
+    // Its Change event would go to the drive, away from the share's folder.
+    QuietChange quiet(drvDisk.onChange);
+    drvDisk.SetDrive(DriveShown(current));
+}
+
 std::string frmCorvane::DriveShown(const std::string& current) {
     if (!platform::IsNetworkPath(current)) return current;
     return std::string(1, services_.location->CurrentDrive()) + ":";

@@ -198,7 +198,7 @@ void frmCorvane::Form_Load() {
     step([&] { s.location->ChangeDirectory(startDirectory); });
 
     // Point the lists at the current directory; their Change events refresh on the way.
-    step([&] { drvDisk.SetDrive(DriveShown(s.location->CurrentDirectory())); });
+    step([&] { ShowDriveOf(s.location->CurrentDirectory()); });
     step([&] { dirDirectory.SetPath(s.location->CurrentDirectory()); });
     step([&] { filFile.SetPath(s.location->CurrentDirectory()); });
 
