@@ -197,6 +197,12 @@ protected:
         EXPECT_TRUE(fs.Attributes(thumbs) & FILE_ATTRIBUTE_DIRECTORY);
 
         Win32WorkingLocation location;  // starts on C:, in this program's directory
+        if (folder[0] == '\\') {
+            // A share's folder is the current directory itself, whatever its length.
+            location.ChangeDirectory(folder);
+            EXPECT_EQ(location.CurrentDirectory(), folder);
+            return;
+        }
         const char drive = folder[0];
         location.ChangeDirectory(folder);
         std::string expected = folder;
@@ -227,6 +233,15 @@ TEST_F(LongPaths, NoServiceHandsTheSystemALongPathWithoutTheLongForm) {
         cases.push_back({folder, folder + "\\Corvane.htm", length >= MAX_PATH - 12});
     }
     cases.push_back({"K:\\", "K:\\LongPaths" + id + ".htm", false});
+    // On a share (scripts/wine-run-tests.sh maps \\server\share): the long form is "\\?\UNC\".
+    const std::string share = "\\\\server\\share\\LongPaths" + id;
+    const bool shared = GetFileAttributesW(L"\\\\server\\share\\") != INVALID_FILE_ATTRIBUTES;
+    if (shared) {
+        for (size_t length : {200u, 300u}) {
+            std::string folder = PathOfLength(share, length);
+            cases.push_back({folder, folder + "\\Corvane.htm", length >= MAX_PATH - 12});
+        }
+    }
 
     for (const Case& c : cases) {
         if (c.folder != "K:\\")
@@ -269,6 +284,7 @@ TEST_F(LongPaths, NoServiceHandsTheSystemALongPathWithoutTheLongForm) {
             DeleteFileW(Widen(c.page).c_str());
         }
     }
+    if (shared) RunShell("rm -rf '" + UnixPath(share) + "'");
 }
 
 // The form each kind of path reaches the system in.
