@@ -37,7 +37,10 @@ for locale in de_DE cs_CZ; do
 done
 
 e2e=""
-if [ -x "$root/tests/e2e/run.sh" ] && [ $# -eq 0 ] && [ -f "$build/tests/e2e/corvane_e2e.exe" ]; then
+# With CTEST_ARGS the end-to-end suite is left out, unless CORVANE_E2E_FILTER picks some of its
+# tests (tests/e2e/run.sh).
+if [ -x "$root/tests/e2e/run.sh" ] && { [ $# -eq 0 ] || [ -n "${CORVANE_E2E_FILTER:-}" ]; } &&
+   [ -f "$build/tests/e2e/corvane_e2e.exe" ]; then
   e2e=1
   "$root/tests/e2e/run.sh" prepare "$build"
 fi
