@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under wine64 inside a virtual X server, in a prefix of the
 # build tree: the recorder registered for pages and images, drive K: (a folder labelled
-# PHOTOS) and drive J: (a link to nothing: listed but not ready), a German locale for the
-# second regional run. Every step has a time limit, so that a stuck Wine process cannot hang it.
+# PHOTOS), drive J: (a link to nothing: listed but not ready), the share \\server\share (an
+# empty folder), a German locale for the second regional run. Every step has a time limit, so
+# that a stuck Wine process cannot hang it.
 # Usage: wine-run-tests.sh BUILD_DIR [CTEST_ARGS...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +25,9 @@ printf PHOTOS > "$drives/k/.windows-label"
 rm -rf "$drives/missing"
 ln -sfn "$drives/k" "$WINEPREFIX/dosdevices/k:"
 ln -sfn "$drives/missing" "$WINEPREFIX/dosdevices/j:"
+# \\server\share: Wine reaches a share's folders through dosdevices/unc/SERVER/SHARE.
+mkdir -p "$drives/share" "$WINEPREFIX/dosdevices/unc/server"
+ln -sfn "$drives/share" "$WINEPREFIX/dosdevices/unc/server/share"
 
 for locale in de_DE cs_CZ; do
   if [ ! -d "$build/locale/$locale.UTF-8" ] && command -v localedef >/dev/null; then
@@ -33,7 +37,10 @@ for locale in de_DE cs_CZ; do
 done
 
 e2e=""
-if [ -x "$root/tests/e2e/run.sh" ] && [ $# -eq 0 ] && [ -f "$build/tests/e2e/corvane_e2e.exe" ]; then
+# With CTEST_ARGS the end-to-end suite is left out, unless CORVANE_E2E_FILTER picks some of its
+# tests (tests/e2e/run.sh).
+if [ -x "$root/tests/e2e/run.sh" ] && { [ $# -eq 0 ] || [ -n "${CORVANE_E2E_FILTER:-}" ]; } &&
+   [ -f "$build/tests/e2e/corvane_e2e.exe" ]; then
   e2e=1
   "$root/tests/e2e/run.sh" prepare "$build"
 fi

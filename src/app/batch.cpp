@@ -141,6 +141,9 @@ private:
     StopRequested stop_;
 };
 
+// A network path that names no share folder.
+constexpr const char* kNameAShare = "name a share folder, e.g. \\\\server\\share\\dir";
+
 class Walk {
 public:
     Walk(const BatchCommand& command, const platform::Services& services, BatchOutput& output,
@@ -168,7 +171,7 @@ public:
             const std::string folder = ResolveFolder(given, *services_.location);
             if (Stopping(folder.empty() ? given : folder)) return;
             if (folder.empty()) {
-                Skip(given, "not a folder on a drive");
+                Skip(given, kNameAShare);
                 continue;
             }
             uint32_t attributes = 0;

@@ -5,6 +5,7 @@
 
 #include "identity.h"
 #include "platform/ascii_text.h"
+#include "platform/share_path.h"
 
 namespace corvane::app {
 
@@ -31,7 +32,10 @@ Switch ReadSwitch(const std::string& word) {
     return s;
 }
 
-bool IsSwitchWord(const std::string& word) { return word.size() > 1 && word[0] == '/'; }
+// "//server/share" is a share's folder written with slashes, not a switch.
+bool IsSwitchWord(const std::string& word) {
+    return word.size() > 1 && word[0] == '/' && word[1] != '/';
+}
 
 bool ParseTypes(const std::string& value, BatchCommand& command, std::string& error) {
     command.gif = command.jpg = command.png = false;
@@ -196,6 +200,8 @@ std::string BatchUsage() {
            "           changed (box: /h and /w, default 200 pixels high)\n"
            "  /t       the image types to list (default: gif,jpg,png)\n"
            "  /h, /w   show every image this many pixels high, wide (default: full size)\n"
+           "  FOLDER   a folder on a drive, a mapped network drive included, or a share's\n"
+           "           folder named as \\\\server\\share\\dir\n"
            "\n"
            "One line per page written and per folder skipped, then a summary.\n"
            "Exit code: 0 all pages written, 1 a folder was skipped, 2 bad command line,\n"
@@ -207,7 +213,8 @@ std::string BatchUsage() {
 std::string ResolveFolder(const std::string& text, platform::WorkingLocation& location) {
     std::string path = text;
     std::replace(path.begin(), path.end(), '/', '\\');
-    if (path.empty() || path.rfind("\\\\", 0) == 0) return std::string();
+    if (path.empty()) return std::string();
+    if (platform::IsNetworkPath(path)) return platform::ShareFolder(path);
 
     std::string base, rest;  // base: a full path; rest: relative to it
     if (path.size() >= 2 && path[1] == ':' && IsLetter(path[0])) {

@@ -41,7 +41,9 @@ std::string BatchUsage();
 // A folder argument as a full path in the form the window's folder list gives it: relative
 // forms resolve against the working location ("pics", "\pics", "D:pics"), "/" becomes "\", "."
 // and ".." are resolved, the drive letter is upper case, and there is no trailing backslash but
-// at a root. Empty when it names no folder on a drive (a network path "\\server\share").
+// at a root ("C:\", "\\server\share\"). A share's folder ("\\server\share\dir") is taken as
+// it is named. Empty when a network path names no share folder ("\\server" alone, or the
+// system's own forms "\\?\..." and "\\.\...").
 std::string ResolveFolder(const std::string& text, platform::WorkingLocation& location);
 
 }  // namespace corvane::app

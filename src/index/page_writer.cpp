@@ -1,8 +1,11 @@
 #include "index/page_writer.h"
 
+#include <algorithm>
+
 #include "identity.h"
 #include "index/formats.h"
 #include "index/gallery_page.h"
+#include "platform/share_path.h"
 
 namespace corvane::index {
 
@@ -44,6 +47,15 @@ void AppendAttributeText(std::string& out, std::string_view text) {
 }
 
 std::string FileUrlPrefix(const std::string& imageDirectory) {
+    // A share's folder: the drive form has no place for a server, so the server is the URL's
+    // host, and the rest is a path of forward slashes.
+    if (platform::IsNetworkPath(imageDirectory)) {
+        std::string rest = imageDirectory.substr(2);
+        std::replace(rest.begin(), rest.end(), '\\', '/');
+        std::string prefix = "file://";
+        AppendUrlText(prefix, rest);
+        return prefix;
+    }
     std::string prefix = "file:///";
     if (!imageDirectory.empty()) prefix += imageDirectory[0];
     prefix += '|';

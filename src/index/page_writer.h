@@ -12,7 +12,8 @@ namespace corvane::index {
 
 // The directory path with exactly one trailing backslash ("C:\Photos" -> "C:\Photos\").
 std::string ImageDirectory(const std::string& directoryPath);
-// "file:///C|\Photos\" for the image directory "C:\Photos\". Everything is kept as written
+// "file:///C|\Photos\" for the image directory "C:\Photos\", and "file://server/share/Photos/"
+// for "\\server\share\Photos\" (the server as the URL's host). Everything is kept as written
 // except "%" and "#", which a browser would read as an escape or the start of a fragment.
 std::string FileUrlPrefix(const std::string& imageDirectory);
 // Appends a name to a file URL, with "%" as "%25" and "#" as "%23"; other bytes as they stand.

@@ -113,20 +113,26 @@ struct DriveInfo {
     enum class Type { Unknown, Removable, Fixed, Remote, CdRom, RamDisk } type = Type::Fixed;
 };
 
-// The process's current drive and a current directory for every drive.
+// The process's current drive and a current directory for every drive; or, instead of the
+// current drive's directory, a share's folder ("\\server\share\dir"), which has no drive to keep
+// it for.
 class WorkingLocation {
 public:
     virtual ~WorkingLocation() = default;
-    virtual char CurrentDrive() = 0;  // upper-case letter
-    // Current directory of the current drive: "C:\" at a root, "C:\Photos" otherwise.
+    // Upper-case letter; while a share's folder is current, the drive that was current before.
+    virtual char CurrentDrive() = 0;
+    // Current directory of the current drive: "C:\" at a root, "C:\Photos" otherwise; or the
+    // share's folder that is current ("\\server\share\" at its root).
     virtual std::string CurrentDirectory() = 0;
     // Current directory of one drive (its root when never set).
     virtual std::string DriveDirectory(char drive) = 0;
-    // The drive named by the first character becomes current. Throws Failure when there is no
-    // such drive or it is not ready.
+    // The drive named by the first character becomes current (leaving a share's folder). Throws
+    // Failure when there is no such drive or it is not ready.
     virtual void ChangeDrive(const std::string& text) = 0;
-    // The full directory path becomes its drive's current directory; the current drive stays.
-    // Throws Failure when the directory cannot be entered.
+    // The full directory path becomes its drive's current directory; the current drive stays. A
+    // share's folder becomes the current directory itself, the current drive kept for when a
+    // drive is changed to. Throws Failure when the directory cannot be entered, or the path is a
+    // network path that names no share folder.
     virtual void ChangeDirectory(const std::string& path) = 0;
     virtual std::vector<DriveInfo> Drives() = 0;
     virtual bool IsDriveReady(char drive) = 0;

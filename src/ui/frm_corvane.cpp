@@ -10,6 +10,7 @@
 #include "index/album.h"
 #include "index/formats.h"
 #include "platform/ascii_text.h"
+#include "platform/share_path.h"
 #include "ui/paths.h"
 
 namespace corvane::ui {
@@ -46,12 +47,18 @@ std::string DirectoryMessage(const std::string& path) {
     return "Directory " + path + " cannot be read.";
 }
 
-// "C:\a\b" -> "C:\a", "C:\a" -> "C:\"; empty at a root.
+// "C:\a\b" -> "C:\a", "C:\a" -> "C:\", "\\server\share\a" -> "\\server\share\"; empty at a
+// root.
 std::string ParentDirectory(const std::string& path) {
-    if (path.size() <= 3) return {};
+    const std::string root = RootOf(path);
+    if (root.empty() || path.size() <= root.size()) return {};
     const size_t slash = path.rfind('\\');
-    if (slash == std::string::npos || slash < 2) return {};
-    return slash == 2 ? path.substr(0, 3) : path.substr(0, slash);
+    return slash < root.size() ? root : path.substr(0, slash);
+}
+
+// What the window says of a network path that names no share folder.
+std::string NameAShareMessage(const std::string& path) {
+    return "Cannot open " + path + ": name a share folder, e.g. \\\\server\\share\\dir";
 }
 
 }  // namespace
@@ -148,15 +155,23 @@ void frmCorvane::dirDirectory_Change() {
 void frmCorvane::mnuDir_Click(int index) {
     const std::string c = mnuDir(index).Caption();
     if (c.empty()) return;
+    // A share's folder has no drive: the drive list keeps the drive it shows, and that drive
+    // stays current for when the user picks it again.
+    const bool share = platform::IsNetworkPath(c);
+    if (share && platform::ShareRoot(c).empty()) {
+        services_.dialogs->MessageBox(ownerWindow, NameAShareMessage(c), kStyleOkOnly,
+                                      identity::kProductName);
+        return;
+    }
     changeFailed_ = false;
     int step = 0;
     try {
         step = 1;
-        drvDisk.SetDrive(c);
+        if (!share) drvDisk.SetDrive(c);
         step = 2;
         dirDirectory.SetPath(c);
         step = 3;
-        services_.location->ChangeDrive(c);
+        if (!share) services_.location->ChangeDrive(c);
         step = 4;
         services_.location->ChangeDirectory(c);
         step = 5;
@@ -383,7 +398,13 @@ void frmCorvane::ShowAbout() {
 void frmCorvane::UserPickDrive(const std::string& driveText) {
     changeFailed_ = false;
     try {
+        // From a share's folder the drive list still shows a drive: picking that drive goes
+        // back to it, as picking another drive would.
+        const bool back = !driveText.empty() && !drvDisk.Drive().empty() &&
+                          UpperAscii(driveText[0]) == UpperAscii(drvDisk.Drive()[0]) &&
+                          platform::IsNetworkPath(services_.location->CurrentDirectory());
         drvDisk.SetDrive(driveText);
+        if (back && drvDisk.onChange) drvDisk.onChange();
     } catch (...) {
         RecoverAndTell(DriveMessage(driveText));
     }
@@ -418,11 +439,26 @@ void frmCorvane::UserMovedOrSized(float left, float top, float width, float heig
         Form_Resize();
 }
 
+void frmCorvane::ShowDriveOf(const std::string& current) {
+    if (!platform::IsNetworkPath(current)) {
+        drvDisk.SetDrive(current);
+        return;
+    }
+    // Its Change event would go to the drive, away from the share's folder.
+    QuietChange quiet(drvDisk.onChange);
+    drvDisk.SetDrive(DriveShown(current));
+}
+
+std::string frmCorvane::DriveShown(const std::string& current) {
+    if (!platform::IsNetworkPath(current)) return current;
+    return std::string(1, services_.location->CurrentDrive()) + ":";
+}
+
 bool frmCorvane::PlaceIsConsistent() {
     try {
         const std::string current = services_.location->CurrentDirectory();
         return !current.empty() && !drvDisk.Drive().empty() &&
-               UpperAscii(drvDisk.Drive()[0]) == UpperAscii(current[0]) &&
+               UpperAscii(drvDisk.Drive()[0]) == UpperAscii(DriveShown(current)[0]) &&
                EqualsNoCase(dirDirectory.Path(), current) && EqualsNoCase(filFile.Path(), current);
     } catch (...) {
         return false;
@@ -431,13 +467,13 @@ bool frmCorvane::PlaceIsConsistent() {
 
 bool frmCorvane::TryEnter(const std::string& place) {
     try {
-        services_.location->ChangeDrive(place);
+        if (!platform::IsNetworkPath(place)) services_.location->ChangeDrive(place);
         services_.location->ChangeDirectory(place);
         const std::string current = services_.location->CurrentDirectory();
         {
             QuietChange quietDrive(drvDisk.onChange);
             QuietChange quietDirectory(dirDirectory.onChange);
-            drvDisk.SetDrive(current);
+            drvDisk.SetDrive(DriveShown(current));
             dirDirectory.SetPath(current);
         }
         filFile.SetPath(current);

@@ -217,6 +217,15 @@ private:
     void ShowHelpTopic(int32_t context);
     // Runs a list's Change handler and marks a failure as one from inside a Change event.
     void RaiseChange(void (frmCorvane::*handler)());
+    // The drive the drive list shows for a current directory: its own, or for a share's folder
+    // the current drive.
+    std::string DriveShown(const std::string& current);
+    // Sets the drive list to the drive of a current directory, as start-up does: for a share's
+    // folder without its Change event.
+    void ShowDriveOf(const std::string& current);
+    // The drive current while start-up opens a share's folder: that of the first recent folder on
+    // a drive, else the documents folder's, else C:.
+    std::string DriveForShare(const std::string& documents);
     // Drive list, directory list, file list and working location name one place.
     bool PlaceIsConsistent();
     // Puts every list, the working location, the caption and the count back on the last good

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/share_path.h"
 #include "ui/controls.h"
 
 namespace corvane::ui {
@@ -13,7 +14,17 @@ bool IsDriveText(const std::string& text) {
     return text.size() == 2 || text[2] == ' ';
 }
 
+std::string RootOf(const std::string& path) {
+    if (platform::IsNetworkPath(path)) return platform::ShareRoot(path);
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return std::string();
+    return path.substr(0, 3);
+}
+
 std::string NormalizeDirectory(const std::string& path) {
+    if (platform::IsNetworkPath(path)) {
+        const std::string folder = platform::ShareFolder(path);
+        return folder.empty() ? path : folder;
+    }
     std::string p = path;
     if (p.size() == 2 && p[1] == ':') return p + "\\";
     while (p.size() > 3 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
@@ -23,11 +34,11 @@ std::string NormalizeDirectory(const std::string& path) {
 int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation, const std::string& path,
                   std::vector<DirItem>& items, SubfolderOrder& sorted) {
     items.clear();
-    if (path.size() < 3 || path[1] != ':' || path[2] != '\\') throw Failure(path);
+    const std::string root = RootOf(path);
+    if (root.empty()) throw Failure(path);
     // The path's own folders, root first, each one level deeper.
-    const std::string root = path.substr(0, 3);
     items.push_back({root, root, 0, true});
-    size_t start = 3;
+    size_t start = root.size();
     int level = 0;
     while (start < path.size()) {
         size_t end = path.find('\\', start);

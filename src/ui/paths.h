@@ -15,7 +15,10 @@ struct DirItem;
 
 // "d:" or "d: [label]": a drive text rather than a full path.
 bool IsDriveText(const std::string& text);
-// Drops a trailing backslash except at a drive's root; "C:" alone becomes "C:\".
+// The root of a full path: "C:\" or a share's "\\server\share\"; empty for any other text.
+std::string RootOf(const std::string& path);
+// Drops a trailing backslash except at a drive's root; "C:" alone becomes "C:\". A share's
+// folder takes the form the working location gives it (platform::ShareFolder).
 std::string NormalizeDirectory(const std::string& path);
 // The engine's, which the batch mode uses too.
 using index::JoinPath;

@@ -9,6 +9,7 @@
 #include "ui/settings.h"
 #include "identity.h"
 #include "index/formats.h"
+#include "platform/share_path.h"
 #include "ui/frm_corvane.h"
 #include "ui/paths.h"
 
@@ -46,6 +47,14 @@ std::string StartArgument(const std::string& commandLineText) {
         commandLineText.back() == '"')
         return commandLineText.substr(1, commandLineText.size() - 2);
     return commandLineText;
+}
+
+std::string frmCorvane::DriveForShare(const std::string& documents) {
+    for (int n = 1; n <= 9; ++n) {
+        const std::string& recent = mnuDir(n).Caption();
+        if (IsDriveText(recent.substr(0, 2))) return recent.substr(0, 2);
+    }
+    return IsDriveText(documents.substr(0, 2)) ? documents.substr(0, 2) : "C:";
 }
 
 void frmCorvane::Form_Load() {
@@ -180,12 +189,16 @@ void frmCorvane::Form_Load() {
     if (startDirectory.empty() && !failed)
         step([&] { startDirectory = s.location->CurrentDirectory(); });
 
-    // Enter it.
-    step([&] { s.location->ChangeDrive(startDirectory); });
+    // Enter it. A share's folder has no drive: the drive list shows the drive of the most recent
+    // folder on a drive, or the documents folder's (on a first start they are the same).
+    if (platform::IsNetworkPath(startDirectory))
+        step([&] { s.location->ChangeDrive(DriveForShare(documents)); });
+    else
+        step([&] { s.location->ChangeDrive(startDirectory); });
     step([&] { s.location->ChangeDirectory(startDirectory); });
 
     // Point the lists at the current directory; their Change events refresh on the way.
-    step([&] { drvDisk.SetDrive(s.location->CurrentDirectory()); });
+    step([&] { ShowDriveOf(s.location->CurrentDirectory()); });
     step([&] { dirDirectory.SetPath(s.location->CurrentDirectory()); });
     step([&] { filFile.SetPath(s.location->CurrentDirectory()); });
 

@@ -45,12 +45,13 @@ browser_images=(  # WIDTH HEIGHT COLOUR NAME
 )
 
 cleanup() {
-  for m in "$fix/f" "$fix/r" "$fix/t/arch/cd"; do
+  for m in "$fix/f" "$fix/r" "$fix/t/arch/cd" "$fix/sro"; do
     if mountpoint -q "$m" 2>/dev/null; then umount "$m" || true; fi
   done
   rm -f "$WINEPREFIX/dosdevices/e:" "$WINEPREFIX/dosdevices/d:" "$WINEPREFIX/dosdevices/f:" \
         "$WINEPREFIX/dosdevices/n:" "$WINEPREFIX/dosdevices/r:" "$WINEPREFIX/dosdevices/w:" \
-        "$WINEPREFIX/dosdevices/l:"
+        "$WINEPREFIX/dosdevices/l:" "$WINEPREFIX/dosdevices/unc/server/pics" \
+        "$WINEPREFIX/dosdevices/unc/server/readonly"
 }
 
 if [ "$mode" = prepare ]; then
@@ -238,7 +239,34 @@ while IFS=$'\t' read -r name _; do
   cp "$e2e/hostile/$name" "$fix/h/${name//./-}/$name"
 done < "$e2e/hostile/MANIFEST.txt"
 
+# \\server\pics and \\server\readonly, shares as Wine reaches them: links under
+# dosdevices/unc/SERVER/SHARE (share_e2e_test.cpp). photos: images whose names need care in a
+# URL, and a subfolder, for the batch mode with /s and the default page in Chromium; gallery:
+# photos for the gallery page; window: for the window; long: filled by the test with a folder
+# past the old path limit. readonly: a read-only medium, when one can be mounted.
+share=$fix/s
+mkdir -p "$share/photos/day" "$share/gallery" "$share/window" "$share/long" "$fix/sro"
+: > "$e2e/share-images.txt"
+for entry in "40 30 red a #1.gif" "30 20 green 100% b.png" "50 40 blue c d.jpg"; do
+  read -r w h colour name <<< "$entry"
+  image "$share/photos/$name" "$colour" "$w" "$h"
+  printf '%s\t%s\t%s\n' "$name" "$w" "$h" >> "$e2e/share-images.txt"
+done
+image "$share/photos/day/e.gif" yellow
+for name in "it's #1.jpg" "x 100%.jpg" "plain.jpg"; do
+  image "$share/gallery/$name" "rgb:$(printf '%02x' $((RANDOM % 200 + 40)))/60/a0" 800 600
+done
+image "$share/window/w1.gif" purple
+image "$share/window/w2.jpg" olive
+if mount -t tmpfs -o size=256k tmpfs "$fix/sro" 2>/dev/null; then
+  image "$fix/sro/r.gif" teal
+  mount -o remount,ro "$fix/sro" 2>/dev/null || umount "$fix/sro"
+fi
+
 dos=$WINEPREFIX/dosdevices
+mkdir -p "$dos/unc/server"
+ln -sfn "$share" "$dos/unc/server/pics"
+ln -sfn "$fix/sro" "$dos/unc/server/readonly"
 ln -sfn "$fix/e" "$dos/e:"
 ln -sfn "$fix/h" "$dos/h:"
 ln -sfn "$fix/d" "$dos/d:"
@@ -258,7 +286,34 @@ export CORVANE_EXE; CORVANE_EXE=$(winpath "$build/corvane.exe")
 export CORVANE_E2E_SHOTS; CORVANE_E2E_SHOTS=$(winpath "$shots")
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 rc=0
-"$launcher" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no 2>&1 | tr -d '\r' || rc=$?
+# CORVANE_E2E_FILTER (a GoogleTest filter) runs only those tests while iterating, and then only
+# the browser checks of the shares' pages.
+filter=${CORVANE_E2E_FILTER:-}
+"$launcher" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no ${filter:+--gtest_filter="$filter"} \
+  2>&1 | tr -d '\r' || rc=$?
+
+# The pages written into share folders (share_e2e_test.cpp), in Chromium: every image address
+# read on the share names the server and the folder; with only the host turned to the Linux
+# folder, every image loads (tests/browser/share_check.js).
+share_check() {
+  NODE_PATH=$node_modules/node_modules timeout 300 \
+    node "$(dirname "$0")/../browser/share_check.js" "$@"
+}
+for page in "$fix/s/photos/Corvane.htm" "$fix/s/gallery/Corvane.htm"; do
+  [ -f "$page" ] || continue
+  folder=$(basename "$(dirname "$page")")
+  echo "e2e: the page of \\\\server\\pics\\$folder in Chromium"
+  names=()
+  [ "$folder" = photos ] && names=(--names "$e2e/share-images.txt")
+  share_check "$page" --share-url "file://server/pics/$folder/" --share-dir "$fix/s" \
+    "${names[@]}" || rc=1
+done
+if [ -z "$filter" ] || [[ "$filter" == *Share* ]]; then
+  for page in "$fix/s/photos/Corvane.htm" "$fix/s/gallery/Corvane.htm"; do
+    [ -f "$page" ] || { echo "e2e: FAIL: no page $page"; rc=1; }
+  done
+fi
+if [ -n "$filter" ]; then exit $rc; fi
 
 # The page the suite wrote, in a real browser. The driver typed these pixels.
 echo "e2e: the page of E:\\$browser_dir in Chromium"

@@ -121,6 +121,8 @@ TEST(BatchCommandLine, OnlyABatchSwitchFirstLeavesTheWindowOut) {
         {"/w", true},
         {"/Thumbs /index D:\\a", true},
         {"/", false},  // not a batch switch: the window is given it, as any other path
+        {"\\\\server\\share\\pics", false},
+        {"//index/share", false},  // a share's folder, whatever the server is called
     };
     for (const Case& c : cases) EXPECT_EQ(app::IsBatchCommand(c.text), c.batch) << c.text;
 }
@@ -244,8 +246,23 @@ TEST(BatchFolders, ResolveAsTheWindowWouldName) {
         {"\\pics", "C:\\pics"},
         {"D:\\Photos. ", "D:\\Photos"},
         {"D:\\Caf\xC3\xA9 \xCF\x89", "D:\\Caf\xC3\xA9 \xCF\x89"},
-        {"\\\\server\\share\\pics", ""},
-        {"//server/share", ""},
+        // A share's folders are taken as named, with the share's root as their root.
+        {"\\\\server\\share\\pics", "\\\\server\\share\\pics"},
+        {"\\\\server\\share\\pics\\", "\\\\server\\share\\pics"},
+        {"\\\\server\\share", "\\\\server\\share\\"},
+        {"\\\\server\\share\\", "\\\\server\\share\\"},
+        {"//server/share/pics/", "\\\\server\\share\\pics"},
+        {"\\\\Server\\Share\\a\\.\\b\\..\\..\\..\\c. ", "\\\\Server\\Share\\c"},
+        // Network paths that name no share folder.
+        {"\\\\server", ""},
+        {"\\\\server\\", ""},
+        {"//server", ""},
+        {"\\\\", ""},
+        {"\\\\\\share\\pics", ""},
+        {"\\\\?\\C:\\pics", ""},
+        {"\\\\?\\UNC\\server\\share\\pics", ""},
+        {"\\\\.\\C:\\pics", ""},
+        {"//./pipe/x", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(app::ResolveFolder(c.given, fx.location), c.full) << c.given;
@@ -388,7 +405,7 @@ TEST_F(BatchWalk, AFailedFolderIsSkippedAndTheRestGoOn) {
     fx.MakeReadOnly("R:\\CD");
     fx.WriteFile("C:\\Top\\Year\\e1\\Corvane.htm", "earlier page\r\n");
     faulty.fullDisk = "C:\\Top\\Year\\e1\\Corvane.htm";
-    EXPECT_EQ(Run("/index C:\\Nowhere C:\\Top\\a.gif N:\\pics \\\\server\\share R:\\CD "
+    EXPECT_EQ(Run("/index C:\\Nowhere C:\\Top\\a.gif N:\\pics \\\\server \\\\gone\\share R:\\CD "
                   "C:\\Top\\Year\\e1 C:\\Top"),
               app::kExitSkipped);
     EXPECT_THAT(
@@ -396,10 +413,11 @@ TEST_F(BatchWalk, AFailedFolderIsSkippedAndTheRestGoOn) {
         ElementsAre(
             "Skipped C:\\Nowhere: no such folder", "Skipped C:\\Top\\a.gif: not a folder",
             "Skipped N:\\pics: no such folder",
-            "Skipped \\\\server\\share: not a folder on a drive",
+            "Skipped \\\\server: name a share folder, e.g. \\\\server\\share\\dir",
+            "Skipped \\\\gone\\share\\: no such folder",
             "Skipped R:\\CD: cannot write Corvane.htm there",
             "Skipped C:\\Top\\Year\\e1: writing Corvane.htm failed; an earlier page is kept",
-            "Wrote C:\\Top\\Corvane.htm (2 images)", "Done: 1 page, 2 images, 6 folders skipped"));
+            "Wrote C:\\Top\\Corvane.htm (2 images)", "Done: 1 page, 2 images, 7 folders skipped"));
     // No fallback page anywhere, and the earlier page is as it was, with nothing left beside it.
     EXPECT_FALSE(fx.Exists("C:\\Corvane.htm"));
     EXPECT_EQ(fx.ReadFile("C:\\Top\\Year\\e1\\Corvane.htm"), "earlier page\r\n");
@@ -427,6 +445,30 @@ TEST_F(BatchWalk, PagesAreTheBytesTheWindowWrites) {
         EXPECT_EQ(Run(std::string("/index ") + c.switches + " " + c.folder), app::kExitOk);
         EXPECT_EQ(fx.ReadFile(index::PagePath(c.folder)), expected) << c.switches;
     }
+}
+
+TEST_F(BatchWalk, AShareIsWalkedAsADriveIsWithItsImagesLinkedThroughTheServer) {
+    fx.AddShare("\\\\server\\photos");
+    fx.MakeFile("\\\\server\\photos\\trip\\a 50%#1.gif", 2000);
+    fx.MakeFile("\\\\server\\photos\\trip\\day\\b.jpg", 20);
+    fx.MakeFile("\\\\server\\photos\\top.png", 9);
+    EXPECT_EQ(Run("/index /s //server/photos/trip/ \\\\SERVER\\photos"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote \\\\server\\photos\\trip\\Corvane.htm (1 image)",
+                                     "Wrote \\\\server\\photos\\trip\\day\\Corvane.htm (1 image)",
+                                     "Wrote \\\\SERVER\\photos\\Corvane.htm (1 image)",
+                                     "Done: 3 pages, 3 images, 0 folders skipped"));
+    const std::string page = fx.ReadFile("\\\\server\\photos\\trip\\Corvane.htm");
+    EXPECT_NE(page.find("<H4>\\\\server\\photos\\trip\\*.gif;*.jpg;*.png &nbsp;"),
+              std::string::npos);
+    EXPECT_NE(page.find("<IMG SRC= \"file://server/photos/trip/a 50%25%231.gif\">\r\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(fx.ReadFile("\\\\server\\photos\\Corvane.htm")
+                  .find("<IMG SRC= \"file://SERVER/photos/top.png\">"),
+              std::string::npos);
+    // The window's Display writes the same bytes.
+    fx.Remove("\\\\server\\photos\\trip\\Corvane.htm");
+    EXPECT_EQ(WindowPage("\\\\server\\photos\\trip", "*.gif;*.jpg;*.png", {}), page);
 }
 
 }  // namespace

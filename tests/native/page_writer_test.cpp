@@ -18,6 +18,13 @@ TEST(PageWriter, DerivedPathsAndGenerator) {
     EXPECT_EQ(index::ImageDirectory("D:\\"), "D:\\");
     EXPECT_EQ(index::FileUrlPrefix("C:\\Photos\\"), "file:///C|\\Photos\\");
     EXPECT_EQ(index::FileUrlPrefix("d:\\"), "file:///d|\\");
+    // A share's folder: the server is the host, every backslash a slash, "%" and "#" escaped.
+    EXPECT_EQ(index::FileUrlPrefix("\\\\server\\share\\Photos\\"), "file://server/share/Photos/");
+    EXPECT_EQ(index::FileUrlPrefix("\\\\server\\share\\"), "file://server/share/");
+    EXPECT_EQ(index::FileUrlPrefix("\\\\srv\\100% #1\\a%20b#c\\"),
+              "file://srv/100%25 %231/a%2520b%23c/");
+    // The drive form keeps its "%" and "#" escapes and nothing else changes.
+    EXPECT_EQ(index::FileUrlPrefix("C:\\100% #1\\"), "file:///C|\\100%25 %231\\");
     EXPECT_EQ(index::GeneratorText(), "Corvane Ver 2.9.47 " CORVANE_WEB_ADDRESS);
 }
 

@@ -85,6 +85,14 @@ void PosixFixture::AddNotReadyDrive(char letter) {
                            static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
 }
 
+std::string PosixFixture::AddShare(const std::string& share) {
+    std::string host = root_ + "/unc" + share.substr(1);
+    std::replace(host.begin(), host.end(), '\\', '/');
+    fs::create_directories(host);
+    drives.MapShare(share, host);
+    return host;
+}
+
 std::string PosixFixture::Host(const std::string& windowsPath) const {
     return drives.ToHost(windowsPath);
 }

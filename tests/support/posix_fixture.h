@@ -32,6 +32,9 @@ public:
     std::string AddDrive(char letter);
     // Maps a drive to a host folder that does not exist: listed, but not ready.
     void AddNotReadyDrive(char letter);
+    // Maps a share ("\\\\server\\share") to a new empty host folder, <root>/unc/server/share as
+    // Wine's dosdevices keep it, and returns that folder.
+    std::string AddShare(const std::string& share);
     // The host path of a Windows path ("C:\a\b.gif" -> "<root>/c/a/b.gif").
     std::string Host(const std::string& windowsPath) const;
 

@@ -94,9 +94,12 @@ TEST_F(Win32WorkingLocationTest, FailuresChangeNothing) {
     loc.ChangeDirectory("K:\\" + alpha_);
     for (const std::string& bad :
          {std::string("K:\\Missing"), std::string("J:\\"), std::string("J:\\x"),
-          std::string("\\\\server\\share"), "K:\\" + alpha_ + "\\*", std::string("\xC3")}) {
+          std::string("\\\\server"), std::string("\\\\gone\\share"),
+          std::string("\\\\server\\share\\Missing"), std::string("\\\\?\\C:\\windows"),
+          std::string("\\\\.\\C:\\windows"), "K:\\" + alpha_ + "\\*", std::string("\xC3")}) {
         EXPECT_THROW(loc.ChangeDirectory(bad), Failure) << bad;
         EXPECT_EQ(loc.CurrentDrive(), 'C');
+        EXPECT_EQ(loc.CurrentDirectory(), "C:\\windows");
         EXPECT_EQ(loc.DriveDirectory('K'), "K:\\" + alpha_);
         EXPECT_EQ(ProcessDirectory(), "C:\\windows");
     }
@@ -111,6 +114,41 @@ TEST_F(Win32WorkingLocationTest, FailuresChangeNothing) {
     EXPECT_TRUE(loc.IsDriveReady('c'));
     EXPECT_FALSE(loc.IsDriveReady('J'));
     EXPECT_FALSE(loc.IsDriveReady('Y'));
+}
+
+// scripts/wine-run-tests.sh maps \\server\share to an empty folder (dosdevices/unc).
+TEST_F(Win32WorkingLocationTest, AShareFolderIsTheCurrentDirectoryUntilADriveIsChanged) {
+    if (GetFileAttributesW(L"\\\\server\\share\\") == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "\\\\server\\share is prepared by scripts/wine-run-tests.sh";
+    const std::string folder = "\\\\server\\share\\" + alpha_;
+    ASSERT_TRUE(MakeFolder(folder));
+    Win32WorkingLocation loc;
+    loc.ChangeDirectory("K:\\" + beta_);
+
+    // As it would be typed, with slashes and a trailing one: in the form the folder list gives.
+    loc.ChangeDirectory("//server/share/" + alpha_ + "/");
+    EXPECT_EQ(loc.CurrentDirectory(), folder);
+    EXPECT_EQ(ProcessDirectory(), folder);
+    EXPECT_EQ(loc.CurrentDrive(), 'C');
+    EXPECT_EQ(loc.DriveDirectory('C'), "C:\\windows");
+
+    // A drive's directory may change meanwhile; the share's folder stays current.
+    loc.ChangeDirectory("C:\\users");
+    EXPECT_EQ(loc.CurrentDirectory(), folder);
+    EXPECT_EQ(ProcessDirectory(), folder);
+    loc.ChangeDirectory("\\\\server\\share");
+    EXPECT_EQ(loc.CurrentDirectory(), "\\\\server\\share\\");
+
+    // A drive change leaves the share.
+    loc.ChangeDrive("c:");
+    EXPECT_EQ(loc.CurrentDirectory(), "C:\\users");
+    EXPECT_EQ(ProcessDirectory(), "C:\\users");
+    loc.ChangeDirectory(folder);
+    loc.ChangeDrive("k: [PHOTOS]");
+    EXPECT_EQ(loc.CurrentDirectory(), "K:\\" + beta_);
+    EXPECT_EQ(ProcessDirectory(), "K:\\" + beta_);
+    SetCurrentDirectoryW(L"C:\\windows");
+    RemoveDirectoryW(Widen(folder).c_str());
 }
 
 TEST_F(Win32WorkingLocationTest, AVanishedDirectoryFallsBackToTheRoot) {

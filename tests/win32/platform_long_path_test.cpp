@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
 #include "win32/platform_test_util.h"
 
@@ -196,6 +197,12 @@ protected:
         EXPECT_TRUE(fs.Attributes(thumbs) & FILE_ATTRIBUTE_DIRECTORY);
 
         Win32WorkingLocation location;  // starts on C:, in this program's directory
+        if (folder[0] == '\\') {
+            // A share's folder is the current directory itself, whatever its length.
+            location.ChangeDirectory(folder);
+            EXPECT_EQ(location.CurrentDirectory(), folder);
+            return;
+        }
         const char drive = folder[0];
         location.ChangeDirectory(folder);
         std::string expected = folder;
@@ -226,6 +233,15 @@ TEST_F(LongPaths, NoServiceHandsTheSystemALongPathWithoutTheLongForm) {
         cases.push_back({folder, folder + "\\Corvane.htm", length >= MAX_PATH - 12});
     }
     cases.push_back({"K:\\", "K:\\LongPaths" + id + ".htm", false});
+    // On a share (scripts/wine-run-tests.sh maps \\server\share): the long form is "\\?\UNC\".
+    const std::string share = "\\\\server\\share\\LongPaths" + id;
+    const bool shared = GetFileAttributesW(L"\\\\server\\share\\") != INVALID_FILE_ATTRIBUTES;
+    if (shared) {
+        for (size_t length : {200u, 300u}) {
+            std::string folder = PathOfLength(share, length);
+            cases.push_back({folder, folder + "\\Corvane.htm", length >= MAX_PATH - 12});
+        }
+    }
 
     for (const Case& c : cases) {
         if (c.folder != "K:\\")
@@ -268,6 +284,41 @@ TEST_F(LongPaths, NoServiceHandsTheSystemALongPathWithoutTheLongForm) {
             DeleteFileW(Widen(c.page).c_str());
         }
     }
+    if (shared) RunShell("rm -rf '" + UnixPath(share) + "'");
+}
+
+// The form each kind of path reaches the system in.
+TEST(SystemPath, GivesTheLongFormOnlyToLongPathsAndKeepsTheSystemsOwnForms) {
+    using platform::win32::PathUse;
+    using platform::win32::SystemPath;
+    const std::wstring name(120, L'n');
+    const std::wstring deep = name + L"\\" + name + L"\\" + name;  // 362 characters
+    struct Case {
+        std::wstring given;
+        PathUse use;
+        std::wstring expected;
+    } cases[] = {
+        // Short paths stay as given, drive or share, even with "." or "..".
+        {L"C:\\Photos\\a.gif", PathUse::kFile, L"C:\\Photos\\a.gif"},
+        {L"\\\\server\\share\\a.gif", PathUse::kFile, L"\\\\server\\share\\a.gif"},
+        {L"C:\\Photos\\..\\a.gif", PathUse::kFile, L"C:\\Photos\\..\\a.gif"},
+        // Long ones get the long form, a share's with UNC, made full on the way.
+        {L"C:\\" + deep, PathUse::kFile, L"\\\\?\\C:\\" + deep},
+        {L"C:\\x\\..\\" + deep, PathUse::kFile, L"\\\\?\\C:\\" + deep},
+        {L"\\\\server\\share\\" + deep, PathUse::kFile, L"\\\\?\\UNC\\server\\share\\" + deep},
+        {L"//server/share/x/../" + name + L"/" + name + L"/" + name, PathUse::kFile,
+         L"\\\\?\\UNC\\server\\share\\" + deep},
+        // The system's own forms are handed over as they are, however long.
+        {L"\\\\?\\C:\\" + deep, PathUse::kFile, L"\\\\?\\C:\\" + deep},
+        {L"\\\\?\\UNC\\server\\share\\" + deep, PathUse::kFile,
+         L"\\\\?\\UNC\\server\\share\\" + deep},
+        {L"\\\\.\\C:\\" + deep, PathUse::kFile, L"\\\\.\\C:\\" + deep},
+        {L"\\\\.\\pipe\\x", PathUse::kFile, L"\\\\.\\pipe\\x"},
+        // A current directory never gets the long form.
+        {L"\\\\server\\share\\" + deep, PathUse::kCurrentDirectory, L"\\\\server\\share\\" + deep},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Narrow(SystemPath(c.given, c.use)), Narrow(c.expected)) << Narrow(c.given);
 }
 
 }  // namespace

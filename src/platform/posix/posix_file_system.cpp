@@ -202,11 +202,13 @@ bool PosixFileSystem::FileInfo(const std::string& path, int64_t& size, LocalTime
 
 std::string PosixFileSystem::FindFirst(const std::string& path) {
     const size_t slash = path.rfind('\\');
-    if (path.size() < 3 || path[1] != ':' || slash == std::string::npos) throw Failure(path);
+    const bool share = path.rfind("\\\\", 0) == 0;
+    if (path.size() < 3 || (path[1] != ':' && !share) || slash == std::string::npos)
+        throw Failure(path);
     const std::string dir = path.substr(0, slash == 2 ? 3 : slash);
     std::string pattern = path.substr(slash + 1);
     if (pattern.empty()) pattern = "*";
-    if (!DriveReady(drives_, path[0])) throw Failure(path);
+    if (!share && !DriveReady(drives_, path[0])) throw Failure(path);
     std::vector<DirEntry> entries;
     try {
         entries = ListDirectory(dir);

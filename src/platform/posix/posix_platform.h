@@ -17,12 +17,16 @@ public:
     void Unmap(char letter);
     bool Has(char letter) const;
     const std::map<char, std::string>& Drives() const { return drives_; }
-    // "C:\Photos\a.gif" -> "<host of C>/Photos/a.gif". Throws Failure for an unmapped drive or
-    // a path that is not a full Windows path.
+    // Maps a share, "\\server\share", to a host folder, as Wine's dosdevices/unc does.
+    void MapShare(const std::string& share, const std::string& hostFolder);
+    // "C:\Photos\a.gif" -> "<host of C>/Photos/a.gif", "\\server\share\a.gif" -> "<host of the
+    // share>/a.gif". Throws Failure for an unmapped drive or share, or a path that is not a full
+    // Windows path.
     std::string ToHost(const std::string& windowsPath) const;
 
 private:
-    std::map<char, std::string> drives_;  // upper-case letters
+    std::map<char, std::string> drives_;         // upper-case letters
+    std::map<std::string, std::string> shares_;  // "\\server\share" in lower case
 };
 
 class PosixFileSystem : public FileSystem {
@@ -60,6 +64,7 @@ private:
     const DriveMap& drives_;
     char current_;
     std::map<char, std::string> perDrive_;
+    std::string share_;  // the share's folder that is current, if one is
 };
 
 // Settings in an INI file: one [Application\Section] group per section.

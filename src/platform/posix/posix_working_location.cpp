@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/share_path.h"
 
 namespace corvane::platform::posix {
 
@@ -68,7 +69,9 @@ bool IsReadableDirectory(const std::string& host) {
 
 }  // namespace
 
-std::string PosixWorkingLocation::CurrentDirectory() { return DriveDirectory(current_); }
+std::string PosixWorkingLocation::CurrentDirectory() {
+    return share_.empty() ? DriveDirectory(current_) : share_;
+}
 
 std::string PosixWorkingLocation::DriveDirectory(char drive) {
     auto it = perDrive_.find(Upper(drive));
@@ -80,10 +83,26 @@ void PosixWorkingLocation::ChangeDrive(const std::string& text) {
     const char drive = Upper(text[0]);
     if (!IsDriveReady(drive)) throw Failure(text);
     current_ = drive;
+    share_.clear();
 }
 
 void PosixWorkingLocation::ChangeDirectory(const std::string& path) {
     if (path.empty()) throw Failure(path);
+    if (IsNetworkPath(path)) {
+        const std::string full = ShareFolder(path);
+        if (full.empty()) throw Failure(path);
+        std::string host;
+        try {
+            host = drives_.ToHost(full);
+        } catch (const Failure&) {
+            throw Failure(path);
+        }
+        struct stat st;
+        if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !IsReadableDirectory(host))
+            throw Failure(path);
+        share_ = full;
+        return;
+    }
     const std::string full = FullPath(path, current_, perDrive_);
     const char drive = full[0];
     if (!IsDriveReady(drive)) throw Failure(path);

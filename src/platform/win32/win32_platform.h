@@ -59,6 +59,7 @@ public:
 private:
     char current_ = 'C';
     std::map<char, std::string> perDrive_;  // upper-case letter -> full directory path
+    std::string share_;                     // the share's folder that is current, if one is
 };
 
 // ShellExecuteExW: names outside the ANSI code page still reach the program. A path too long

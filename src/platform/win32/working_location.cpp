@@ -3,6 +3,7 @@
 
 #include <cwctype>
 
+#include "platform/share_path.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_util.h"
 
@@ -132,7 +133,9 @@ Win32WorkingLocation::Win32WorkingLocation() {
     }
 }
 
-std::string Win32WorkingLocation::CurrentDirectory() { return DriveDirectory(current_); }
+std::string Win32WorkingLocation::CurrentDirectory() {
+    return share_.empty() ? DriveDirectory(current_) : share_;
+}
 
 std::string Win32WorkingLocation::DriveDirectory(char drive) {
     char letter = UpperLetter(static_cast<unsigned char>(drive));
@@ -152,13 +155,27 @@ void Win32WorkingLocation::ChangeDrive(const std::string& text) {
         perDrive_[letter] = Root(letter);
     }
     current_ = letter;
+    share_.clear();
 }
 
 void Win32WorkingLocation::ChangeDirectory(const std::string& path) {
     std::wstring w;
     if (!Utf8ToWide(path, w) || w.empty()) throw Failure(path);
-    if (w.size() >= 2 && (w[0] == L'\\' || w[0] == L'/') && (w[1] == L'\\' || w[1] == L'/'))
-        throw Failure(path);  // a UNC path has no drive to keep it for
+    if (w.size() >= 2 && (w[0] == L'\\' || w[0] == L'/') && (w[1] == L'\\' || w[1] == L'/')) {
+        // A share's folder has no drive to keep it for: it is the current directory itself.
+        const std::string folder = ShareFolder(path);
+        if (folder.empty()) throw Failure(path);
+        const std::wstring full = Widen(folder);
+        QuietDriveErrors quiet;
+        if (full.size() >= kLongFolderFrom) {
+            // As for a long folder on a drive: checked and recorded only.
+            if (!IsFolder(full)) throw Failure(path);
+        } else if (!EnterFolder(full)) {
+            throw Failure(path);
+        }
+        share_ = folder;
+        return;
+    }
 
     // Relative forms resolve against this table, not against the process's directory.
     std::wstring absolute;
@@ -189,9 +206,10 @@ void Win32WorkingLocation::ChangeDirectory(const std::string& path) {
         return;
     }
     if (!EnterFolder(full)) throw Failure(path);
-    if (letter != current_) {
+    if (letter != current_ || !share_.empty()) {
         // Entering the directory proved it can be entered; the process goes back to the
-        // current drive's directory, or its root when that directory is too long to enter.
+        // current directory (a share's folder, or the current drive's), or the current drive's
+        // root when that directory is too long to enter.
         const std::wstring back = Widen(CurrentDirectory());
         if (back.size() >= kLongFolderFrom || !EnterFolder(back)) EnterFolder(RootOf(current_));
     }
