@@ -3,8 +3,9 @@
 # image files each, and times "corvane /index /s" on it under wine64 against a bare Win32 baseline
 # (walk, sizes, times, and the same bytes written) in the same run. No X server: the batch mode
 # needs none.
-# Then both as whole processes, pair by pair, against the bare walk (corvane_walk_baseline) on
-# three trees, each program's empty-folder run taken off.
+# Then as whole processes, round by round, against the bare walk (corvane_walk_baseline) and the
+# walk that does nothing per folder beyond its listing (corvane_walk_listing) on four trees, each
+# program's empty-folder run taken off.
 # Usage: bench-batch-wine.sh [BUILD_DIR] [--reps N] [--pairs N]
 #        (default BUILD_DIR: build/bench-win64)
 set -euo pipefail
@@ -13,11 +14,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bench_build_dir "$@"
 set -- "${bench_args[@]}"
 
-bench_build corvane corvane_batch_bench corvane_walk_baseline corvane_process_bench
+bench_build corvane corvane_batch_bench corvane_walk_baseline corvane_walk_listing \
+  corvane_process_bench
 
 # The trees (bench/win32/batch/make_trees.py): "tree100x1000", 100 folders of 1,000 image files
 # of a few sizes and dates; "archive", a tree shaped like a real archive; "tree5000x10", 5,000
-# folders of 10 empty images; and an empty folder for the programs' fixed costs. Made once.
+# folders of 10 empty images; "docs", 1,500 nested folders of a documentation tree, one in forty
+# with a few images; and an empty folder for the programs' fixed costs. Made once.
 data=$build/bench-data
 python3 "$root/bench/win32/batch/make_trees.py" "$data"
 
@@ -35,13 +38,14 @@ while [ $# -gt 0 ]; do
     *) echo "bench-batch-wine: unknown option $1" >&2; exit 2 ;;
   esac
 done
-for tree in tree100x1000 archive tree5000x10; do
+for tree in tree100x1000 archive tree5000x10 docs; do
   echo "== in process and by phase: $tree"
   /usr/lib/wine/wine64 "$build/corvane_batch_bench.exe" "${reps[@]}" "B:\\$tree" "$exe" | tr -d '\r'
 done
 echo
-echo "== whole processes against the bare walk"
-/usr/lib/wine/wine64 "$build/corvane_process_bench.exe" "${pairs[@]}" 'B:\empty' \
+echo "== whole processes against the bare walk and the listing walk"
+/usr/lib/wine/wine64 "$build/corvane_process_bench.exe" "${pairs[@]}" \
+  --listing "Z:${build//\//\\}\\corvane_walk_listing.exe" 'B:\empty' \
   "Z:${build//\//\\}\\corvane_walk_baseline.exe" "$exe" \
-  'B:\archive' 'B:\tree100x1000' 'B:\tree5000x10' | tr -d '\r'
+  'B:\archive' 'B:\docs' 'B:\tree100x1000' 'B:\tree5000x10' | tr -d '\r'
 

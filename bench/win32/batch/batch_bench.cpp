@@ -27,6 +27,7 @@
 #include "app/batch.h"
 #include "index/file_list.h"
 #include "index/page_file.h"
+#include "index/paths.h"
 #include "platform/win32/console.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
@@ -375,6 +376,43 @@ int main(int argc, char** argv) {
     });
     CloseHandle(nul);
 
+    // Folders without images: what each one costs, the bare listing beside the batch mode's
+    // steps for it (its listing with every entry kept, its file list, its subfolders' order).
+    std::vector<size_t> imageless;
+    for (size_t i = 0; i < walked.size(); ++i)
+        if (listsOf[i]->Count() == 0) imageless.push_back(i);
+    std::vector<std::wstring> wideImageless;
+    for (const size_t i : imageless) wideImageless.push_back(Widen(walked[i]) + L"\\*");
+    const double bareListing = Best(reps, [&] {
+        for (const std::wstring& pattern : wideImageless) {
+            WIN32_FIND_DATAW fd;
+            HANDLE h = FindFirstFileExW(pattern.c_str(), static_cast<FINDEX_INFO_LEVELS>(1), &fd,
+                                        FindExSearchNameMatch, nullptr, 2);
+            if (h == INVALID_HANDLE_VALUE) continue;
+            do checksum += fd.dwFileAttributes;
+            while (FindNextFileW(h, &fd));
+            FindClose(h);
+        }
+    });
+    const double batchListing = Best(reps, [&] {
+        for (const size_t i : imageless)
+            checksum += win32.fileSystem.ListDirectory(walked[i]).size();
+    });
+    const double batchRest = Best(reps, [&] {
+        for (const size_t i : imageless) {
+            listed.entries = shared[i];
+            index::FileList list(listed, win32.collation);
+            list.SetPattern("*.gif;*.jpg;*.png");
+            list.SetPath(walked[i]);
+            std::string key;
+            for (const platform::DirEntry& e : *shared[i])
+                if (e.IsDirectory() && !e.IsHiddenOrSystem() && !e.IsReparsePoint()) {
+                    win32.collation.SortKey(e.name, key);
+                    checksum += key.size() + index::JoinPath(walked[i], e.name).size();
+                }
+        }
+    });
+
     std::printf("\n%-52s %8s %10s %7s\n", "operation", "images", "ms", "ratio");
     auto row = [&](const char* what, double ms) {
         std::printf("%-52s %8lld %10.1f %7.2f\n", what, images, ms, ms / baseline);
@@ -398,6 +436,14 @@ int main(int argc, char** argv) {
     row("  the same with the code page", encoded);
     row("  temporary file, written whole, and its replace", replacing);
     row("  report lines to NUL", reporting);
+    const double n = std::max<size_t>(1, imageless.size()) / 1000.0;  // us per folder
+    std::printf("\nper folder without images (%zu of %zu), us each:\n", imageless.size(),
+                walked.size());
+    std::printf("  %-50s %10.1f\n", "bare listing (FindFirstFileExW, nothing kept)",
+                bareListing / n);
+    std::printf("  %-50s %10.1f\n", "the batch mode's listing (every entry and time)",
+                batchListing / n);
+    std::printf("  %-50s %10.1f\n", "its file list and subfolders' order, from it", batchRest / n);
     std::printf("\nbest of %d runs; %zu folders; ratio = ms / the baseline's\n%s\n", reps,
                 folders.size(), failed ? "SOME CHECKS FAILED" : "all checks passed");
     return failed ? 1 : 0;

@@ -8,8 +8,11 @@
                 files, nothing at all)
   tree100x1000  100 folders of 1,000 images each
   tree5000x10   5,000 folders of 10 empty images each
+  docs          a documentation-shaped tree from a fixed seed: 1,500 folders nested up to 9 deep,
+                each with a few pages, sources or notes and nothing else, but for about one in
+                forty that holds 1 to 12 small images (figures, screenshots)
 
-Usage: make_trees.py DATA [NAME...]   (default: all three)
+Usage: make_trees.py DATA [NAME...]   (default: all four)
 """
 import os
 import random
@@ -70,6 +73,38 @@ def archive(top, rng):
                 sparse(os.path.join(folder, other), rng.randint(0, 50000), 1000000000)
 
 
+def docs(top, rng):
+    words = ["api", "html", "_static", "examples", "reference", "guide", "modules", "classes",
+             "tutorial", "images", "src", "include", "man", "changes", "en", "de", "search",
+             "internals", "howto", "faq", "Caf\u00e9", "build"]
+    others = ["index.html", "README", "changelog.gz", "copyright", "style.css", "search.js",
+              "objects.inv", "genindex.html", "module.html", "notes.txt", "Makefile", "conf.py"]
+    folders = [top]
+    os.makedirs(top, exist_ok=True)
+    frontier = [(top, 0)]
+    while frontier and len(folders) < 1500:
+        parent, depth = frontier.pop(rng.randrange(len(frontier)))
+        if depth >= 9:
+            continue
+        for _ in range(rng.choice([1, 2, 2, 3, 4, 6])):
+            path = os.path.join(parent, "%s%s" % (rng.choice(words),
+                                                  rng.choice(["", "", "-%d" % rng.randint(1, 40)])))
+            if path in folders:
+                continue
+            os.makedirs(path, exist_ok=True)
+            folders.append(path)
+            frontier.append((path, depth + 1))
+    for folder in folders:
+        for other in rng.sample(others, rng.randint(0, 8)):
+            sparse(os.path.join(folder, other), rng.randint(0, 40000), 1000000000)
+        if rng.random() < 0.025:
+            for i in range(rng.randint(1, 12)):
+                name = "%s%d.%s" % (rng.choice(["fig", "screenshot-", "diagram_"]), i,
+                                    rng.choice(EXTS))
+                sparse(os.path.join(folder, name), rng.randint(500, 80000),
+                       946684800 + rng.randint(0, 800000000))
+
+
 def uniform(top, folders, files, size):
     exts = ["gif", "jpg", "png", "GIF", "JPG", "Png"]
     for d in range(1, folders + 1):
@@ -85,7 +120,7 @@ def uniform(top, folders, files, size):
 
 def main():
     data = sys.argv[1]
-    names = sys.argv[2:] or ["archive", "tree100x1000", "tree5000x10"]
+    names = sys.argv[2:] or ["archive", "tree100x1000", "tree5000x10", "docs"]
     for name in names:
         top = os.path.join(data, name)
         done = os.path.join(top, ".complete")
@@ -94,6 +129,8 @@ def main():
         os.makedirs(top, exist_ok=True)
         if name == "archive":
             archive(top, random.Random(20261215))
+        elif name == "docs":
+            docs(top, random.Random(20261216))
         elif name == "tree100x1000":
             uniform(top, 100, 1000, lambda key, i: 1000 + key % 5000000 if i % 7 else 0)
         elif name == "tree5000x10":

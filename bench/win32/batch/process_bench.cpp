@@ -1,13 +1,15 @@
 // Whole processes: "corvane.exe /index /s TOP" against the bare walk (corvane_walk_baseline TOP),
-// under wine64, pair by pair.
+// under wine64, pair by pair; given --listing, also against the walk that does nothing per folder
+// beyond its listing (corvane_walk_listing TOP), the three then taking turns.
 //
-//   corvane_process_bench [--pairs N] EMPTY BASELINE_EXE CORVANE_EXE TOP...
+//   corvane_process_bench [--pairs N] [--listing LISTING_EXE] EMPTY BASELINE_EXE CORVANE_EXE TOP...
 //
 // Each program's fixed cost is measured on the folder EMPTY (its median over N runs) and taken
-// off its runs on each TOP. For each TOP, N pairs run one after the other, the order alternating
-// within the pair, so that both see the same load; the ratio product / baseline is printed for
-// every pair, raw and net of the fixed costs, then the medians, and the median peak working set
-// of each program (the child's PeakWorkingSetSize). Exit code 1 when a run failed.
+// off its runs on each TOP. For each TOP, N rounds run one after the other, the order reversed
+// every other round, so that all see the same load; the ratio product / baseline is printed for
+// every round, raw and net of the fixed costs (and net against the listing walk), then the
+// medians, and the median peak working set of each program (the child's PeakWorkingSetSize).
+// Exit code 1 when a run failed.
 #include <windows.h>
 #include <psapi.h>
 
@@ -75,23 +77,30 @@ std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
 
 int wmain(int argc, wchar_t** argv) {
     int pairs = 5;
+    std::wstring listingExe;
     std::vector<std::wstring> args;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
         if (a == L"--pairs" && i + 1 < argc)
             pairs = std::max(1, _wtoi(argv[++i]));
+        else if (a == L"--listing" && i + 1 < argc)
+            listingExe = argv[++i];
         else
             args.push_back(a);
     }
     if (args.size() < 4) {
-        std::fprintf(
-            stderr,
-            "usage: corvane_process_bench [--pairs N] EMPTY BASELINE_EXE CORVANE_EXE TOP...\n");
+        std::fprintf(stderr,
+                     "usage: corvane_process_bench [--pairs N] [--listing LISTING_EXE] EMPTY "
+                     "BASELINE_EXE CORVANE_EXE TOP...\n");
         return 2;
     }
     const std::wstring empty = args[0], baselineExe = args[1], corvaneExe = args[2];
+    const bool withListing = !listingExe.empty();
     auto baselineOn = [&](const std::wstring& top) {
         return Quoted(baselineExe) + L" " + Quoted(top);
+    };
+    auto listingOn = [&](const std::wstring& top) {
+        return Quoted(listingExe) + L" " + Quoted(top);
     };
     auto corvaneOn = [&](const std::wstring& top) {
         return Quoted(corvaneExe) + L" /index /s " + Quoted(top);
@@ -99,36 +108,43 @@ int wmain(int argc, wchar_t** argv) {
     bool failed = false;
 
     // The fixed costs: process start and end, and the walk of a folder with nothing in it.
-    std::vector<double> emptyBase, emptyProduct;
+    std::vector<double> emptyBase, emptyListing, emptyProduct;
     for (int i = 0; i < pairs; ++i) {
         emptyBase.push_back(Start(baselineOn(empty)).ms);
-        const Run r = Start(corvaneOn(empty));
-        emptyProduct.push_back(r.ms);
+        if (withListing) emptyListing.push_back(Start(listingOn(empty)).ms);
+        emptyProduct.push_back(Start(corvaneOn(empty)).ms);
     }
-    const double fixedBase = Median(emptyBase), fixedProduct = Median(emptyProduct);
-    std::printf("empty folder (fixed cost, median of %d): baseline %.1f ms, corvane %.1f ms\n",
-                pairs, fixedBase, fixedProduct);
+    const double fixedBase = Median(emptyBase), fixedListing = Median(emptyListing),
+                 fixedProduct = Median(emptyProduct);
+    std::printf("empty folder (fixed cost, median of %d): baseline %.1f ms, ", pairs, fixedBase);
+    if (withListing) std::printf("listing walk %.1f ms, ", fixedListing);
+    std::printf("corvane %.1f ms\n", fixedProduct);
 
     for (size_t t = 3; t < args.size(); ++t) {
         const std::wstring& top = args[t];
-        // One run of each before timing: the folders' entries are then in the cache for both.
+        // One run of each before timing: the folders' entries are then in the cache for all.
         Start(baselineOn(top));
+        if (withListing) Start(listingOn(top));
         Start(corvaneOn(top));
-        std::printf("\n%ls\n%6s %12s %12s %8s %8s\n", top.c_str(), "pair", "corvane ms",
+        std::printf("\n%ls\n%6s %12s %12s %8s %8s", top.c_str(), "pair", "corvane ms",
                     "baseline ms", "ratio", "net");
-        std::vector<double> ratios, nets, peakBase, peakProduct;
+        if (withListing) std::printf(" %12s %8s", "listing ms", "net");
+        std::printf("\n");
+        std::vector<double> ratios, nets, listingNets, peakBase, peakListing, peakProduct;
         for (int i = 0; i < pairs; ++i) {
-            Run base, product;
+            Run base, listing, product;
             if (i % 2) {
                 product = Start(corvaneOn(top));
+                if (withListing) listing = Start(listingOn(top));
                 base = Start(baselineOn(top));
             } else {
                 base = Start(baselineOn(top));
+                if (withListing) listing = Start(listingOn(top));
                 product = Start(corvaneOn(top));
             }
-            if (base.code != 0 || product.code != 0) {
-                std::printf("  FAILED: exit codes baseline %lu, corvane %lu\n", base.code,
-                            product.code);
+            if (base.code != 0 || product.code != 0 || (withListing && listing.code != 0)) {
+                std::printf("  FAILED: exit codes baseline %lu, listing walk %lu, corvane %lu\n",
+                            base.code, listing.code, product.code);
                 failed = true;
             }
             const double ratio = product.ms / base.ms;
@@ -137,14 +153,32 @@ int wmain(int argc, wchar_t** argv) {
             nets.push_back(net);
             peakBase.push_back(base.peakMiB);
             peakProduct.push_back(product.peakMiB);
-            std::printf("%6d %12.1f %12.1f %8.2f %8.2f\n", i + 1, product.ms, base.ms, ratio, net);
+            std::printf("%6d %12.1f %12.1f %8.2f %8.2f", i + 1, product.ms, base.ms, ratio, net);
+            if (withListing) {
+                const double listingNet =
+                    (product.ms - fixedProduct) / std::max(1.0, listing.ms - fixedListing);
+                listingNets.push_back(listingNet);
+                peakListing.push_back(listing.peakMiB);
+                std::printf(" %12.1f %8.2f", listing.ms, listingNet);
+            }
+            std::printf("\n");
         }
-        std::printf("%6s %12s %12s %8.2f %8.2f\n", "median", "", "", Median(ratios), Median(nets));
-        std::printf("peak working set, median: corvane %.1f MiB, baseline %.1f MiB\n",
+        std::printf("%6s %12s %12s %8.2f %8.2f", "median", "", "", Median(ratios), Median(nets));
+        if (withListing) std::printf(" %12s %8.2f", "", Median(listingNets));
+        std::printf("\npeak working set, median: corvane %.1f MiB, baseline %.1f MiB",
                     Median(peakProduct), Median(peakBase));
+        if (withListing) std::printf(", listing walk %.1f MiB", Median(peakListing));
+        std::printf("\n");
     }
     std::printf(
         "\nratio = corvane / baseline; net = the same with each program's empty-folder "
         "median taken off\n");
+    std::printf(
+        "per folder: the baseline lists it, orders its subfolders and writes a line per page "
+        "written;\n");
+    if (withListing)
+        std::printf(
+            "the listing walk (second net) lists it and orders its subfolders, no line per "
+            "page\n");
     return failed ? 1 : 0;
 }

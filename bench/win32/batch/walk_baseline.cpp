@@ -12,6 +12,11 @@
 //
 // Frozen: the batch mode's goal is stated as a ratio to this program. Change it only together
 // with a note of the figures measured before and after.
+//
+// Built a second time as corvane_walk_listing (CORVANE_WALK_LISTING_ONLY): the same walk and
+// pages with nothing per folder beyond its listing and its subfolders' order, not even the line
+// per page written (only the closing one). The frozen program above is what it was; this one is
+// the floor a folder's cost is measured against.
 #include <windows.h>
 
 #include <algorithm>
@@ -179,8 +184,10 @@ void Walk(const std::wstring& dir) {
                   [](const Image& a, const Image& b) { return a.key < b.key; });
         if (WritePage(dir, images)) {
             ++pages;
+#ifndef CORVANE_WALK_LISTING_ONLY
             Report(L"Wrote " + dir + L"\\baseline.htm (" + std::to_wstring(images.size()) +
                    L" images)");
+#endif
         } else {
             ++failures;
         }
