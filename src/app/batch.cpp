@@ -50,7 +50,7 @@ public:
     std::shared_ptr<const std::vector<platform::DirEntry>> ReadFolder(
         const std::string& dir) override {
         // The thumbnails ask again for the folder just listed.
-        if (prefix_.empty() || index::ImageDirectory(dir) != prefix_) Pass(dir);
+        if (!IsLastPass(dir)) Pass(dir);
         return entries_;
     }
     std::vector<platform::DirEntry> ListDirectory(const std::string& dir) override {
@@ -122,6 +122,15 @@ private:
         std::unique_ptr<platform::OutputFile> file_;
         StopRequested stop_;
     };
+
+    // `dir` is the folder of the last pass: its path with the backslash `prefix_` ends with, or
+    // without it (compared in place, no path made).
+    bool IsLastPass(const std::string& dir) const {
+        if (prefix_.empty()) return false;
+        const size_t n = dir.size();
+        if (n == prefix_.size()) return dir == prefix_;
+        return n + 1 == prefix_.size() && prefix_.compare(0, n, dir) == 0;
+    }
 
     void Pass(const std::string& dir) {
         byName_.clear();
@@ -413,10 +422,9 @@ private:
         std::vector<Item> items;
         // Never into the thumbnails' own folder of a gallery, hidden or not (not every file
         // system keeps it hidden).
-        const std::string thumbs = platform::FoldText(index::kThumbnailFolderName);
         for (const platform::DirEntry& e : files_.LastPass())
             if (e.IsDirectory() && !e.IsHiddenOrSystem() && !e.IsReparsePoint() &&
-                !(Thumbnails() && platform::FoldText(e.name) == thumbs)) {
+                !(Thumbnails() && platform::FoldText(e.name) == thumbsFolded_)) {
                 items.push_back({std::string(), &e.name});
                 services_.collation->SortKey(e.name, items.back().key);
             }
@@ -462,8 +470,9 @@ private:
     OnePassFileSystem files_;
     const std::string pattern_;
     const StopRequested stop_;
-    index::PageRequest page_;     // the command's, with the run's stop as the thumbnails' cancel
-    std::set<std::string> done_;  // folded as the file system ignores letter case
+    index::PageRequest page_;  // the command's, with the run's stop as the thumbnails' cancel
+    const std::string thumbsFolded_ = platform::FoldText(index::kThumbnailFolderName);
+    std::set<std::string> done_;                   // folded as the file system ignores letter case
     const std::string* progressFolder_ = nullptr;  // the folder whose thumbnails are made
     bool progressShown_ = false;
     std::chrono::steady_clock::time_point progressAt_;

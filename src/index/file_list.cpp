@@ -105,6 +105,19 @@ void FileList::Rebuild(const std::string& path, const std::string& pattern) {
     // applied to it afterwards.
     const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(path);
     if (sortedFrom_.lock() != entries) {
+        // Most folders of a deep tree hold no file of the pattern: they need no keys at all.
+        // Their sort waits for a pattern that finds something in the same listing.
+        bool any = false;
+        for (const platform::DirEntry& e : *entries)
+            if (!e.IsDirectory() && !e.IsHiddenOrSystem() && matches(e.name)) {
+                any = true;
+                break;
+            }
+        if (!any) {
+            names_.clear();
+            selected_ = -1;
+            return;
+        }
         SortFiles(*entries);
         sortedFrom_ = entries;
     }

@@ -121,6 +121,34 @@ TEST_F(FileListTest, FailuresReachTheCaller) {
     EXPECT_EQ(list.Count(), 0);
 }
 
+// Most folders of a deep tree hold none of the pattern's files: their names get no sort keys.
+TEST_F(FileListTest, AFolderWithoutMatchingFilesMakesNoSortKeys) {
+    struct Counting : platform::Collation {
+        explicit Counting(platform::Collation& wrapped) : inner(wrapped) {}
+        void SortKey(std::string_view name, std::string& key) override {
+            ++keys;
+            inner.SortKey(name, key);
+        }
+        platform::Collation& inner;
+        int keys = 0;
+    } counting{fx.collation};
+    for (const char* name : {"index.html", "Notes.txt", "b.css", "a.gif.txt"})
+        fx.MakeFile(std::string("C:\\Docs\\") + name);
+    fx.MakeDir("C:\\Docs\\api.gif");
+    FileList docs(fx.fileSystem, counting);
+    docs.SetPattern("*.gif;*.jpg;*.png");
+    docs.SetPath("C:\\Docs");
+    EXPECT_EQ(docs.Count(), 0);
+    EXPECT_EQ(counting.keys, 0);
+
+    // A pattern that finds something sorts the folder's files as before.
+    docs.SetPattern("*.txt;*.html");
+    EXPECT_EQ(docs.Names(), (std::vector<std::string>{"a.gif.txt", "index.html", "Notes.txt"}));
+    EXPECT_EQ(counting.keys, 4);
+    docs.SetPattern("*.png");
+    EXPECT_EQ(docs.Count(), 0);
+}
+
 TEST(FileListSort, OrdersLikeACaseBlindComparisonWhateverPrefixTheNamesShare) {
     PosixFixture fx;
     const std::vector<std::string> names{"IMG_10.jpg",

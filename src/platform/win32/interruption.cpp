@@ -52,8 +52,11 @@ LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wp, LPARAM l
 
 struct Interruption::Impl {
     CRITICAL_SECTION lock;
-    HANDLE noTempFile = nullptr;  // manual reset: set while no temporary file is open
+    // Manual reset, used only once a stop is asked for: set when the last temporary file open
+    // then is dropped. Before that nothing waits, and a page's file costs the system no call.
+    HANDLE noTempFile = nullptr;
     int open = 0;
+    bool waiting = false;
     HANDLE thread = nullptr;
     HANDLE windowReady = nullptr;
     HWND window = nullptr;
@@ -80,7 +83,7 @@ struct Interruption::Impl {
 
 Interruption::Interruption() : impl_(new Impl) {
     InitializeCriticalSection(&impl_->lock);
-    impl_->noTempFile = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    impl_->noTempFile = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     current.store(this);
 }
 
@@ -114,19 +117,26 @@ void Interruption::Listen() {
 
 void Interruption::Request(bool processEnds) {
     requested_.store(true);
-    WaitForSingleObject(impl_->noTempFile, kDropWait);
+    EnterCriticalSection(&impl_->lock);
+    const bool wait = impl_->open > 0;
+    if (wait) {
+        impl_->waiting = true;
+        ResetEvent(impl_->noTempFile);
+    }
+    LeaveCriticalSection(&impl_->lock);
+    if (wait) WaitForSingleObject(impl_->noTempFile, kDropWait);
     if (processEnds) Sleep(kEndWait);
 }
 
 void Interruption::Opened() {
     EnterCriticalSection(&impl_->lock);
-    if (impl_->open++ == 0) ResetEvent(impl_->noTempFile);
+    ++impl_->open;
     LeaveCriticalSection(&impl_->lock);
 }
 
 void Interruption::Closed() {
     EnterCriticalSection(&impl_->lock);
-    if (--impl_->open == 0) SetEvent(impl_->noTempFile);
+    if (--impl_->open == 0 && impl_->waiting) SetEvent(impl_->noTempFile);
     LeaveCriticalSection(&impl_->lock);
 }
 
