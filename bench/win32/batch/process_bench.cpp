@@ -107,6 +107,16 @@ int wmain(int argc, wchar_t** argv) {
     };
     bool failed = false;
 
+    // Under Wine the first window of a desktop, or a program loading the common controls, starts
+    // the desktop's own process (explorer.exe /desktop), which ends a second or so after the last
+    // such program: a run of corvane.exe that comes soon after another finds it running, one that
+    // comes later pays for its start (about 150 ms beside the walk). The empty-folder runs come
+    // close together, so their median left that start out while half the runs on a tree paid it.
+    // A window of this process, never shown, keeps the desktop up for every run, as Windows has
+    // it.
+    HWND desktopKeeper = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                                         nullptr, nullptr, nullptr);
+
     // The fixed costs: process start and end, and the walk of a folder with nothing in it.
     std::vector<double> emptyBase, emptyListing, emptyProduct;
     for (int i = 0; i < pairs; ++i) {
@@ -180,5 +190,6 @@ int wmain(int argc, wchar_t** argv) {
         std::printf(
             "the listing walk (second net) lists it and orders its subfolders, no line per "
             "page\n");
+    if (desktopKeeper) DestroyWindow(desktopKeeper);
     return failed ? 1 : 0;
 }
