@@ -39,21 +39,6 @@ std::vector<std::string> Lines(const std::string& out) {
     return lines;
 }
 
-// A page and thumbnails from an earlier run would be kept, not made.
-void RemoveEarlierPage(const std::wstring& folder) {
-    const std::wstring thumbs = folder + L"\\Corvane.thumbs";
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((thumbs + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            DeleteFileW((thumbs + L"\\" + found.cFileName).c_str());
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryW(thumbs.c_str());
-    DeleteFileW((folder + L"\\Corvane.htm").c_str());
-}
-
 }  // namespace
 
 // One page per folder that holds images or has pages below it, each subfolder's before its

@@ -421,6 +421,20 @@ bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+void RemoveEarlierPage(const std::wstring& folder) {
+    const std::wstring thumbs = folder + L"\\Corvane.thumbs";
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((thumbs + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            DeleteFileW((thumbs + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryW(thumbs.c_str());
+    DeleteFileW((folder + L"\\Corvane.htm").c_str());
+}
+
 static HANDLE InheritableFile(const std::wstring& path) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,

@@ -148,5 +148,8 @@ BatchRun RunCorvane(const std::wstring& arguments);
 
 std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
+// Removes a folder's Corvane.htm and Corvane.thumbs, so that a run makes them anew instead of
+// keeping them.
+void RemoveEarlierPage(const std::wstring& folder);
 
 }  // namespace e2e

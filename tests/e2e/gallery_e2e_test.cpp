@@ -14,21 +14,6 @@ using namespace e2e;
 
 namespace {
 
-// A page and thumbnails from an earlier run would be kept, not made.
-void RemoveEarlierPage(const std::wstring& folder) {
-    const std::wstring thumbs = folder + L"\\Corvane.thumbs";
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((thumbs + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            DeleteFileW((thumbs + L"\\" + found.cFileName).c_str());
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryW(thumbs.c_str());
-    DeleteFileW((folder + L"\\Corvane.htm").c_str());
-}
-
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
