@@ -242,13 +242,7 @@ private:
         if (Stopping(folder)) return;
 
         index::FileList list(files_, *services_.collation);
-        try {
-            list.SetPattern(pattern_);
-            list.SetPath(folder);
-        } catch (const Failure&) {
-            Skip(folder, "cannot read the folder");
-            return;
-        }
+        if (!ListImages(folder, list)) return;
         if (command_.recurse) Subfolders(folder, below);
 
         if (list.Count() == 0) return;
@@ -339,6 +333,14 @@ private:
     bool AlbumPage(const std::string& folder, const std::vector<index::FolderTile>& tiles,
                    std::vector<bool> above) {
         index::FileList list(files_, *services_.collation);
+        if (!ListImages(folder, list)) return false;
+        if (list.Count() == 0 && tiles.empty()) return false;
+        return Page(folder, list, &tiles, std::move(above));
+    }
+
+    // The folder's images of the listed types into `list`; false, with the folder reported as
+    // skipped, when it cannot be read.
+    bool ListImages(const std::string& folder, index::FileList& list) {
         try {
             list.SetPattern(pattern_);
             list.SetPath(folder);
@@ -346,8 +348,7 @@ private:
             Skip(folder, "cannot read the folder");
             return false;
         }
-        if (list.Count() == 0 && tiles.empty()) return false;
-        return Page(folder, list, &tiles, std::move(above));
+        return true;
     }
 
     // Writes a folder's page and says so; with thumbnails made first where they are asked for.
