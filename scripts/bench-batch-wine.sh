@@ -5,8 +5,10 @@
 # needs none.
 # Then as whole processes, round by round, against the bare walk (corvane_walk_baseline) and the
 # walk that does nothing per folder beyond its listing (corvane_walk_listing) on four trees, each
-# program's empty-folder run taken off.
-# Usage: bench-batch-wine.sh [BUILD_DIR] [--reps N] [--pairs N]
+# program's empty-folder run taken off. With --debian, the same on trees of images that Debian
+# packages install (bench/win32/batch/debian_trees.sh: fetched with apt-get download, about 110 MB
+# once), five shapes and the five together.
+# Usage: bench-batch-wine.sh [BUILD_DIR] [--reps N] [--pairs N] [--debian]
 #        (default BUILD_DIR: build/bench-win64)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,11 +32,16 @@ exe="Z:${build//\//\\}\\corvane.exe"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
-reps=() pairs=()
+reps=() pairs=() debian=()
 while [ $# -gt 0 ]; do
   case $1 in
     --reps) reps=(--reps "$2"); shift 2 ;;
     --pairs) pairs=(--pairs "$2"); shift 2 ;;
+    --debian)
+      "$root/bench/win32/batch/debian_trees.sh" "$data"
+      debian=('B:\debian-docs' 'B:\debian-stylesheet' 'B:\debian-sprites' 'B:\debian-icons'
+              'B:\debian-help' 'B:\debian-all')
+      shift ;;
     *) echo "bench-batch-wine: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -47,5 +54,5 @@ echo "== whole processes against the bare walk and the listing walk"
 /usr/lib/wine/wine64 "$build/corvane_process_bench.exe" "${pairs[@]}" \
   --listing "Z:${build//\//\\}\\corvane_walk_listing.exe" 'B:\empty' \
   "Z:${build//\//\\}\\corvane_walk_baseline.exe" "$exe" \
-  'B:\archive' 'B:\docs' 'B:\tree100x1000' 'B:\tree5000x10' | tr -d '\r'
+  'B:\archive' 'B:\docs' 'B:\tree100x1000' 'B:\tree5000x10' "${debian[@]}" | tr -d '\r'
 
