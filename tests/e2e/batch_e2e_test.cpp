@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "e2e_support.h"
+// After windows.h (from the support header): the module list of a running process.
+#include <tlhelp32.h>
 
 
 using namespace e2e;
@@ -420,6 +422,22 @@ std::vector<std::wstring> TempPages() {
     return found;
 }
 
+// The file names of the DLLs loaded in a running process.
+std::vector<std::wstring> LoadedModules(DWORD pid) {
+    std::vector<std::wstring> names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    EXPECT_NE(snapshot, INVALID_HANDLE_VALUE) << GetLastError();
+    if (snapshot == INVALID_HANDLE_VALUE) return names;
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot, &module); more;
+         more = Module32NextW(snapshot, &module))
+        names.push_back(module.szModule);
+    CloseHandle(snapshot);
+    EXPECT_GT(names.size(), 2u) << "the process's modules could not be read";
+    return names;
+}
+
 // Starts a run over the many folders in a process group of its own, waits until it is writing a
 // page (its temporary file exists), interrupts it with `interrupt` and checks how it ended: exit
 // code 3, the line naming the folder it stopped at, no temporary file, the pages before that
@@ -523,6 +541,12 @@ TEST_F(Batch, TheSessionEndingStopsTheRunWithoutLeavingATemporaryFile) {
             reinterpret_cast<LPARAM>(&find));
         ASSERT_NE(find.window, nullptr);
         EXPECT_FALSE(IsWindowVisible(find.window));
+        // The window system is there for this window alone: the DLLs of the main window, the
+        // shell and COM load on their first use, which a run never comes to.
+        for (const std::wstring& dll : LoadedModules(pi.dwProcessId))
+            for (const wchar_t* unwanted :
+                 {L"comctl32.dll", L"shell32.dll", L"shlwapi.dll", L"ole32.dll", L"comdlg32.dll"})
+                EXPECT_NE(_wcsicmp(dll.c_str(), unwanted), 0) << Narrow(dll);
         DWORD_PTR agreed = 0;
         EXPECT_TRUE(
             SendMessageTimeoutW(find.window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 10000, &agreed));
