@@ -1,6 +1,6 @@
 # Delay-import libraries: the program loads a system DLL when it first calls into it, not at its
-# start. The batch mode never opens a window, so it never pays for the DLLs of the window, the
-# shell or COM (under Wine, starting them also starts the desktop process).
+# start. A batch run needs the window system for its hidden window alone, so it never loads the
+# DLLs of the main window, the shell or COM (under Wine a fiftieth of a second of every run).
 #
 # Included: corvane_delay_import(TARGET DLL...) makes, for each DLL, a delay-import library from
 # the toolchain's own import library (every function it names), and links TARGET with them.
