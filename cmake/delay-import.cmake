@@ -1,24 +1,25 @@
 # Delay-import libraries: the program loads a system DLL when it first calls into it, not at its
 # start. A batch run needs the window system for its hidden window alone, so it never loads the
 # DLLs of the main window, the shell or COM (under Wine a fiftieth of a second of every run).
+# x86_64 only: through binutils' i386 delay-import libraries, calls declared dllimport (as the
+# system headers declare them) jump to address 0 (binutils bug 14339), so the i686 release
+# imports these DLLs at its start as before.
 #
 # Included: corvane_delay_import(TARGET DLL...) makes, for each DLL, a delay-import library from
-# the toolchain's own import library (every function it names), and links TARGET with them.
-# As a script (-P): -DNM -DDLLTOOL -DIMPLIB -DDLL -DOUTPUT [-DKILL_AT=ON] makes one library.
+# the toolchain's own import library (every function it names), and links TARGET with them; on
+# i686 it links TARGET with the ordinary import libraries.
+# As a script (-P): -DNM -DDLLTOOL -DIMPLIB -DDLL -DOUTPUT makes one library.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   execute_process(COMMAND ${NM} -g ${IMPLIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "${NM} could not read ${IMPLIB}")
   endif()
-  # "__imp_Name" (x86_64) or "__imp__Name@8" (i686, where C names begin with an underscore).
+  # Each function's "__imp_Name" pointer.
   string(REGEX MATCHALL "I __imp_[^\r\n]+" imports "${symbols}")
   set(names)
   foreach(import IN LISTS imports)
     string(REGEX REPLACE "^I __imp_" "" name "${import}")
-    if(KILL_AT)
-      string(REGEX REPLACE "^_" "" name "${name}")
-    endif()
     list(APPEND names "${name}")
   endforeach()
   list(REMOVE_DUPLICATES names)
@@ -28,15 +29,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
   list(JOIN names "\n  " exports)
   set(def ${OUTPUT}.def)
   file(WRITE ${def} "LIBRARY ${DLL}\nEXPORTS\n  ${exports}\n")
-  set(kill)
-  if(KILL_AT)
-    set(kill --kill-at)
-  endif()
   # The temporary prefix names the library's members (the link map shows them) after the DLL
   # rather than after the build folder's path.
   string(REGEX REPLACE "\\.dll$" "" stem "${DLL}")
   get_filename_component(work ${OUTPUT} DIRECTORY)
-  execute_process(COMMAND ${DLLTOOL} ${kill} --input-def ${def} --dllname ${DLL}
+  execute_process(COMMAND ${DLLTOOL} --input-def ${def} --dllname ${DLL}
                           --output-delaylib ${OUTPUT} --temp-prefix ${stem}_delay
                   WORKING_DIRECTORY ${work}
                   RESULT_VARIABLE failed)
@@ -47,14 +44,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 function(corvane_delay_import target)
+  if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+    target_link_libraries(${target} PUBLIC ${ARGN})
+    return()
+  endif()
   get_filename_component(prefix ${CMAKE_C_COMPILER} NAME)
   string(REGEX REPLACE "-gcc(-posix|-win32)?$" "" prefix "${prefix}")
   find_program(CORVANE_NM ${prefix}-nm REQUIRED)
   find_program(CORVANE_DLLTOOL ${prefix}-dlltool REQUIRED)
-  set(kill_at OFF)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    set(kill_at ON)
-  endif()
   foreach(dll IN LISTS ARGN)
     find_library(CORVANE_IMPLIB_${dll} NAMES lib${dll}.a REQUIRED)
     set(out ${CMAKE_BINARY_DIR}/delay/lib${dll}-delay.a)
@@ -62,7 +59,7 @@ function(corvane_delay_import target)
       add_custom_command(OUTPUT ${out}
         COMMAND ${CMAKE_COMMAND} -DNM=${CORVANE_NM} -DDLLTOOL=${CORVANE_DLLTOOL}
                 -DIMPLIB=${CORVANE_IMPLIB_${dll}} -DDLL=${dll}.dll -DOUTPUT=${out}
-                -DKILL_AT=${kill_at} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+                -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
         DEPENDS ${CORVANE_IMPLIB_${dll}} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
         VERBATIM)
       add_custom_target(corvane_delay_${dll} DEPENDS ${out})
