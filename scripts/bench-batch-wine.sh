@@ -7,8 +7,9 @@
 # walk that does nothing per folder beyond its listing (corvane_walk_listing) on four trees, each
 # program's empty-folder run taken off. With --debian, the same on trees of images that Debian
 # packages install (bench/win32/batch/debian_trees.sh: fetched with apt-get download, about 110 MB
-# once), five shapes and the five together.
-# Usage: bench-batch-wine.sh [BUILD_DIR] [--reps N] [--pairs N] [--debian]
+# once), five shapes and the five together. The driver keeps Wine's desktop process up for every
+# run, as Windows has it; --cold-desktop leaves it to come and go.
+# Usage: bench-batch-wine.sh [BUILD_DIR] [--reps N] [--pairs N] [--debian] [--cold-desktop]
 #        (default BUILD_DIR: build/bench-win64)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,11 +33,12 @@ exe="Z:${build//\//\\}\\corvane.exe"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
-reps=() pairs=() debian=()
+reps=() pairs=() debian=() cold=()
 while [ $# -gt 0 ]; do
   case $1 in
     --reps) reps=(--reps "$2"); shift 2 ;;
     --pairs) pairs=(--pairs "$2"); shift 2 ;;
+    --cold-desktop) cold=(--cold-desktop); shift ;;
     --debian)
       "$root/bench/win32/batch/debian_trees.sh" "$data"
       debian=('B:\debian-docs' 'B:\debian-stylesheet' 'B:\debian-sprites' 'B:\debian-icons'
@@ -51,7 +53,7 @@ for tree in tree100x1000 archive tree5000x10 docs; do
 done
 echo
 echo "== whole processes against the bare walk and the listing walk"
-/usr/lib/wine/wine64 "$build/corvane_process_bench.exe" "${pairs[@]}" \
+/usr/lib/wine/wine64 "$build/corvane_process_bench.exe" "${pairs[@]}" "${cold[@]}" \
   --listing "Z:${build//\//\\}\\corvane_walk_listing.exe" 'B:\empty' \
   "Z:${build//\//\\}\\corvane_walk_baseline.exe" "$exe" \
   'B:\archive' 'B:\docs' 'B:\tree100x1000' 'B:\tree5000x10' "${debian[@]}" | tr -d '\r'

@@ -182,6 +182,8 @@ int main(int argc, char** argv) {
     const std::wstring wideTop = Widen(top);
     const std::wstring exe = args.size() > 1 ? Widen(args[1]) : std::wstring();
     const std::string commandLine = "/index /s \"" + top + "\"";
+    // Every run of corvane.exe finds Wine's desktop process up, as on Windows.
+    HWND desktopKeeper = bench::KeepDesktopUp();
 
     // The folders to expect, and the caches warmed.
     std::vector<std::pair<std::wstring, int>> folders;
@@ -446,5 +448,6 @@ int main(int argc, char** argv) {
     std::printf("  %-50s %10.1f\n", "its file list and subfolders' order, from it", batchRest / n);
     std::printf("\nbest of %d runs; %zu folders; ratio = ms / the baseline's\n%s\n", reps,
                 folders.size(), failed ? "SOME CHECKS FAILED" : "all checks passed");
+    if (desktopKeeper) DestroyWindow(desktopKeeper);
     return failed ? 1 : 0;
 }

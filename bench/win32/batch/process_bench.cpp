@@ -2,14 +2,16 @@
 // under wine64, pair by pair; given --listing, also against the walk that does nothing per folder
 // beyond its listing (corvane_walk_listing TOP), the three then taking turns.
 //
-//   corvane_process_bench [--pairs N] [--listing LISTING_EXE] EMPTY BASELINE_EXE CORVANE_EXE TOP...
+//   corvane_process_bench [--pairs N] [--listing LISTING_EXE] [--cold-desktop] EMPTY BASELINE_EXE
+//                         CORVANE_EXE TOP...
 //
 // Each program's fixed cost is measured on the folder EMPTY (its median over N runs) and taken
 // off its runs on each TOP. For each TOP, N rounds run one after the other, the order reversed
 // every other round, so that all see the same load; the ratio product / baseline is printed for
 // every round, raw and net of the fixed costs (and net against the listing walk), then the
 // medians, and the median peak working set of each program (the child's PeakWorkingSetSize).
-// Exit code 1 when a run failed.
+// Wine's desktop process is kept up for every run (bench_util.h) unless --cold-desktop leaves it
+// to come and go as the runs need it. Exit code 1 when a run failed.
 #include <windows.h>
 #include <psapi.h>
 
@@ -78,6 +80,7 @@ std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
 int wmain(int argc, wchar_t** argv) {
     int pairs = 5;
     std::wstring listingExe;
+    bool keepDesktop = true;
     std::vector<std::wstring> args;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
@@ -85,13 +88,15 @@ int wmain(int argc, wchar_t** argv) {
             pairs = std::max(1, _wtoi(argv[++i]));
         else if (a == L"--listing" && i + 1 < argc)
             listingExe = argv[++i];
+        else if (a == L"--cold-desktop")
+            keepDesktop = false;
         else
             args.push_back(a);
     }
     if (args.size() < 4) {
         std::fprintf(stderr,
-                     "usage: corvane_process_bench [--pairs N] [--listing LISTING_EXE] EMPTY "
-                     "BASELINE_EXE CORVANE_EXE TOP...\n");
+                     "usage: corvane_process_bench [--pairs N] [--listing LISTING_EXE] "
+                     "[--cold-desktop] EMPTY BASELINE_EXE CORVANE_EXE TOP...\n");
         return 2;
     }
     const std::wstring empty = args[0], baselineExe = args[1], corvaneExe = args[2];
@@ -107,15 +112,10 @@ int wmain(int argc, wchar_t** argv) {
     };
     bool failed = false;
 
-    // Under Wine the first window of a desktop, or a program loading the common controls, starts
-    // the desktop's own process (explorer.exe /desktop), which ends a second or so after the last
-    // such program: a run of corvane.exe that comes soon after another finds it running, one that
-    // comes later pays for its start (about 150 ms beside the walk). The empty-folder runs come
-    // close together, so their median left that start out while half the runs on a tree paid it.
-    // A window of this process, never shown, keeps the desktop up for every run, as Windows has
-    // it.
-    HWND desktopKeeper = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                                         nullptr, nullptr, nullptr);
+    // Every run finds Wine's desktop process up (bench_util.h): the empty-folder runs come close
+    // together, so without this their median left its start out while half the runs on a tree
+    // paid it.
+    HWND desktopKeeper = keepDesktop ? corvane::bench::KeepDesktopUp() : nullptr;
 
     // The fixed costs: process start and end, and the walk of a folder with nothing in it.
     std::vector<double> emptyBase, emptyListing, emptyProduct;
