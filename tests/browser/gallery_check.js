@@ -25,9 +25,11 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const http = require('http');
-const { spawn } = require('child_process');
 const { fileURLToPath, pathToFileURL } = require('url');
 const puppeteer = require('puppeteer-core');
+// What leaves the machine as it was (the HTTP server, the copy, the browser's profile) goes into
+// `cleanups`.
+const { cleanups, serve } = require('./check_support');
 
 const WAIT = 30000;  // the longest any one thing may take to show
 // Once something has failed, what follows it is not waited for as long: one fault tends to
@@ -82,44 +84,6 @@ function note(message, since = faults) {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const squash = (s) => s.replace(/\s+/g, ' ').trim();
-
-// What leaves the machine as it was: the HTTP server, the copy, the browser's profile.
-const cleanups = [];
-function cleanUp() {
-  while (cleanups.length) {
-    try { cleanups.pop()(); } catch (e) { /* the rest still goes */ }
-  }
-}
-process.on('exit', cleanUp);
-for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
-  process.on(signal, () => {
-    cleanUp();
-    process.exit(1);
-  });
-}
-
-// python3 -m http.server on a free port of 127.0.0.1 (port 0: the system picks it; the server
-// prints the one it got).
-function serve(folder) {
-  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
-  const server = spawn(python, ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                '--directory', folder], { stdio: ['ignore', 'pipe', 'pipe'] });
-  cleanups.push(() => server.exitCode === null && server.kill('SIGKILL'));
-  return new Promise((resolve, reject) => {
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`http.server did not start: ${out}`)), WAIT);
-    server.stdout.on('data', (d) => {
-      out += d;
-      const m = /port (\d+)/.exec(out);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ port: Number(m[1]), server });
-      }
-    });
-    server.stderr.on('data', () => {});  // one line per request
-    server.on('exit', (code) => reject(new Error(`http.server ended (${code}): ${out}`)));
-  });
-}
 
 // Whether the file a link leads to is there: from the disk for file URLs, a GET for HTTP.
 function linkTargetExists(url) {
