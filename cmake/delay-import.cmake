@@ -3,7 +3,9 @@
 # DLLs of the main window, the shell or COM (under Wine a fiftieth of a second of every run).
 # x86_64 only: through binutils' i386 delay-import libraries, calls declared dllimport (as the
 # system headers declare them) jump to address 0 (binutils bug 14339), so the i686 release
-# imports these DLLs at its start as before.
+# imports these DLLs at its start as before. The x86_64 thunk that loads a function keeps rcx,
+# rdx, r8 and r9 for it, not xmm0-xmm3: a function taking floating-point arguments must not be
+# delay-imported (none of these DLLs' functions used here takes one).
 #
 # Included: corvane_delay_import(TARGET DLL...) makes, for each DLL, a delay-import library from
 # the toolchain's own import library (every function it names), and links TARGET with them; on
