@@ -24,6 +24,9 @@ std::vector<std::string_view> SplitPattern(std::string_view pattern) {
     return parts;
 }
 
+// An entry the list may show: a file, neither hidden nor a system file.
+bool IsListable(const platform::DirEntry& e) { return !e.IsDirectory() && !e.IsHiddenOrSystem(); }
+
 }  // namespace
 
 std::string BuildTypePattern(int gif, int jpg, int png) {
@@ -109,7 +112,7 @@ void FileList::Rebuild(const std::string& path, const std::string& pattern) {
         // Their sort waits for a pattern that finds something in the same listing.
         bool any = false;
         for (const platform::DirEntry& e : *entries)
-            if (!e.IsDirectory() && !e.IsHiddenOrSystem() && matches(e.name)) {
+            if (IsListable(e) && matches(e.name)) {
                 any = true;
                 break;
             }
@@ -135,8 +138,7 @@ void FileList::Rebuild(const std::string& path, const std::string& pattern) {
 void FileList::SortFiles(const std::vector<platform::DirEntry>& entries) {
     std::vector<uint32_t> files;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (!entries[i].IsDirectory() && !entries[i].IsHiddenOrSystem())
-            files.push_back(static_cast<uint32_t>(i));
+        if (IsListable(entries[i])) files.push_back(static_cast<uint32_t>(i));
 
     // Sort on the collation's keys, made once per name rather than per comparison, led by eight
     // bytes as one number so that most comparisons touch no string at all: the eight after the

@@ -23,12 +23,13 @@ shapes=(docs:ruby3.1-doc,python3.11-doc stylesheet:docbook-xsl sprites:pingus-da
         icons:oxygen-icon-theme help:gimp-help-en)
 
 count() {
-  local folders with images
+  local folders where with images
   folders=$(find "$1" -type d | wc -l)
-  with=$(find "$1" -type f \( -iname '*.gif' -o -iname '*.jpg' -o -iname '*.jpeg' \
-           -o -iname '*.png' \) -printf '%h\n' | sort -u | wc -l)
-  images=$(find "$1" -type f \( -iname '*.gif' -o -iname '*.jpg' -o -iname '*.jpeg' \
-           -o -iname '*.png' \) | wc -l)
+  # Each image's folder, one line an image.
+  where=$(find "$1" -type f \( -iname '*.gif' -o -iname '*.jpg' -o -iname '*.jpeg' \
+            -o -iname '*.png' \) -printf '%h\n')
+  with=$(printf '%s' "$where" | sort -u | grep -c . || true)
+  images=$(printf '%s' "$where" | grep -c . || true)
   printf '%-18s %6d folders %5d with images %6d images\n' "$(basename "$1")" "$folders" \
     "$with" "$images"
 }
