@@ -194,6 +194,35 @@ printf '%s\t%s\t%s\n' \
   2003/June 2 "" \
   café 2 "" \
   scans 1 "" > "$e2e/album-pages.txt"
+# W:\album-crafted, a page above subfolders whose Corvane.htm someone else made (a shared folder,
+# an unpacked zip): each crafted head claims a gallery page whose cover is markup, a way out of
+# the tree or an address elsewhere; mid is Corvane's own page above one more such subfolder
+# (album_e2e_test.cpp writes mid's page and the top's without /s, so the crafted ones stay;
+# tests/browser/album_check.js then checks that no page runs their script or loads their
+# covers). Every payload sets window.corvanePwned and calls alert.
+crafted=$fix/t/album-crafted
+crafted_page() {  # crafted_page FOLDER CONTENT: a head as a gallery page's, with that marker
+  mkdir -p "$crafted/$1"
+  printf '<!DOCTYPE html>\r\n<HTML><HEAD><META CHARSET="utf-8"><META NAME="Corvane-Gallery" CONTENT="%s">\r\n<TITLE>crafted</TITLE></HEAD><BODY>crafted</BODY></HTML>\r\n' \
+    "$2" > "$crafted/$1/Corvane.htm"
+}
+mkdir -p "$crafted/mid"
+image "$crafted/own.jpg" rgb:80/40/c0 800 600
+crafted_page "a quote" "images=3; folders=1; cover=x.jpg\" onerror=\"window.corvanePwned='a quote';alert(1)\" data-x=\""
+crafted_page "b script" "images=1; folders=1; cover=x\" ><script>window.corvanePwned='b script';alert(2)</script><b x=\""
+crafted_page "c http" "images=1; folders=1; cover=http://pwned.example/t.png"
+crafted_page "d file" "images=1; folders=1; cover=file:///etc/passwd"
+crafted_page "e up" "images=1; folders=1; cover=../../pwned.jpg"
+crafted_page "f dots" "images=1; folders=1; cover=%2e%2e/%2e%2e/pwned.jpg"
+crafted_page "g host" "images=1; folders=1; cover=//pwned.example/x.jpg"
+crafted_page "h iframe" "images=1; folders=1; cover=x\" ><iframe src=\"https://pwned.example/\"></iframe><b x=\""
+crafted_page "i nul" "images=1; folders=1; cover=x%00.jpg"
+crafted_page "mid/inner" "images=2; folders=1; cover=x\" ><script>window.corvanePwned='inner';alert(3)</script><b x=\""
+crafted_names=("a quote" "b script" "c http" "d file" "e up" "f dots" "g host" "h iframe" "i nul")
+printf '%s\t%s\t%s\n' \
+  . 1 "a quote=3 images|$(printf '%s=1 image|' "${crafted_names[@]:1}")mid=2 images" \
+  mid 0 "inner=2 images" > "$e2e/album-crafted-pages.txt"
+printf '%s\n' "${crafted_names[@]}" inner > "$e2e/album-crafted-names.txt"
 # W:\album-window, for the window's Display in a tree (album_e2e_test.cpp): no photo of its own,
 # a\a.jpg and a\b\b.jpg below it; the test adds a subfolder of its own later.
 mkdir -p "$fix/t/album-window/a/b"

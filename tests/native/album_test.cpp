@@ -233,7 +233,7 @@ const std::vector<std::string> kHostileCovers = {
     "pwned%3C.jpg",
     "pwned%2f.jpg",  // lower-case hex
     "pwned%c3%a9.jpg",
-    "%70wned.jpg",   // "p", which the encoder leaves bare
+    "%70wned.jpg",  // "p", which the encoder leaves bare
     "pwned%2E.jpg",
     "pwned%2.jpg",
     "pwned%GG.jpg",
