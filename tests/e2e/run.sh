@@ -384,6 +384,15 @@ echo "e2e: the gallery pages of the tree W:\\album in Chromium"
 NODE_PATH=$node_modules/node_modules timeout 900 \
   node "$(dirname "$0")/../browser/album_check.js" "$fix/t/album/Corvane.htm" \
   --pages "$e2e/album-pages.txt" --no-cover scans --shots "$shots" || rc=1
+# The pages above subfolders whose Corvane.htm someone else made
+# (Album.APageAboveCraftedSubfoldersTakesNothingButTheirCounts wrote them): browsed the same
+# way, past the crafted tiles, no page runs a payload, holds markup Corvane does not write, or
+# loads anything outside the tree.
+echo "e2e: the gallery pages above crafted subfolders, W:\\album-crafted, in Chromium"
+NODE_PATH=$node_modules/node_modules timeout 900 \
+  node "$(dirname "$0")/../browser/album_check.js" "$fix/t/album-crafted/Corvane.htm" \
+  --pages "$e2e/album-crafted-pages.txt" --crafted "$e2e/album-crafted-names.txt" --no-cover mid \
+  || rc=1
 
 # The sideways photo's thumbnail stands the right way up: red above, blue below.
 echo "e2e: the turned photo's thumbnail"
