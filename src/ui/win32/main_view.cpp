@@ -673,7 +673,18 @@ void MainView::Apply(Control& control, Prop what) {
 }
 
 void MainView::ApplyToolTip(const Widget& p) {
-    if (tooltips_ && p.hwnd) SendToolTip(p, TTM_UPDATETIPTEXTW);
+    if (!tooltips_ || !p.hwnd) return;
+    // A control may gain its tooltip at run time (the pixel boxes with thumbnails) or lose it.
+    TOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.hwnd = hwnd_;
+    ti.uId = reinterpret_cast<UINT_PTR>(p.hwnd);
+    const bool added = SendMessageW(tooltips_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti));
+    if (p.control->tooltip.empty()) {
+        if (added) SendMessageW(tooltips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+        return;
+    }
+    SendToolTip(p, added ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW);
 }
 
 // The pointer the model asks for, over the window's client area and its controls.
