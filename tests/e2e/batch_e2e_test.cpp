@@ -473,7 +473,7 @@ void InterruptWhileWriting(const std::function<void(const PROCESS_INFORMATION&)>
     EXPECT_TRUE(TempPages().empty()) << Narrow(TempPages().front());
     static const std::regex stopped(
         "(?:^|\r\n)Interrupted at W:\\\\many\\\\f([0-9]{3}): nothing more written\r\n"
-        "Stopped: [0-9]+ pages?, [0-9]+ images?, 0 folders skipped, [0-9.]+ s\r\n$");
+        "Stopped: [0-9]+ pages?, [0-9][0-9,]* images?, 0 folders skipped, [0-9.]+ s\r\n$");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.out, m, stopped)) << run.out;
     const int stop = std::stoi(m[1].str());

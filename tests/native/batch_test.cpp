@@ -824,6 +824,39 @@ TEST_F(BatchThumbnails, TilesComeFromThePagesThisRunWrote) {
     EXPECT_EQ(marker.folders, 2);
 }
 
+// Counts of a thousand and more carry the user's thousands separator, as the pages' folder
+// tiles do ("1,204 images"): in each folder's line, the progress line and the summary.
+TEST_F(BatchThumbnails, CountsCarryTheUsersThousandsSeparator) {
+    for (int i = 0; i < 1002; ++i)
+        fx.WriteFile("C:\\Big\\p" + std::to_string(i) + ".jpg", Jpeg(400, 300));
+    for (int i = 0; i < 202; ++i)
+        fx.WriteFile("C:\\Big\\s" + std::to_string(i) + ".gif", Gif(40, 30));
+    struct Console : RecordingOutput {
+        std::vector<std::string> progress;
+        bool ShowsProgress() const override { return true; }
+        void Progress(const std::string& text) override { progress.push_back(text); }
+    } console;
+    EXPECT_EQ(app::RunBatch("/index /thumbs C:\\Big", services, console), app::kExitOk);
+    out = console;
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Big\\Corvane.htm (1,204 images, 1,002 thumbnails "
+                                     "made, 0 kept, 0 not decoded)",
+                                     "Done: 1 page, 1,204 images, 1,002 thumbnails made, 0 kept, 0 "
+                                     "not decoded, 0 folders skipped"));
+    ASSERT_FALSE(console.progress.empty());
+    EXPECT_EQ(console.progress.front(), "C:\\Big: thumbnails 0 of 1,002");
+
+    // German settings: a full stop.
+    fx.regional.separators.thousands = ".";
+    EXPECT_EQ(Run("/index /s C:\\Big /thumbs"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Big\\Corvane.htm (1.204 images, 0 thumbnails made, "
+                                     "1.002 kept, 0 not decoded)",
+                                     "Done: 1 page, 1.204 images, 0 thumbnails made, 1.002 kept, 0 "
+                                     "not decoded, 0 folders skipped"));
+    EXPECT_EQ(Run("/index C:\\Big"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Big\\Corvane.htm (1.204 images)",
+                                     "Done: 1 page, 1.204 images, 0 folders skipped"));
+}
+
 TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPageAndCountsWhatWasMade) {
     fx.WriteFile("C:\\Pics\\Corvane.htm", "earlier page");
     ASSERT_EQ(Run("/index /thumbs C:\\Pics"), app::kExitOk);  // a.jpg and b.jpg made
