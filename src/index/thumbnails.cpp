@@ -438,6 +438,8 @@ size_t ThumbnailPass::CollectFinished(ThumbnailWorkers& workers, std::vector<Thu
         ++collected_;
         const bool stopped = jobs[j].result == CodecResult::kStopped;
         Collect(jobs[j]);
+        // Its files are written: the budget has room for another decode.
+        workers.Written(j);
         if (stopped) continue;  // not finished: tried again next time
         ++progress_.done;
         Tell();

@@ -23,7 +23,8 @@ namespace corvane::index {
 constexpr const char* kFailedListName = "failed.txt";
 // What each current thumbnail was made from, so that a later run need not open it.
 constexpr const char* kRecordListName = "records.txt";
-// What the workers' decodes may take together (a photo larger than this alone runs alone).
+// What the workers' decodes may take together, each counted until its thumbnails are written
+// (a photo larger than this runs alone).
 constexpr uint64_t kPixelBudgetBytes = 256ull * 1024 * 1024;
 
 // The box a thumbnail fits in; 0 for a free side.

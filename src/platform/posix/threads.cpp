@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include <sched.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -8,23 +10,40 @@
 
 namespace corvane::platform {
 
-struct Monitor::Impl {
+struct Mutex::Impl {
     std::mutex mutex;
-    std::condition_variable changed;
 };
 
-Monitor::Monitor() : impl_(std::make_unique<Impl>()) {}
-Monitor::~Monitor() = default;
-void Monitor::Enter() { impl_->mutex.lock(); }
-void Monitor::Leave() { impl_->mutex.unlock(); }
+Mutex::Mutex() : impl_(std::make_unique<Impl>()) {}
+Mutex::~Mutex() = default;
+void Mutex::Enter() { impl_->mutex.lock(); }
+void Mutex::Leave() { impl_->mutex.unlock(); }
 
-void Monitor::Wait(int milliseconds) {
-    std::unique_lock<std::mutex> lock(impl_->mutex, std::adopt_lock);
-    impl_->changed.wait_for(lock, std::chrono::milliseconds(milliseconds));
-    lock.release();  // still held: the caller leaves
+struct Wakeup::Impl {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool set = false;
+};
+
+Wakeup::Wakeup() : impl_(std::make_unique<Impl>()) {}
+Wakeup::~Wakeup() = default;
+
+void Wakeup::Set() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->set = true;
+    impl_->changed.notify_one();
 }
 
-void Monitor::NotifyAll() { impl_->changed.notify_all(); }
+bool Wakeup::Wait(int milliseconds) {
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    auto set = [this] { return impl_->set; };
+    if (milliseconds < 0)
+        impl_->changed.wait(lock, set);
+    else if (!impl_->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), set))
+        return false;
+    impl_->set = false;
+    return true;
+}
 
 struct WorkerThread::Impl {
     std::thread thread;
@@ -44,6 +63,9 @@ WorkerThread::~WorkerThread() {
 bool WorkerThread::Started() const { return impl_->thread.joinable(); }
 
 int ProcessorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
     const unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? static_cast<int>(n) : 1;
 }

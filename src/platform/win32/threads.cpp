@@ -5,47 +5,43 @@
 
 namespace corvane::platform {
 
-// Windows XP has no condition variables: a critical section and a semaphore released once for
-// each thread waiting at the notice. A thread that starts waiting just then may take a release
-// meant for another; every wait is bounded, so the other wakes at its limit and finds what it
-// waits for.
-struct Monitor::Impl {
+// A short spin before sleeping: the workers hold it only to take or hand back a job.
+struct Mutex::Impl {
     CRITICAL_SECTION section;
-    HANDLE wakeUp = nullptr;
-    LONG waiting = 0;  // guarded by `section`
 };
 
-Monitor::Monitor() : impl_(std::make_unique<Impl>()) {
-    InitializeCriticalSection(&impl_->section);
-    impl_->wakeUp = CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr);
+Mutex::Mutex() : impl_(std::make_unique<Impl>()) {
+    InitializeCriticalSectionAndSpinCount(&impl_->section, 1000);
 }
 
-Monitor::~Monitor() {
-    if (impl_->wakeUp) CloseHandle(impl_->wakeUp);
-    DeleteCriticalSection(&impl_->section);
+Mutex::~Mutex() { DeleteCriticalSection(&impl_->section); }
+void Mutex::Enter() { EnterCriticalSection(&impl_->section); }
+void Mutex::Leave() { LeaveCriticalSection(&impl_->section); }
+
+// An auto-reset event: a Set wakes the one waiter, or stays until it waits.
+struct Wakeup::Impl {
+    HANDLE event = nullptr;
+};
+
+Wakeup::Wakeup() : impl_(std::make_unique<Impl>()) {
+    impl_->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
-void Monitor::Enter() { EnterCriticalSection(&impl_->section); }
-void Monitor::Leave() { LeaveCriticalSection(&impl_->section); }
-
-void Monitor::Wait(int milliseconds) {
-    ++impl_->waiting;
-    LeaveCriticalSection(&impl_->section);
-    const DWORD limit = milliseconds < 0 ? 0 : static_cast<DWORD>(milliseconds);
-    const DWORD woken = impl_->wakeUp ? WaitForSingleObject(impl_->wakeUp, limit)
-                                      : (Sleep(limit), WAIT_TIMEOUT);
-    EnterCriticalSection(&impl_->section);
-    // Not woken by a notice: no longer counted as waiting (a notice since may have counted it
-    // already; its release then wakes someone early, which a waiter allows for).
-    if (woken != WAIT_OBJECT_0 && impl_->waiting > 0) --impl_->waiting;
+Wakeup::~Wakeup() {
+    if (impl_->event) CloseHandle(impl_->event);
 }
 
-void Monitor::NotifyAll() {
-    EnterCriticalSection(&impl_->section);
-    const LONG n = impl_->waiting;
-    impl_->waiting = 0;
-    LeaveCriticalSection(&impl_->section);
-    if (n > 0 && impl_->wakeUp) ReleaseSemaphore(impl_->wakeUp, n, nullptr);
+void Wakeup::Set() {
+    if (impl_->event) SetEvent(impl_->event);
+}
+
+bool Wakeup::Wait(int milliseconds) {
+    if (!impl_->event) {  // without the object the owner looks again every few milliseconds
+        Sleep(milliseconds < 0 || milliseconds > 10 ? 10 : static_cast<DWORD>(milliseconds));
+        return false;
+    }
+    const DWORD limit = milliseconds < 0 ? INFINITE : static_cast<DWORD>(milliseconds);
+    return WaitForSingleObject(impl_->event, limit) == WAIT_OBJECT_0;
 }
 
 struct WorkerThread::Impl {
@@ -76,7 +72,12 @@ bool WorkerThread::Started() const { return impl_->thread != nullptr; }
 int ProcessorCount() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+    const int all = info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return all;
+    int allowed = 0;
+    for (; process != 0; process &= process - 1) ++allowed;
+    return allowed < all ? allowed : all;
 }
 
 }  // namespace corvane::platform
