@@ -82,9 +82,9 @@ private:
     bool ended_ = false;  // the piece runs to the end of the file
 };
 
-// Walks the segments of a JPEG up to its image data. `visit(marker, at, length)` sees each
-// segment with a length, by where its body lies; it returns false to stop. False when the bytes
-// do not start a JPEG.
+// Walks the segments of a JPEG up to its image data, the first scan's header (SOS) last.
+// `visit(marker, at, length)` sees each segment with a length, by where its body lies; it
+// returns false to stop. False when the bytes do not start a JPEG.
 template <class Bytes, class Visit>
 bool WalkJpeg(Bytes& b, Visit visit) {
     if (b.At(0, 2) != "\xFF\xD8") return false;
@@ -113,12 +113,14 @@ bool WalkJpeg(Bytes& b, Visit visit) {
         }
         stray += i - before - 2;  // all but the marker's own two bytes
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
-        if (marker == 0xD9 || marker == 0xDA) return true;  // end, or the image data begins
+        // The end of the image, and no scan in it.
+        if (marker == 0xD9) return true;
         const std::string_view length = b.At(i, 2);
         if (length.size() < 2 || Be16(length, 0) < 2) return true;
         // A segment cut off by the end of the file is still shown as far as it goes: its
-        // readers check their own ranges.
-        if (!visit(marker, i + 2, Be16(length, 0) - 2)) return true;
+        // readers check their own ranges. The first scan's header is the last: its image data
+        // follows.
+        if (!visit(marker, i + 2, Be16(length, 0) - 2) || marker == 0xDA) return true;
         i += Be16(length, 0);
     }
     return true;
@@ -161,17 +163,30 @@ ImageHeader ReadJpeg(Bytes& b) {
     ImageHeader h;
     h.format = ImageFormat::kJpeg;
     bool exifSeen = false;
+    uint32_t frame = 0, components = 0;  // the frame header's marker and its components
     WalkJpeg(b, [&](uint32_t marker, uint64_t at, size_t length) {
-        // Only the first EXIF block and the frame header are read; every other body is skipped.
-        if (marker == 0xE1 && !exifSeen && length >= 6 &&
+        // Only the first EXIF block before the frame header, the frame header and the count of
+        // components in the first scan are read; every other body is skipped.
+        if (marker == 0xE1 && !exifSeen && !frame && length >= 6 &&
             b.At(at, 6) == std::string_view("Exif\0\0", 6)) {
             exifSeen = true;
             h.orientation = ExifOrientation(b.At(at, length));
         }
         if (IsStartOfFrame(marker)) {
+            if (frame) return false;  // a second frame header before any scan: damage
             const std::string_view body = b.At(at, length);
             ReadFrame(body, h.width, h.height);
             h.jpegCoefficientBytes = CoefficientBytes(body);
+            frame = marker;
+            components = body.size() >= 6 ? Byte(body, 5) : 0;
+            return true;  // on to the first scan
+        }
+        if (marker == 0xDA) {
+            // Baseline or extended sequential, Huffman-coded, every component in the first
+            // scan: the one scan there is.
+            const std::string_view scan = b.At(at, 1);
+            h.jpegOneScan = (frame == 0xC0 || frame == 0xC1) && components > 0 &&
+                            scan.size() == 1 && Byte(scan, 0) == components;
             return false;
         }
         return true;

@@ -21,14 +21,18 @@ struct ImageHeader {
     // A JPEG's DCT coefficients for the whole picture (2 bytes each, components padded to whole
     // MCUs as its sampling asks), which a progressive decode holds all at once; 0 when unknown.
     uint64_t jpegCoefficientBytes = 0;
+    // The JPEG's first scan holds every component of a sequential frame: it has that one scan,
+    // which a decode takes a row of blocks at a time, never holding the coefficients above.
+    bool jpegOneScan = false;
 };
 
 // From the bytes of a whole file, or its first part.
 ImageHeader ReadImageHeader(std::string_view bytes);
 
-// From a file, read in pieces: its first block (as much as most photos need), and for a JPEG the segments up to the frame
-// header wherever it lies, each skipped by its length without being read unless it is the EXIF
-// block or the frame header. `readable` is false when not even the first block could be read.
+// From a file, read in pieces: its first block (as much as most photos need), and for a JPEG
+// the segments up to the frame header and the first scan's wherever they lie, each skipped by
+// its length without being read unless it is the EXIF block, the frame header or the scan's.
+// `readable` is false when not even the first block could be read.
 ImageHeader ReadImageHeaderOf(platform::FileSystem& fs, const std::string& path, bool& readable);
 constexpr size_t kImageFirstReadBytes = 64 * 1024;
 

@@ -354,6 +354,7 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         job.request.sourceHeight = header.height;
         job.request.orientation = header.orientation;
         job.request.coefficientBytes = header.jpegCoefficientBytes;
+        job.request.oneScan = header.jpegOneScan;
         job.cost = codec_.DecodeCost(job.request);
         jobs.push_back(std::move(job));
     }

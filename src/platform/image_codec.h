@@ -30,6 +30,10 @@ struct ThumbnailRequest {
     // A JPEG's DCT coefficients for the whole picture in bytes, as its frame header gives them;
     // 0 when unknown (the codec then allows for the most any JPEG of that size can need).
     uint64_t coefficientBytes = 0;
+    // The JPEG's first scan holds every component of a sequential frame, as its header says: a
+    // decode then holds a row of blocks, never the picture's coefficients. Should the file say
+    // otherwise after all, its decode fails for want of memory (kFailed) rather than take more.
+    bool oneScan = false;
     // The thumbnail's size in pixels, after the turn.
     int width = 0, height = 0;
     // Text for the JPEG's COM segment (the record of what the thumbnail was made from); at most

@@ -99,6 +99,45 @@ TEST(ImageHeader, JpegCoefficientBytesFollowTheSampling) {
         EXPECT_EQ(index::ReadImageHeader(c.bytes).jpegCoefficientBytes, c.expected) << c.what;
 }
 
+// A file whose first scan holds every component of a sequential frame has that one scan: its
+// decode never holds the coefficients above. Progressive frames, arithmetic coding (not known
+// to the decode's allowance), files with a component a scan and files cut before their first
+// scan do not say so.
+TEST(ImageHeader, AJpegOfOneScanIsToldApart) {
+    auto file = [](unsigned marker, int components, int inScan) {
+        std::string frame = std::string("\x08", 1) + Be16(30) + Be16(40);
+        frame += static_cast<char>(components);
+        for (int c = 1; c <= components; ++c) frame += std::string(1, char(c)) + "\x11" + '\0';
+        std::string scan(1, static_cast<char>(inScan));
+        for (int c = 1; c <= inScan; ++c) scan += std::string(1, char(c)) + '\0';
+        scan += std::string("\x00\x3F\x00", 3);
+        // Tables between the frame and the scan, as encoders write them.
+        return "\xFF\xD8" + Segment(marker, frame) + Segment(0xC4, std::string(29, '\x01')) +
+               Segment(0xDB, std::string(65, '\x01')) + Segment(0xDA, scan) +
+               std::string(64, '\x55') + "\xFF\xD9";
+    };
+    const std::string baseline = file(0xC0, 3, 3);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool oneScan;
+    } cases[] = {
+        {"baseline", baseline, true},
+        {"extended sequential", file(0xC1, 3, 3), true},
+        {"grey", file(0xC0, 1, 1), true},
+        {"a camera's, behind its EXIF block", Jpeg(4000, 3000, 6), true},
+        {"progressive", file(0xC2, 3, 3), false},
+        {"arithmetic coded", file(0xC9, 3, 3), false},
+        {"a component a scan", file(0xC0, 3, 1), false},
+        {"cut before its scan", baseline.substr(0, baseline.find("\xFF\xDA")), false},
+        {"a scan without a frame",
+         "\xFF\xD8" + Segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6)), false},
+        {"png", Png(800, 600), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index::ReadImageHeader(c.bytes).jpegOneScan, c.oneScan) << c.what;
+}
+
 TEST(ImageHeader, EveryCutOfAFileStaysInsideItsBytes) {
     // Each prefix is read from a copy of exactly that length, so reading past it is caught by
     // the sanitizers and by the size check below.
@@ -252,6 +291,7 @@ protected:
         EXPECT_EQ(file.height, memory.height) << what;
         EXPECT_EQ(file.orientation, memory.orientation) << what;
         EXPECT_EQ(file.jpegCoefficientBytes, memory.jpegCoefficientBytes) << what;
+        EXPECT_EQ(file.jpegOneScan, memory.jpegOneScan) << what;
         EXPECT_EQ(noted.heads.size(), 1u) << what;
         bool endSeen = false;
         for (const NotedReads::Read& r : noted.heads) {

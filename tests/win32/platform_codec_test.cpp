@@ -1084,5 +1084,38 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     EXPECT_LT(PeakWorkingSet(), before + uint64_t(2000) * 1500 * 3 * 2 + (8u << 20));
 }
 
+// A photo of one scan is decoded a row of blocks at a time: its cost leaves out the picture's
+// coefficients, and its decode stays within that cost. A progressive file asked for as one of
+// one scan (changed since its header was read) finds no room for its coefficients: the decode
+// fails rather than take more.
+TEST(ImageCodec, APhotoOfOneScanCostsNoPictureOfCoefficients) {
+    Win32ImageCodec codec;
+    Fixtures& f = Fixtures::Get();
+    const std::string path = f.Path("photo.jpg");
+    const std::string progressive = f.folder() / "progressive.jpg";
+    platform::win32::Win32FileSystem fs;
+    bool readable = false;
+    const index::ImageHeader header = index::ReadImageHeaderOf(fs, path, readable);
+    ASSERT_TRUE(header.jpegOneScan);
+    EXPECT_FALSE(index::ReadImageHeaderOf(fs, progressive, readable).jpegOneScan);
+    ThumbnailRequest whole = Request(ImageFormat::kJpeg, 4000, 3000, 267, 200);
+    whole.coefficientBytes = header.jpegCoefficientBytes;
+    ThumbnailRequest one = whole;
+    one.oneScan = true;
+    const uint64_t cost = codec.DecodeCost(one);
+    EXPECT_EQ(cost + header.jpegCoefficientBytes, codec.DecodeCost(whole));
+    EXPECT_LT(cost, uint64_t(4000) * 3000 / 2);  // not even a byte a pixel
+
+    std::string jpeg;
+    codec.MakeThumbnail(f.Path("marker.jpg"), Request(ImageFormat::kJpeg, 600, 400, 300, 200),
+                        jpeg);
+    const size_t before = PeakWorkingSet();
+    ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, one, jpeg));
+    EXPECT_LT(PeakWorkingSet(), before + cost + (8u << 20));
+
+    EXPECT_EQ(CodecResult::kFailed, codec.MakeThumbnail(progressive, one, jpeg));
+    EXPECT_TRUE(jpeg.empty());
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -397,12 +397,15 @@ private:
 
 uint64_t JpegLibraryBudget(const ThumbnailRequest& request) {
     // A whole-image row of coefficient blocks for a baseline file (8 rows of 4 components at
-    // 2 bytes, with sampling up to 2x2), and the coefficients of a progressive one: as its frame
-    // header gives them, or when unknown as many as four unsubsampled components can have.
-    const uint64_t coefficients =
-        request.coefficientBytes
-            ? request.coefficientBytes
-            : (uint64_t(request.sourceWidth) + 32) * (uint64_t(request.sourceHeight) + 32) * 8;
+    // 2 bytes, with sampling up to 2x2), and unless the file has one scan the coefficients of a
+    // progressive one: as its frame header gives them, or when unknown as many as four
+    // unsubsampled components can have. A file of one scan that turns out to have several
+    // finds no room for them in the library (max_memory_to_use): JERR_NO_BACKING_STORE.
+    uint64_t coefficients = 0;
+    if (!request.oneScan)
+        coefficients = request.coefficientBytes ? request.coefficientBytes
+                                                : (uint64_t(request.sourceWidth) + 32) *
+                                                      (uint64_t(request.sourceHeight) + 32) * 8;
     return kJpegFixedCost + uint64_t(request.sourceWidth) * 4 * 2 * 16 +
            std::min<uint64_t>(coefficients, kProgressiveCap);
 }
