@@ -128,8 +128,19 @@ expect_made() {
 }
 hint2=$(((2 * box * sample_w + sample_h - 1) / sample_h))x$((2 * box))
 
-# cpus N: the first N cores.
-cpus() { echo "0-$(($1 - 1))"; }
+# cpus N: the N cores least busy over the last half second, as a taskset list. The machine may
+# be shared, and others limited to a few cores tend to take the first ones.
+cpus() {
+  local a b
+  a=$(grep '^cpu[0-9]' /proc/stat)
+  sleep 0.5
+  b=$(grep '^cpu[0-9]' /proc/stat)
+  paste <(echo "$a") <(echo "$b") | awk -v n="$1" '{
+      h = NF / 2; t = 0; for (i = 2; i <= h; i++) t += $(h + i) - $i
+      idle = $(h + 5) - $5 + $(h + 6) - $6
+      printf "%s %.6f\n", substr($1, 4), (t > 0 ? 1 - idle / t : 0) }' |
+    sort -k2,2g -k1,1n | head -n "$1" | sort -n | awk '{ printf "%s%s", (NR > 1 ? "," : ""), $1 }'
+}
 declare -A pair_rows
 # 1. Pair by pair against ImageMagick.
 for n in $all 2; do
@@ -160,7 +171,7 @@ for n in $all 2; do
     echo "pair $i: corvane $c s ($(less "$c" "$ec") beyond the empty folder), ImageMagick $m s: ${r[-1]}x"
   done
   rm=$(awk -v m="$(median "${r[@]}")" 'BEGIN { printf "%.2f", m }')
-  pair_rows[$n]="| $n | $(minimum "${cw[@]}") / $(median "${cw[@]}") | $ec | $(minimum "${cn[@]}") / $(median "${cn[@]}") | $(minimum "${mw[@]}") / $(median "${mw[@]}") | **${rm}x** ($(list "${r[@]}")) | ≤ 0.5x | $(verdict "$rm" 0.5) |"
+  pair_rows[$n]="| $n ($set_) | $(minimum "${cw[@]}") / $(median "${cw[@]}") | $ec | $(minimum "${cn[@]}") / $(median "${cn[@]}") | $(minimum "${mw[@]}") / $(median "${mw[@]}") | **${rm}x** ($(list "${r[@]}")) | ≤ 0.5x | $(verdict "$rm" 0.5) |"
 done
 
 # 2. Wall time against the ideal at each number of cores.
@@ -182,7 +193,7 @@ for n in 1 2 4 8 $all; do
   done
   wm=$(median "${w_[@]}") cm=$(median "${c_[@]}")
   ideal=$(awk -v c="$cm" -v n="$n" 'BEGIN { printf "%.3f", c / n }')
-  core_rows+=("| $n | $(minimum "${w_[@]}") / $wm | $(minimum "${c_[@]}") / $cm | $(median "${s_[@]}") | $ideal | $(ratio "$wm" "$ideal")x |")
+  core_rows+=("| $n ($set_) | $(minimum "${w_[@]}") / $wm | $(minimum "${c_[@]}") / $cm | $(median "${s_[@]}") | $ideal | $(ratio "$wm" "$ideal")x |")
 done
 load_after=$(uptime)
 
