@@ -1,12 +1,12 @@
 // Checks a gallery page in Chromium as its user sees it, with real clicks and key presses: the
 // thumbnails of the first screen, every thumbnail and linked photo loading, the captions, the
 // grid's reflow from a phone's width to a wide screen, and the viewer (opened by a click or from
-// the address, moved by the keys and its buttons, closed by Esc, a click beside the photo, its
-// button and the browser's Back; the address's fragment, the focus and the grid's place after
-// it; the next photo fetched ahead; a sideways photo upright; taps and swipes on a phone's
-// screen). The page's script must throw nothing. It does so on the page opened from its
-// folder, from a copy of the folder elsewhere and served over HTTP by Python's http.server on a
-// free port of 127.0.0.1.
+// the address, as written, decoded or escaped otherwise, moved by the keys and its buttons,
+// closed by Esc, a click beside the photo, its button and the browser's Back; the address's
+// fragment, the focus and the grid's place after it; the next photo fetched ahead; a sideways
+// photo upright; taps and swipes on a phone's screen). The page's script must throw nothing. It
+// does so on the page opened from its folder, from a copy of the folder elsewhere and served
+// over HTTP by Python's http.server on a free port of 127.0.0.1.
 //
 // Usage: node gallery_check.js PAGE.htm --names FILE [--first-screen N] [--turned NAME]
 //                              [--shots DIR] [--label TEXT] [--places folder,copy,http]
@@ -626,6 +626,52 @@ async function checkTouch(browser, base, tiles) {
   }
 }
 
+// The address as a program that decodes addresses passes it on ("#" and the file's own name),
+// or with its escapes in small letters: the viewer on that photo, also where another name reads
+// the same once decoded (%41.jpg beside A.jpg). Opened afresh, and in the page showing another
+// photo (the fragment changed in place).
+async function checkDecodedAddresses(browser, base, tiles) {
+  const since = faults;
+  const shown = tiles.filter((t) => !t.broken && t.href);
+  // One name of those that only a space needs escaping in, and every other escaped one.
+  const cases = [];
+  let spaceOnly = false;
+  for (const t of shown) {
+    const name = decodeURIComponent(t.hrefAttr);
+    if (name === t.hrefAttr) continue;
+    if (/^([^%]|%20)*$/.test(t.hrefAttr)) {
+      if (spaceOnly) continue;
+      spaceOnly = true;
+    }
+    cases.push({ t, fragment: name, how: 'decoded' });
+    const small = t.hrefAttr.replace(/%[0-9A-F]{2}/g, (e) => e.toLowerCase());
+    if (small !== t.hrefAttr) cases.push({ t, fragment: small, how: 'escaped in small letters' });
+  }
+  const page = await newPage(browser);
+  try {
+    const opens = async (c, how) => {
+      const v = await waitForPhoto(page, c.t.href);
+      check(v.open && squash(v.text).includes(squash(c.t.name)),
+            `the address #${c.fragment} (${c.how}, ${how}): the caption reads "${squash(v.text || '')}", expected "${c.t.name}"`);
+    };
+    for (const c of cases) {
+      const other = shown.find((s) => s !== c.t);
+      await page.goto('about:blank');
+      await page.goto(base + '#' + c.fragment, { waitUntil: 'load', timeout: WAIT });
+      await opens(c, 'opened afresh');
+      await page.goto(base + '#' + other.hrefAttr, { timeout: WAIT });
+      await waitForPhoto(page, other.href);
+      await page.goto(base + '#' + c.fragment, { timeout: WAIT });
+      await opens(c, 'in the open page');
+    }
+    note(cases.length ? `${cases.length} addresses decoded or escaped otherwise open their photos: ` +
+                        cases.map((c) => `#${c.fragment}`).join(', ')
+                      : 'no name needs escaping: no address to pass on decoded', since);
+  } finally {
+    await page.close();
+  }
+}
+
 async function newPage(browser) {
   const page = await browser.newPage();
   await page.setViewport(SCREEN);
@@ -648,6 +694,7 @@ async function checkPlace(browser, url) {
     await checkReflow(page);
     await checkViewer(page, tiles, url);
     await checkOpenedWithFragment(browser, url, tiles);
+    await checkDecodedAddresses(browser, url, tiles);
     await checkTouch(browser, url, tiles);
     // Last: it loads every photo, which would leave nothing for the viewer to fetch ahead.
     await checkLinks(page, tiles);

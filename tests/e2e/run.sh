@@ -141,14 +141,15 @@ printf 'broken.jpg\t0\t0\nland.jpg\t300\t200\nsmall.gif\t48\t32\ntall.png\t100\t
 printf 'turned.jpg\t133\t200\n' >> "$e2e/thumb-images.txt"
 
 # W:\gallery for the gallery page in the browser (gallery_e2e_test.cpp writes its pages,
-# tests/browser/gallery_check.js checks them): thirty photos of 800 x 600, each its own colour,
-# with names that need care in a URL or lie outside the code page; a picture smaller than the
+# tests/browser/gallery_check.js checks them): thirty-two photos of 800 x 600, each its own
+# colour, with names that need care in a URL or lie outside the code page (A.jpg and %41.jpg
+# among them, whose addresses read the same once decoded); a picture smaller than the
 # box, a damaged one and a camera's sideways photo as above, and a progressive photo of
 # 8000 x 6000 whose coefficients alone would take more than the decoder may (a tile without a
 # picture that the viewer still shows). W:\gallery-h120 holds the same files, for the page of
 # 120-pixel boxes. The lists give each tile's thumbnail size ("- -": none).
 gallery_photos=("it's #1 100%.jpg" "a b & c.jpg" "café au lait.jpg" "Ärger 2.jpg" "ω omega.jpg"
-                "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg")
+                "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg" "A.jpg" "%41.jpg")
 for i in $(seq -w 1 21); do gallery_photos+=("photo $i.jpg"); done
 mkdir -p "$fix/t/gallery"
 : > "$e2e/gallery-images.txt"
@@ -341,7 +342,7 @@ echo "e2e: the gallery page of W:\\photos in Chromium"
 gallery_check "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" --first-screen 4 \
   --turned turned.jpg --shots "$shots" --label photos || rc=1
 echo "e2e: the gallery page of W:\\gallery in Chromium"
-gallery_check "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" --first-screen 12 \
+gallery_check "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" --first-screen 11 \
   --turned turned.jpg --shots "$shots" --label gallery || rc=1
 echo "e2e: the gallery page of W:\\gallery-h120 (/h 120) in Chromium"
 gallery_check "$fix/t/gallery-h120/Corvane.htm" --names "$e2e/gallery-h120-images.txt" \
