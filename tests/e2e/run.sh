@@ -288,7 +288,7 @@ export CORVANE_E2E_SHOTS; CORVANE_E2E_SHOTS=$(winpath "$shots")
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 rc=0
 # CORVANE_E2E_FILTER (a GoogleTest filter) runs only those tests while iterating, and then only
-# the browser checks of the shares' pages.
+# the browser checks of the shares' pages and of the gallery pages those tests wrote.
 filter=${CORVANE_E2E_FILTER:-}
 "$launcher" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no ${filter:+--gtest_filter="$filter"} \
   2>&1 | tr -d '\r' || rc=$?
@@ -314,6 +314,26 @@ if [ -z "$filter" ] || [[ "$filter" == *Share* ]]; then
     [ -f "$page" ] || { echo "e2e: FAIL: no page $page"; rc=1; }
   done
 fi
+# The gallery pages in Chromium, driven as a user would, opened from their folder, from a copy
+# elsewhere and over HTTP: every thumbnail at its WIDTH x HEIGHT and every photo loads, the
+# captions read as the names, the first screen holds at least so many thumbnails, and the viewer
+# works (tests/browser/gallery_check.js). W:\photos: Batch.ThumbnailPagesWithTheRealDecoder
+# wrote it; W:\gallery and W:\gallery-h120: Gallery.WritesThePagesForTheBrowser. With a filter,
+# only the pages its tests wrote.
+gallery_check() {  # gallery_check TEXT PAGE ARGS...
+  [ -z "$filter" ] || [ -f "$2" ] || return 0
+  echo "e2e: the gallery page of $1 in Chromium"
+  NODE_PATH=$node_modules/node_modules timeout 900 \
+    node "$(dirname "$0")/../browser/gallery_check.js" "${@:2}"
+}
+gallery_check 'W:\photos' "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" \
+  --first-screen 4 --turned turned.jpg --shots "$shots" --label photos || rc=1
+gallery_check 'W:\gallery' "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" \
+  --first-screen 11 --turned turned.jpg --shots "$shots" --label gallery || rc=1
+gallery_check 'W:\gallery-h120 (/h 120)' "$fix/t/gallery-h120/Corvane.htm" \
+  --names "$e2e/gallery-h120-images.txt" --first-screen 24 --turned turned.jpg --shots "$shots" \
+  --label gallery-h120 || rc=1
+
 if [ -n "$filter" ]; then exit $rc; fi
 
 # The page the suite wrote, in a real browser. The driver typed these pixels.
@@ -328,25 +348,6 @@ echo "e2e: the pages of E:\\px 120 and E:\\px quote in Chromium"
   --attributes src,height "$fix/e/px 120/Corvane.htm" "$fix/e" "$shots/page-px120.png" || rc=1
 "$(dirname "$launcher")/render-page.sh" --check "$e2e/pixel-images.txt" --attributes src,height \
   --height-text 'abc"def' "$fix/e/px quote/Corvane.htm" "$fix/e" "$shots/page-pxquote.png" || rc=1
-
-# The gallery pages in Chromium, driven as a user would, opened from their folder, from a copy
-# elsewhere and over HTTP: every thumbnail at its WIDTH x HEIGHT and every photo loads, the
-# captions read as the names, the first screen holds at least so many thumbnails, and the viewer
-# works (tests/browser/gallery_check.js). W:\photos: Batch.ThumbnailPagesWithTheRealDecoder
-# wrote it; W:\gallery and W:\gallery-h120: Gallery.WritesThePagesForTheBrowser.
-gallery_check() {
-  NODE_PATH=$node_modules/node_modules timeout 900 \
-    node "$(dirname "$0")/../browser/gallery_check.js" "$@"
-}
-echo "e2e: the gallery page of W:\\photos in Chromium"
-gallery_check "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" --first-screen 4 \
-  --turned turned.jpg --shots "$shots" --label photos || rc=1
-echo "e2e: the gallery page of W:\\gallery in Chromium"
-gallery_check "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" --first-screen 11 \
-  --turned turned.jpg --shots "$shots" --label gallery || rc=1
-echo "e2e: the gallery page of W:\\gallery-h120 (/h 120) in Chromium"
-gallery_check "$fix/t/gallery-h120/Corvane.htm" --names "$e2e/gallery-h120-images.txt" \
-  --first-screen 24 --turned turned.jpg --shots "$shots" --label gallery-h120 || rc=1
 
 # The tree of gallery pages in Chromium (Album.WritesTheTreesPagesForTheBrowser wrote it): from
 # the top page, real clicks on the folder tiles and on the links of each page's heading reach
