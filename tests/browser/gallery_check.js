@@ -687,13 +687,19 @@ async function checkScrollKept(page, tiles) {
   const bottom = await room();
   try {
     if (!check(bottom >= 200, `the page scrolls by ${bottom} px in a ${size.width} x ${size.height} window`)) return;
-    await page.evaluate((y) => scrollTo(0, y), Math.round(bottom / 2));
+    // The middle tile in the middle of the window, clicked where it is in sight (a click on
+    // the element would first scroll all of it into sight).
+    const t = shown[Math.floor(shown.length / 2)];
+    const part = await tileHandle(page, t.index, t.nopic ? 'a' : 'img');
+    await part.evaluate((e) => e.scrollIntoView({ block: 'center' }));
     await waitForPicturesInSight(page);
-    let t = null;
-    for (const s of shown) if (!t && await fitsInSight(page, s.index)) t = s;
-    if (!check(t, 'no tile in sight half way down the page')) return;
     const before = await viewer(page);
-    await (await tileHandle(page, t.index, t.nopic ? 'a' : 'img')).click();
+    const at = await part.evaluate((e) => {
+      const r = e.getBoundingClientRect();
+      return [(Math.max(r.left, 0) + Math.min(r.right, innerWidth)) / 2,
+              (Math.max(r.top, 0) + Math.min(r.bottom, innerHeight)) / 2];
+    });
+    await page.mouse.click(at[0], at[1]);
     await waitForPhoto(page, t.href);
     await page.setViewport({ width: 2560, height: size.height });
     const whole = await page.evaluate(() => document.documentElement.scrollHeight);
