@@ -141,14 +141,15 @@ printf 'broken.jpg\t0\t0\nland.jpg\t300\t200\nsmall.gif\t48\t32\ntall.png\t100\t
 printf 'turned.jpg\t133\t200\n' >> "$e2e/thumb-images.txt"
 
 # W:\gallery for the gallery page in the browser (gallery_e2e_test.cpp writes its pages,
-# tests/browser/gallery_check.js checks them): thirty photos of 800 x 600, each its own colour,
-# with names that need care in a URL or lie outside the code page; a picture smaller than the
+# tests/browser/gallery_check.js checks them): thirty-two photos of 800 x 600, each its own
+# colour, with names that need care in a URL or lie outside the code page (A.jpg and %41.jpg
+# among them, whose addresses read the same once decoded); a picture smaller than the
 # box, a damaged one and a camera's sideways photo as above, and a progressive photo of
 # 8000 x 6000 whose coefficients alone would take more than the decoder may (a tile without a
 # picture that the viewer still shows). W:\gallery-h120 holds the same files, for the page of
 # 120-pixel boxes. The lists give each tile's thumbnail size ("- -": none).
 gallery_photos=("it's #1 100%.jpg" "a b & c.jpg" "café au lait.jpg" "Ärger 2.jpg" "ω omega.jpg"
-                "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg")
+                "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg" "A.jpg" "%41.jpg")
 for i in $(seq -w 1 21); do gallery_photos+=("photo $i.jpg"); done
 mkdir -p "$fix/t/gallery"
 : > "$e2e/gallery-images.txt"
@@ -316,7 +317,7 @@ export CORVANE_E2E_SHOTS; CORVANE_E2E_SHOTS=$(winpath "$shots")
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 rc=0
 # CORVANE_E2E_FILTER (a GoogleTest filter) runs only those tests while iterating, and then only
-# the browser checks of the shares' pages.
+# the browser checks of the shares' pages and of the gallery pages those tests wrote.
 filter=${CORVANE_E2E_FILTER:-}
 "$launcher" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no ${filter:+--gtest_filter="$filter"} \
   2>&1 | tr -d '\r' || rc=$?
@@ -342,6 +343,26 @@ if [ -z "$filter" ] || [[ "$filter" == *Share* ]]; then
     [ -f "$page" ] || { echo "e2e: FAIL: no page $page"; rc=1; }
   done
 fi
+# The gallery pages in Chromium, driven as a user would, opened from their folder, from a copy
+# elsewhere and over HTTP: every thumbnail at its WIDTH x HEIGHT and every photo loads, the
+# captions read as the names, the first screen holds at least so many thumbnails, and the viewer
+# works (tests/browser/gallery_check.js). W:\photos: Batch.ThumbnailPagesWithTheRealDecoder
+# wrote it; W:\gallery and W:\gallery-h120: Gallery.WritesThePagesForTheBrowser. With a filter,
+# only the pages its tests wrote.
+gallery_check() {  # gallery_check TEXT PAGE ARGS...
+  [ -z "$filter" ] || [ -f "$2" ] || return 0
+  echo "e2e: the gallery page of $1 in Chromium"
+  NODE_PATH=$node_modules/node_modules timeout 900 \
+    node "$(dirname "$0")/../browser/gallery_check.js" "${@:2}"
+}
+gallery_check 'W:\photos' "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" \
+  --first-screen 4 --turned turned.jpg --shots "$shots" --label photos || rc=1
+gallery_check 'W:\gallery' "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" \
+  --first-screen 11 --turned turned.jpg --shots "$shots" --label gallery || rc=1
+gallery_check 'W:\gallery-h120 (/h 120)' "$fix/t/gallery-h120/Corvane.htm" \
+  --names "$e2e/gallery-h120-images.txt" --first-screen 24 --turned turned.jpg --shots "$shots" \
+  --label gallery-h120 || rc=1
+
 if [ -n "$filter" ]; then exit $rc; fi
 
 # The page the suite wrote, in a real browser. The driver typed these pixels.
@@ -356,25 +377,6 @@ echo "e2e: the pages of E:\\px 120 and E:\\px quote in Chromium"
   --attributes src,height "$fix/e/px 120/Corvane.htm" "$fix/e" "$shots/page-px120.png" || rc=1
 "$(dirname "$launcher")/render-page.sh" --check "$e2e/pixel-images.txt" --attributes src,height \
   --height-text 'abc"def' "$fix/e/px quote/Corvane.htm" "$fix/e" "$shots/page-pxquote.png" || rc=1
-
-# The gallery pages in Chromium, driven as a user would, opened from their folder, from a copy
-# elsewhere and over HTTP: every thumbnail at its WIDTH x HEIGHT and every photo loads, the
-# captions read as the names, the first screen holds at least so many thumbnails, and the viewer
-# works (tests/browser/gallery_check.js). W:\photos: Batch.ThumbnailPagesWithTheRealDecoder
-# wrote it; W:\gallery and W:\gallery-h120: Gallery.WritesThePagesForTheBrowser.
-gallery_check() {
-  NODE_PATH=$node_modules/node_modules timeout 900 \
-    node "$(dirname "$0")/../browser/gallery_check.js" "$@"
-}
-echo "e2e: the gallery page of W:\\photos in Chromium"
-gallery_check "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" --first-screen 4 \
-  --turned turned.jpg --shots "$shots" --label photos || rc=1
-echo "e2e: the gallery page of W:\\gallery in Chromium"
-gallery_check "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" --first-screen 12 \
-  --turned turned.jpg --shots "$shots" --label gallery || rc=1
-echo "e2e: the gallery page of W:\\gallery-h120 (/h 120) in Chromium"
-gallery_check "$fix/t/gallery-h120/Corvane.htm" --names "$e2e/gallery-h120-images.txt" \
-  --first-screen 24 --turned turned.jpg --shots "$shots" --label gallery-h120 || rc=1
 
 # The tree of gallery pages in Chromium (Album.WritesTheTreesPagesForTheBrowser wrote it): from
 # the top page, real clicks on the folder tiles and on the links of each page's heading reach
