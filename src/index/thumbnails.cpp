@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,27 @@ bool FitsBox(int width, int height, const ThumbnailBox& box) {
     if ((box.width > 0 && width > box.width) || (box.height > 0 && height > box.height))
         return false;
     return (box.width > 0 && width == box.width) || (box.height > 0 && height == box.height);
+}
+
+// Whether `text` is a record as ThumbnailRecord writes it, for whatever photo and box.
+bool IsThumbnailRecord(std::string_view text) {
+    auto take = [&text](std::string_view part) {
+        if (text.substr(0, part.size()) != part) return false;
+        text.remove_prefix(part.size());
+        return true;
+    };
+    auto digits = [&text](size_t most) {  // 1 to `most` of them
+        size_t n = 0;
+        while (n < text.size() && n < most && text[n] >= '0' && text[n] <= '9') ++n;
+        text.remove_prefix(n);
+        return n > 0;
+    };
+    auto time = [&] {  // "2003-01-02T03:04:05"
+        return digits(4) && take("-") && digits(2) && take("-") && digits(2) && take("T") &&
+               digits(2) && take(":") && digits(2) && take(":") && digits(2);
+    };
+    return take("Corvane thumbnail v1; size=") && digits(19) && take("; time=") && time() &&
+           take("; box=") && digits(5) && take("x") && digits(5) && text.empty();
 }
 
 // Complete or nothing, as the page is written.
@@ -170,6 +192,9 @@ private:
     // `h`, and its line into this run's record list.
     bool Current(const std::string& thumbName, const std::string& record, const ThumbnailBox& box,
                  std::string& head, int& w, int& h);
+    // Whether the file `thumbName` of Corvane.thumbs is a thumbnail Corvane made, by its own
+    // content: a name alone, or a line of the record list, is no proof.
+    bool OwnThumbnail(const std::string& thumbName, std::string& head);
     // Writes one of a job's thumbnail files and records it; its size into `w` and `h`.
     bool WriteThumbnail(const ThumbnailJob& job, const std::string& jpeg, bool twice, int& w,
                         int& h);
@@ -212,6 +237,7 @@ private:
 void ThumbnailPass::ReadFolder() {
     // Thumbnails whose photo is gone from the folder (whatever the types listed) go; nothing
     // else in Corvane.thumbs is touched.
+    std::string head;
     try {
         const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(dir_);
         for (const platform::DirEntry& e : *entries) present_.insert(platform::FoldText(e.name));
@@ -227,7 +253,8 @@ void ThumbnailPass::ReadFolder() {
             if (!present_.count(platform::FoldText(photo)) &&
                 !(twice && present_.count(platform::FoldText(
                                e.name.substr(0, e.name.size() - k2xSuffixUnits))))) {
-                if (fs_.RemoveFile(JoinPath(folder_, e.name))) ++run_.removed;
+                if (OwnThumbnail(e.name, head) && fs_.RemoveFile(JoinPath(folder_, e.name)))
+                    ++run_.removed;
                 continue;
             }
             listed_[platform::FoldText(e.name)] = e;
@@ -341,7 +368,8 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             // A 2x thumbnail of an earlier box is no thumbnail of this one.
             const std::string name2x = name + k2xSuffix;
             const auto old = listed_.find(platform::FoldText(name2x));
-            if (old != listed_.end() && fs_.RemoveFile(JoinPath(folder_, old->second.name)))
+            if (old != listed_.end() && OwnThumbnail(old->second.name, head) &&
+                fs_.RemoveFile(JoinPath(folder_, old->second.name)))
                 listed_.erase(old);
             if (!job.write1x) {  // nothing to make after all
                 ++run_.kept;
@@ -383,6 +411,13 @@ bool ThumbnailPass::Current(const std::string& thumbName, const std::string& rec
         return true;
     }
     return false;
+}
+
+bool ThumbnailPass::OwnThumbnail(const std::string& thumbName, std::string& head) {
+    std::string comment;
+    int w = 0, h = 0;
+    return fs_.ReadHead(JoinPath(folder_, thumbName), kThumbnailHeadBytes, head) &&
+           ReadJpegComment(head, comment, w, h) && IsThumbnailRecord(comment);
 }
 
 bool ThumbnailPass::FolderWritable() { return fs_.CreateReplacing(recordPath_) != nullptr; }
@@ -539,15 +574,20 @@ ThumbnailRun MakeThumbnails(const FileList& list, const PageOptions& page,
     platform::ImageCodec* codec = services.imageCodec;
     if (!codec) return ThumbnailRun();
     const std::string folder = ThumbnailFolder(list.Path());
+    // A link is never followed: what it leads to is another's folder, whose files the
+    // thumbnails would replace and the sweep of orphans remove.
     if (!fs.CreateHiddenFolder(folder)) {
         ThumbnailRun none;
-        bool file = false;
-        try {
-            file = !(fs.Attributes(folder) & platform::kAttrDirectory);
-        } catch (const Failure&) {
+        const char* why = " cannot be created";
+        if (fs.IsLink(folder)) {
+            why = " is a link";
+        } else {
+            try {
+                if (!(fs.Attributes(folder) & platform::kAttrDirectory)) why = " is a file";
+            } catch (const Failure&) {
+            }
         }
-        none.reason =
-            std::string(kThumbnailFolderName) + (file ? " is a file" : " cannot be created");
+        none.reason = std::string(kThumbnailFolderName) + why;
         return none;
     }
 

@@ -1,10 +1,12 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "index/file_list.h"
@@ -455,6 +457,97 @@ TEST_F(Thumbnails, WhyNoThumbnailCanBeWrittenAndNothingDecodedInVain) {
     ASSERT_EQ(::chmod(fx.Host("C:\\Photos\\Corvane.thumbs").c_str(), 0755), 0);
 }
 
+// What a folder holds, by name: its files' bytes, and where each link leads.
+std::map<std::string, std::string> Contents(const PosixFixture& fx, const std::string& dir) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : fx.HostNames(dir)) {
+        const std::string host = fx.Host(dir + "\\" + name);
+        char target[4096];
+        const ssize_t n = ::readlink(host.c_str(), target, sizeof target);
+        contents[name] = n >= 0 ? "-> " + std::string(target, static_cast<size_t>(n))
+                                : fx.ReadFile(dir + "\\" + name);
+    }
+    return contents;
+}
+
+// A Corvane.thumbs that is a link leads into another's folder: nothing there is read as a
+// thumbnail, replaced or removed, whatever it holds, and the page is written without
+// thumbnails, as when Corvane.thumbs is a file.
+TEST_F(Thumbnails, ACorvaneThumbsThatIsALinkIsNeverFollowed) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    const std::string record =
+        index::ThumbnailRecord(5, {2003, 1, 2, 3, 4, 5}, {0, 200});  // any photo's
+    fx.WriteFile("C:\\Theirs\\holiday.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Theirs\\family.jpg", Jpeg(3000, 4000));
+    fx.WriteFile("C:\\Theirs\\gone.jpg.jpg", Jpeg(267, 200, 0, record));
+    fx.WriteFile("C:\\Theirs\\a.jpg.jpg", "their own file");
+    fx.WriteFile("C:\\Theirs\\records.txt", "their own notes\r\n");
+    fx.WriteFile("C:\\Theirs\\failed.txt", "their own list\r\n");
+    const auto before = Contents(fx, "C:\\Theirs");
+    const std::string thumbs = fx.Host("C:\\Photos\\Corvane.thumbs");
+    for (const char* target : {"../Theirs", "../Theirs/holiday.jpg", "../nowhere"}) {
+        SCOPED_TRACE(target);
+        fx.Remove("C:\\Photos\\Corvane.thumbs");
+        ASSERT_EQ(::symlink(target, thumbs.c_str()), 0);
+        const ThumbnailRun run = Run();
+        EXPECT_EQ(run.outcome, ThumbnailRun::Outcome::kNoFolder);
+        EXPECT_EQ(run.reason, "Corvane.thumbs is a link");
+        EXPECT_EQ(run.removed, 0);
+        EXPECT_EQ(Contents(fx, "C:\\Theirs"), before);
+        EXPECT_TRUE(fx.fileSystem.IsLink("C:\\Photos\\Corvane.thumbs"));
+    }
+    EXPECT_EQ(codec.CallCount(), 0u);
+    EXPECT_EQ(fx.HostNames("C:\\Photos"), (std::vector<std::string>{"Corvane.thumbs", "a.jpg"}));
+
+    // A folder of its own is used again once the link is gone.
+    fx.Remove("C:\\Photos\\Corvane.thumbs");
+    EXPECT_FALSE(fx.fileSystem.IsLink("C:\\Photos\\Corvane.thumbs"));
+    EXPECT_EQ(Run().made, 1);
+    EXPECT_FALSE(fx.fileSystem.IsLink("C:\\Photos\\Corvane.thumbs"));
+}
+
+// Links inside Corvane.thumbs: a list or a thumbnail that is one is replaced by a file of its
+// own, never written through; an orphan that is one goes as a link, or stays, by what it leads
+// to; what they lead to stays as it was.
+TEST_F(Thumbnails, LinksInsideCorvaneThumbsAreReplacedNeverWrittenThrough) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\bad.jpg", "not a photo");
+    fx.WriteFile("C:\\Theirs\\holiday.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Theirs\\family.jpg", Jpeg(3000, 4000));
+    fx.WriteFile("C:\\Theirs\\notes.txt", "their own notes\r\n");
+    fx.WriteFile("C:\\Theirs\\made.jpg.jpg",
+                 Jpeg(267, 200, 0, index::ThumbnailRecord(5, {2003, 1, 2, 3, 4, 5}, {0, 200})));
+    const auto before = Contents(fx, "C:\\Theirs");
+    fx.MakeDir("C:\\Photos\\Corvane.thumbs");
+    const struct {
+        const char* name;
+        const char* target;
+    } links[] = {
+        {"a.jpg.jpg", "../../Theirs/holiday.jpg"},   {"a.jpg@2x.jpg", "../../Theirs/family.jpg"},
+        {"records.txt", "../../Theirs/notes.txt"},   {"failed.txt", "../../Theirs/notes.txt"},
+        {"gone.jpg.jpg", "../../Theirs/family.jpg"}, {"old.jpg.jpg", "../../Theirs/made.jpg.jpg"},
+    };
+    for (const auto& l : links)
+        ASSERT_EQ(::symlink(l.target,
+                            fx.Host("C:\\Photos\\Corvane.thumbs\\" + std::string(l.name)).c_str()),
+                  0)
+            << l.name;
+
+    const ThumbnailRun run = Run();
+    EXPECT_EQ(run.made, 1);
+    EXPECT_EQ(run.notDecoded, 1);
+    EXPECT_EQ(run.removed, 1);  // the link that led to a thumbnail, not the thumbnail
+    EXPECT_EQ(Contents(fx, "C:\\Theirs"), before);
+    auto contents = Contents(fx, "C:\\Photos\\Corvane.thumbs");
+    EXPECT_EQ(contents.count("old.jpg.jpg"), 0u);
+    EXPECT_EQ(contents["gone.jpg.jpg"], "-> ../../Theirs/family.jpg");
+    for (const char* name : {"a.jpg.jpg", "a.jpg@2x.jpg", "records.txt", "failed.txt"})
+        EXPECT_FALSE(fx.fileSystem.IsLink("C:\\Photos\\Corvane.thumbs\\" + std::string(name)))
+            << name;
+    EXPECT_NE(contents["failed.txt"].find("\tbad.jpg\r\n"), std::string::npos);
+    EXPECT_NE(contents["records.txt"].find("\ta.jpg.jpg\r\n"), std::string::npos);
+}
+
 // A thumbnail's name is the photo's with ".jpg" added; past 255 characters none can exist. The
 // photo gets no picture and counts as not decoded, without entering the failed list. A name
 // with room for ".jpg" but not for "@2x.jpg" gets its thumbnail alone.
@@ -559,26 +652,49 @@ TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
     EXPECT_EQ(run.kept, 4);
 }
 
+// Only a file that is a thumbnail by its own content goes, never for its name alone: what is not
+// Corvane's (a photo, a JPEG with another comment, anything else) stays, as in a folder that
+// was never Corvane's.
 TEST_F(Thumbnails, RemovesOnlyThumbnailsOfPhotosNoLongerThere) {
     fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\unlisted.gif", Gif(4000, 3000));
     fx.MakeFile("C:\\Photos\\notes.txt");
+    fx.WriteFile("C:\\Photos\\mid.jpg", Jpeg(400, 300));  // no 2x to give
+    const std::string thumbnail =
+        Jpeg(267, 200, 0, index::ThumbnailRecord(5, {2003, 1, 2, 3, 4, 5}, {0, 200}));
     for (const char* name :
          {"a.jpg.jpg", "unlisted.gif.jpg", "gone.jpg.jpg", "GONE2.PNG.JPG", "notes.txt.jpg",
           "readme.txt", "failed.txt", "gone.jpg", "~gone.jpg.jpg.12-0.tmp", "unlisted.gif@2x.jpg",
           "gone.jpg@2x.jpg", "GONE2.PNG@2X.JPG"})
-        fx.WriteFile(std::string("C:\\Photos\\Corvane.thumbs\\") + name, "x");
+        fx.WriteFile(std::string("C:\\Photos\\Corvane.thumbs\\") + name, thumbnail);
     fx.MakeDir("C:\\Photos\\Corvane.thumbs\\sub.jpg");
+    const struct {
+        const char* name;
+        std::string content;
+    } others[] = {
+        {"holiday.jpg", Jpeg(4000, 3000)},
+        {"family.jpg.jpg", Jpeg(267, 200, 0, "Corvane thumbnail v1; size=5; by hand")},
+        {"notes.jpg", "x"},
+        {"cut.jpg.jpg", thumbnail.substr(0, 12)},
+        {"mid.jpg@2x.jpg", Jpeg(800, 600)},
+    };
+    for (const auto& o : others)
+        fx.WriteFile(std::string("C:\\Photos\\Corvane.thumbs\\") + o.name, o.content);
 
     const ThumbnailRun run = Run("*.jpg");  // whatever the types listed
     // The thumbnails of twice the size go with their photo, not because no photo "x@2x" exists.
     EXPECT_EQ(run.removed, 5);
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
-              (std::vector<std::string>{"a.jpg.jpg", "a.jpg@2x.jpg", "failed.txt", "notes.txt.jpg",
+              (std::vector<std::string>{"a.jpg.jpg", "a.jpg@2x.jpg", "cut.jpg.jpg", "failed.txt",
+                                        "family.jpg.jpg", "holiday.jpg", "mid.jpg.jpg",
+                                        "mid.jpg@2x.jpg", "notes.jpg", "notes.txt.jpg",
                                         "readme.txt", "records.txt", "sub.jpg", "unlisted.gif.jpg",
                                         "unlisted.gif@2x.jpg", "~gone.jpg.jpg.12-0.tmp"}));
-    // The unreadable "thumbnail" of a.jpg was no record of it: made anew.
-    EXPECT_EQ(run.made, 1);
+    for (const auto& o : others)
+        EXPECT_EQ(fx.ReadFile(std::string("C:\\Photos\\Corvane.thumbs\\") + o.name), o.content)
+            << o.name;
+    // The thumbnail of a.jpg held another photo's record: made anew; mid.jpg's is new.
+    EXPECT_EQ(run.made, 2);
 }
 
 TEST_F(Thumbnails, WithoutAFolderOrCodecTodaysPageAndAnUnwritableThumbnailKeepsItsLine) {

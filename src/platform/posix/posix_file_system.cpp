@@ -143,7 +143,7 @@ private:
 namespace {
 
 // Symbolic links are what Windows calls reparse points; the entry's type usually says so.
-bool IsLink(int dfd, const dirent& e) {
+bool IsLinkEntry(int dfd, const dirent& e) {
     if (e.d_type == DT_LNK) return true;
     if (e.d_type != DT_UNKNOWN) return false;
     struct stat st;
@@ -182,7 +182,7 @@ std::vector<DirEntry> PosixFileSystem::ListDirectory(const std::string& dir) {
         DirEntry entry;
         entry.name = e.d_name;
         entry.attributes = AttributesOf(entry.name, path, st);
-        if (IsLink(dfd, e)) entry.attributes |= kAttrReparsePoint;
+        if (IsLinkEntry(dfd, e)) entry.attributes |= kAttrReparsePoint;
         entry.size = static_cast<int64_t>(st.st_size);
         entry.modified = ToLocal(st.st_mtim.tv_sec);
         entries.push_back(std::move(entry));
@@ -306,7 +306,14 @@ bool PosixFileSystem::CreateHiddenFolder(const std::string& path) {
         return true;
     }
     struct stat st;
-    return errno == EEXIST && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return errno == EEXIST && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PosixFileSystem::IsLink(const std::string& path) {
+    std::string host;
+    if (!HostOf(drives_, path, host)) return false;
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool PosixFileSystem::RemoveFile(const std::string& path) {
