@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "index/image_header.h"
+#include "index/page_file.h"
 #include "index/paths.h"
 #include "index/thumbnail_lists.h"
 #include "index/thumbnail_workers.h"
 #include "platform/ascii_text.h"
 #include "platform/case_fold.h"
+#include "platform/temporary_name.h"
 #include "platform/threads.h"
 
 namespace corvane::index {
@@ -165,9 +167,10 @@ public:
         run_.lines.assign(names_.size(), ThumbnailLine());
     }
 
-    // Lists Corvane.thumbs, removing the thumbnails of photos no longer in the folder, and reads
-    // the failed and record lists.
-    void ReadFolder();
+    // Lists Corvane.thumbs, removing the thumbnails of photos no longer in the folder and the
+    // temporary files that no run can still be writing (by the clock's time), and reads the
+    // failed and record lists.
+    void ReadFolder(platform::Clock* clock);
     // Keeps what is current, skips what failed before and has not changed, and gives a job for
     // the rest, unless the photo needs no shrinking or cannot be decoded.
     std::vector<ThumbnailJob> Plan();
@@ -234,16 +237,29 @@ private:
     RecordList records_;  // this run's: the thumbnails current at its end
 };
 
-void ThumbnailPass::ReadFolder() {
-    // Thumbnails whose photo is gone from the folder (whatever the types listed) go; nothing
-    // else in Corvane.thumbs is touched.
+void ThumbnailPass::ReadFolder(platform::Clock* clock) {
+    // Thumbnails whose photo is gone from the folder (whatever the types listed) go, and the
+    // temporary files of thumbnails and lists that a killed run left; nothing else in
+    // Corvane.thumbs is touched.
     std::string head;
+    const platform::LocalTime now = clock ? clock->Now() : platform::LocalTime();
+    auto staleTemporary = [&](const platform::DirEntry& e) {
+        std::string_view made;
+        return clock && platform::IsTemporaryName(e.name, made) &&
+               (made.empty() || made == kRecordListName || made == kFailedListName ||
+                (made.size() > 4 && made.substr(made.size() - 4) == ".jpg")) &&
+               IsStaleTemporary(e.modified, now);
+    };
     try {
         const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(dir_);
         for (const platform::DirEntry& e : *entries) present_.insert(platform::FoldText(e.name));
         folderListed_ = true;
         for (const platform::DirEntry& e : fs_.ListDirectory(folder_)) {
             if (e.IsDirectory()) continue;
+            if (staleTemporary(e)) {
+                fs_.RemoveFile(JoinPath(folder_, e.name));
+                continue;
+            }
             if (platform::FoldText(e.name) == platform::FoldText(kRecordListName))
                 recordListTime_ = TimeText(e.modified);
             if (e.name.size() <= 4 || !platform::EndsWithNoCase(e.name, ".jpg")) continue;
@@ -592,7 +608,7 @@ ThumbnailRun MakeThumbnails(const FileList& list, const PageOptions& page,
     }
 
     ThumbnailPass pass(list, BoxFromOptions(page), options, fs, *codec);
-    pass.ReadFolder();
+    pass.ReadFolder(services.clock);
     std::vector<ThumbnailJob> jobs = pass.Plan();
     // Nothing is decoded that could not be kept.
     if (!jobs.empty() && !pass.FolderWritable()) {

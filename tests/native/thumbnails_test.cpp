@@ -697,6 +697,60 @@ TEST_F(Thumbnails, RemovesOnlyThumbnailsOfPhotosNoLongerThere) {
     EXPECT_EQ(run.made, 2);
 }
 
+// A run killed while it wrote leaves its temporary files in Corvane.thumbs. A later run
+// removes those of thumbnails and lists that no run can still be writing: older than a day
+// (the clock says 2003-03-03 09:30:15), whatever process made them. Nothing else of that form
+// goes, nor anything that only looks like one.
+TEST_F(Thumbnails, TemporaryFilesThatNoRunCanStillBeWritingGo) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    const platform::LocalTime stale{2003, 3, 2, 9, 30, 14}, aDay{2003, 3, 2, 9, 30, 15},
+        fresh{2003, 3, 3, 9, 0, 0};
+    const struct {
+        const char* name;
+        platform::LocalTime modified;
+        bool goes;
+    } files[] = {
+        {"~a.jpg.jpg.1234-0.tmp", stale, true},
+        {"~a.jpg@2x.jpg.1234-1.tmp", stale, true},
+        {"~gone.jpg.jpg.4294967295-99.tmp", stale, true},
+        {"~records.txt.77-0.tmp", stale, true},
+        {"~failed.txt.77-3.tmp", stale, true},
+        {"~4242-1.tmp", stale, true},  // the short form, for a long name
+        {"~~b.jpg.jpg.5-0.tmp.6-0.tmp", stale, true},
+        {"~b.jpg.jpg.1234-0.tmp", aDay, false},
+        {"~c.jpg.jpg.1234-0.tmp", fresh, false},
+        {"~notes.txt.12-0.tmp", stale, false},  // no name Corvane writes there
+        {"~Corvane.htm.12-0.tmp", stale, false},
+        {"a.jpg.jpg.12-0.tmp", stale, false},
+        {"~a.jpg.jpg.12-0.tmp.bak", stale, false},
+        {"~a.jpg.jpg.12.tmp", stale, false},
+        {"~a.jpg.jpg.x-0.tmp", stale, false},
+        {"~a.jpg.jpg-12-0.tmp", stale, false},
+        {"~a.jpg.jpg.12-0.TMP", stale, false},
+        {"~a.jpg.jpg.12345678901-0.tmp", stale, false},
+        {"~.12-0.tmp", stale, false},
+        {"~a.JPG.12-0.tmp", stale, false},
+    };
+    for (const auto& f : files)
+        fx.MakeFile("C:\\Photos\\Corvane.thumbs\\" + std::string(f.name), 100, f.modified);
+    fx.MakeDir("C:\\Photos\\Corvane.thumbs\\~d.jpg.jpg.1-0.tmp");
+    fx.SetModified("C:\\Photos\\Corvane.thumbs\\~d.jpg.jpg.1-0.tmp", stale);
+
+    const ThumbnailRun run = Run();
+    EXPECT_EQ(run.made, 1);
+    EXPECT_EQ(run.removed, 0);  // no thumbnail
+    for (const auto& f : files)
+        EXPECT_EQ(fx.Exists("C:\\Photos\\Corvane.thumbs\\" + std::string(f.name)), !f.goes)
+            << f.name;
+    EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\~d.jpg.jpg.1-0.tmp"));
+
+    // Without a clock nothing is known to be old: nothing goes.
+    fx.MakeFile("C:\\Photos\\Corvane.thumbs\\~a.jpg.jpg.1234-0.tmp", 100, stale);
+    fx.services.clock = nullptr;
+    Run();
+    EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\~a.jpg.jpg.1234-0.tmp"));
+}
+
 TEST_F(Thumbnails, WithoutAFolderOrCodecTodaysPageAndAnUnwritableThumbnailKeepsItsLine) {
     fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(4000, 3000));

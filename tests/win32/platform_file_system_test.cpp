@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/temporary_name.h"
 #include "platform/win32/win32_platform.h"
 #include "win32/platform_test_util.h"
 
@@ -310,6 +311,28 @@ TEST(Win32FileSystem, CreateReplacingWritesAndReplacesOnCommit) {
     EXPECT_EQ(bytes.size(), big.size());
     EXPECT_TRUE(bytes == big);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"Corvane.htm"});
+}
+
+// The temporary file a write goes through has the form a later run knows it by (and removes
+// once no run can still be writing it): named for the file, or short for a long name.
+TEST(Win32FileSystem, TheTemporaryFileOfAWriteHasTheFormOfATemporaryName) {
+    ScratchFolder dir;
+    Win32FileSystem fs;
+    const std::string longName = std::string(240, 'n') + ".jpg";
+    for (const std::string& name :
+         {std::string("Corvane.htm"), std::string("a.jpg@2x.jpg"), longName}) {
+        SCOPED_TRACE(name.size());
+        auto out = fs.CreateReplacing(dir / name);
+        ASSERT_NE(out, nullptr);
+        const std::vector<std::string> names = Names(dir.path());
+        ASSERT_EQ(names.size(), 1u);
+        std::string_view made;
+        EXPECT_TRUE(platform::IsTemporaryName(names[0], made)) << names[0];
+        EXPECT_EQ(made, name.size() > 200 ? std::string() : name) << names[0];
+        EXPECT_EQ(names[0].find(std::to_string(GetCurrentProcessId())),
+                  name.size() > 200 ? 1 : name.size() + 2);
+    }
+    EXPECT_TRUE(Names(dir.path()).empty());
 }
 
 TEST(Win32FileSystem, UncommittedWriterKeepsTheEarlierPage) {

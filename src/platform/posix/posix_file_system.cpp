@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "platform/buffered_output.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/temporary_name.h"
 
 namespace corvane::platform::posix {
 
@@ -253,12 +253,11 @@ std::unique_ptr<OutputFile> PosixFileSystem::CreateReplacing(const std::string& 
     const std::string name = target.substr(target.rfind('/') + 1);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
-                      ++counter);
-        // A name near the 255-byte limit gets a short temporary name instead.
-        const std::string leaf = name.size() + 48 > 255 ? std::string() : name;
-        const std::string temp = parent + "/." + leaf + suffix;
+        // As the Win32 side names it; a name near the 255-byte limit gets the short form.
+        const std::string temp =
+            parent + "/" +
+            TemporaryName(name.size() + 24 > 255 ? std::string_view() : std::string_view(name),
+                          static_cast<unsigned long>(::getpid()), counter++);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, temp, target);
         if (errno != EEXIST) return nullptr;
