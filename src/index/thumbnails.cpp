@@ -57,13 +57,76 @@ size_t Utf16Units(const std::string& utf8) {
     return units;
 }
 
-// A record's size is believed only where it could be true of a thumbnail in this box: sides a
-// JPEG can have, none beyond a fixed side of the box, and one side on the box.
+// The largest side a JPEG can have.
+constexpr int kMaxJpegSide = 65535;
+
+// Whether a size could be true of a thumbnail in this box: sides a JPEG can have, none beyond a
+// fixed side of the box, and one side on the box.
 bool FitsBox(int width, int height, const ThumbnailBox& box) {
-    if (width < 1 || height < 1 || width > 65535 || height > 65535) return false;
+    if (width < 1 || height < 1 || width > kMaxJpegSide || height > kMaxJpegSide) return false;
     if ((box.width > 0 && width > box.width) || (box.height > 0 && height > box.height))
         return false;
     return (box.width > 0 && width == box.width) || (box.height > 0 && height == box.height);
+}
+
+// The sizes of a photo's thumbnails, from its header; known only for a photo that can be
+// decoded.
+struct ThumbnailSizes {
+    bool known = false;
+    int turnedWidth = 0, turnedHeight = 0;  // the photo as it is seen, turned by its orientation
+    int width = 0, height = 0;              // its thumbnail's, as FitInBox gives them
+    bool small = false;                     // no larger than that: the image itself, no thumbnail
+    int width2x = 0, height2x = 0;          // its 2x's; 0 without twice the size to give
+};
+
+ThumbnailSizes SizesOf(const ImageHeader& header, const std::string& name, const ThumbnailBox& box,
+                       const ThumbnailBox& box2x, bool room2x) {
+    ThumbnailSizes sizes;
+    const ImageFormat promised = FormatOfName(name);
+    if (header.format == ImageFormat::kUnknown ||
+        (promised != ImageFormat::kUnknown && promised != header.format) || header.width <= 0 ||
+        header.height <= 0 ||
+        uint64_t(header.width) * uint64_t(header.height) > platform::kMaxPhotoPixels)
+        return sizes;
+    sizes.known = true;
+    const bool swap = platform::TurnSwapsSides(header.orientation);
+    sizes.turnedWidth = swap ? header.height : header.width;
+    sizes.turnedHeight = swap ? header.width : header.height;
+    FitInBox(box, sizes.turnedWidth, sizes.turnedHeight, sizes.width, sizes.height);
+    sizes.small = sizes.turnedWidth <= sizes.width && sizes.turnedHeight <= sizes.height;
+    // The 2x thumbnail only where the photo has twice the size to give.
+    if (!sizes.small && room2x && sizes.turnedWidth >= 2 * sizes.width &&
+        sizes.turnedHeight >= 2 * sizes.height) {
+        FitInBox(box2x, sizes.turnedWidth, sizes.turnedHeight, sizes.width2x, sizes.height2x);
+        sizes.width2x = std::min(sizes.width2x, sizes.turnedWidth);
+        sizes.height2x = std::min(sizes.height2x, sizes.turnedHeight);
+    }
+    return sizes;
+}
+
+// What the photo's header says its thumbnail's size in a box is: width and height, 0 x 0 for
+// none at all; unknown for a photo that cannot be read or decoded now.
+struct Expected {
+    bool known = false;
+    int width = 0, height = 0;
+};
+
+// A thumbnail's size, as the record list or its own frame header gives it, is believed only
+// where a thumbnail in the box can have it, and where it is one of an ordinary photo's, no side
+// more than 4 times the other; any other is believed only where it is the size the photo's
+// header gives its thumbnail (past a JPEG's largest side, a size within that). Opening the
+// photo for every thumbnail would cost a second run what the record list spares it (every
+// panorama's header is read, and any size made up to spoil the page, such as 65,535 pixels
+// beside 200).
+bool Believed(int width, int height, const ThumbnailBox& box,
+              const std::function<Expected()>& photo) {
+    if (!FitsBox(width, height, box)) return false;
+    if (int64_t{width} <= 4 * int64_t{height} && int64_t{height} <= 4 * int64_t{width}) return true;
+    const Expected expected = photo();
+    if (!expected.known) return true;  // the photo cannot be read now: the box alone
+    if (expected.width > kMaxJpegSide || expected.height > kMaxJpegSide)
+        return width <= expected.width && height <= expected.height;
+    return width == expected.width && height == expected.height;
 }
 
 // Whether `text` is a record as ThumbnailRecord writes it, for whatever photo and box.
@@ -190,11 +253,12 @@ public:
     }
 
 private:
-    // Whether the thumbnail file `thumbName` was made with `record` in `box`: by the record
-    // list, without opening it, otherwise by its own comment. Its size then goes into `w` and
-    // `h`, and its line into this run's record list.
+    // Whether the thumbnail file `thumbName` was made with `record` in `box`, at a size it can
+    // have there (see Believed; `photo` reads what the photo's header says): by the record
+    // list, without opening it, otherwise by its own comment and frame. Its size then goes into
+    // `w` and `h`, and its line into this run's record list.
     bool Current(const std::string& thumbName, const std::string& record, const ThumbnailBox& box,
-                 std::string& head, int& w, int& h);
+                 const std::function<Expected()>& photo, std::string& head, int& w, int& h);
     // Whether the file `thumbName` of Corvane.thumbs is a thumbnail Corvane made, by its own
     // content: a name alone, or a line of the record list, is no proof.
     bool OwnThumbnail(const std::string& thumbName, std::string& head);
@@ -316,12 +380,33 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         const bool room2x = Utf16Units(name) + k2xSuffixUnits <= kMaxNameUnits;
         job.thumbnailPath = ThumbnailPath(dir_, name);
         job.request.comment = ThumbnailRecord(job.size, modified, box_);
+        // The photo's header, read once where first needed: for the size its thumbnail must
+        // have, or for its job.
+        bool readable = false, headerRead = false;
+        ImageHeader header;
+        ThumbnailSizes sizes;
+        auto readHeader = [&] {
+            if (headerRead) return;
+            headerRead = true;
+            header = ReadImageHeaderOf(fs_, job.photoPath, readable);
+            if (readable) sizes = SizesOf(header, name, box_, box2x_, room2x);
+        };
+        auto expected = [&](bool twice) {
+            readHeader();
+            if (!sizes.known) return Expected();
+            if (twice) return Expected{true, sizes.width2x, sizes.height2x};
+            return sizes.small ? Expected{true, 0, 0} : Expected{true, sizes.width, sizes.height};
+        };
         int w = 0, h = 0;
-        if (Current(name + ".jpg", job.request.comment, box_, head, w, h)) {
+        if (Current(
+                name + ".jpg", job.request.comment, box_, [&] { return expected(false); }, head, w,
+                h)) {
             line = ThumbnailLine::Thumbnail(w, h);
             const std::string record2x = ThumbnailRecord(job.size, modified, box2x_);
             int w2 = 0, h2 = 0;
-            if (room2x && Current(name + k2xSuffix, record2x, box2x_, head, w2, h2)) {
+            if (room2x && Current(
+                              name + k2xSuffix, record2x, box2x_, [&] { return expected(true); },
+                              head, w2, h2)) {
                 line.has2x = true;
                 ++run_.kept;
                 continue;
@@ -340,18 +425,12 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         }
         if (job.write1x && before != failed_.end()) failed_.erase(before);  // changed: tried again
 
-        bool readable = false;
-        const ImageHeader header = ReadImageHeaderOf(fs_, job.photoPath, readable);
+        readHeader();
         if (!readable) {  // unreadable now
             if (!job.write1x) ++run_.kept;
             continue;
         }
-        const ImageFormat promised = FormatOfName(name);
-        const bool decodable = header.format != ImageFormat::kUnknown &&
-                               (promised == ImageFormat::kUnknown || promised == header.format) &&
-                               header.width > 0 && header.height > 0 &&
-                               uint64_t(header.width) * uint64_t(header.height) <=
-                                   platform::kMaxPhotoPixels;
+        const bool decodable = sizes.known;
         if (!decodable && !job.write1x) {  // it changed its mind, not its size and time
             ++run_.kept;
             continue;
@@ -362,21 +441,17 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             line.decodable = false;
             continue;
         }
-        const bool swap = platform::TurnSwapsSides(header.orientation);
-        const int turnedWidth = swap ? header.height : header.width;
-        const int turnedHeight = swap ? header.width : header.height;
-        FitInBox(box_, turnedWidth, turnedHeight, job.request.width, job.request.height);
-        if (turnedWidth <= job.request.width && turnedHeight <= job.request.height) {
+        job.request.width = sizes.width;
+        job.request.height = sizes.height;
+        if (sizes.small) {
             // Small: the image itself at its own size.
-            line = {ThumbnailLine::Picture::kImage, turnedWidth, turnedHeight, false, true};
+            line = {ThumbnailLine::Picture::kImage, sizes.turnedWidth, sizes.turnedHeight, false,
+                    true};
             continue;
         }
-        // The 2x thumbnail only where the photo has twice the size to give.
-        if (room2x && turnedWidth >= 2 * job.request.width &&
-            turnedHeight >= 2 * job.request.height) {
-            FitInBox(box2x_, turnedWidth, turnedHeight, job.request.width2x, job.request.height2x);
-            job.request.width2x = std::min(job.request.width2x, turnedWidth);
-            job.request.height2x = std::min(job.request.height2x, turnedHeight);
+        if (sizes.width2x > 0) {
+            job.request.width2x = sizes.width2x;
+            job.request.height2x = sizes.height2x;
             job.request.comment2x = ThumbnailRecord(job.size, modified, box2x_);
             job.thumbnailPath2x = ThumbnailPath(dir_, name, true);
         }
@@ -405,13 +480,14 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
 }
 
 bool ThumbnailPass::Current(const std::string& thumbName, const std::string& record,
-                            const ThumbnailBox& box, std::string& head, int& w, int& h) {
+                            const ThumbnailBox& box, const std::function<Expected()>& photo,
+                            std::string& head, int& w, int& h) {
     const std::string thumbKey = platform::FoldText(thumbName);
     const auto seen = listed_.find(thumbKey);
     const auto known = recorded_.find(thumbKey);
     if (seen != listed_.end() && known != recorded_.end() &&
         Vouched(known->second, seen->second, recordListTime_) && known->second.record == record &&
-        FitsBox(known->second.width, known->second.height, box)) {
+        Believed(known->second.width, known->second.height, box, photo)) {
         w = known->second.width;
         h = known->second.height;
         records_[thumbKey] = known->second;
@@ -420,7 +496,7 @@ bool ThumbnailPass::Current(const std::string& thumbName, const std::string& rec
     std::string comment;
     if ((seen != listed_.end() || !listing_) &&
         fs_.ReadHead(JoinPath(folder_, thumbName), kThumbnailHeadBytes, head) &&
-        ReadJpegComment(head, comment, w, h) && comment == record && w > 0 && h > 0) {
+        ReadJpegComment(head, comment, w, h) && comment == record && Believed(w, h, box, photo)) {
         if (seen != listed_.end())
             records_[thumbKey] = {
                 thumbName, seen->second.size, TimeText(seen->second.modified), w, h, comment};
