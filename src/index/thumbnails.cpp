@@ -397,16 +397,14 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             if (twice) return Expected{true, sizes.width2x, sizes.height2x};
             return sizes.small ? Expected{true, 0, 0} : Expected{true, sizes.width, sizes.height};
         };
+        const std::function<Expected()> photo1x = [&] { return expected(false); };
+        const std::function<Expected()> photo2x = [&] { return expected(true); };
         int w = 0, h = 0;
-        if (Current(
-                name + ".jpg", job.request.comment, box_, [&] { return expected(false); }, head, w,
-                h)) {
+        if (Current(name + ".jpg", job.request.comment, box_, photo1x, head, w, h)) {
             line = ThumbnailLine::Thumbnail(w, h);
             const std::string record2x = ThumbnailRecord(job.size, modified, box2x_);
             int w2 = 0, h2 = 0;
-            if (room2x && Current(
-                              name + k2xSuffix, record2x, box2x_, [&] { return expected(true); },
-                              head, w2, h2)) {
+            if (room2x && Current(name + k2xSuffix, record2x, box2x_, photo2x, head, w2, h2)) {
                 line.has2x = true;
                 ++run_.kept;
                 continue;
