@@ -106,6 +106,7 @@ public:
     bool CreateHiddenFolder(const std::string& path) override {
         return real_.CreateHiddenFolder(path);
     }
+    bool IsLink(const std::string& path) override { return real_.IsLink(path); }
     bool RemoveFile(const std::string& path) override { return real_.RemoveFile(path); }
 
     void StopWhen(const StopRequested& stop) { stop_ = stop; }

@@ -5,6 +5,7 @@
 // (a tile without a picture); W:\gallery-h120 the same files, for a page of 120-pixel boxes.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 
@@ -13,6 +14,35 @@
 using namespace e2e;
 
 namespace {
+
+// Every file of a folder by name, with its bytes.
+std::map<std::wstring, std::string> Contents(const std::wstring& folder) {
+    std::map<std::wstring, std::string> contents;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return contents;
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name != L"." && name != L"..") contents[name] = ReadFileBytes(folder + L"\\" + name);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return contents;
+}
+
+// The same names with the same bytes; told by name and size, not by the bytes.
+void ExpectSame(const std::map<std::wstring, std::string>& now,
+                const std::map<std::wstring, std::string>& before) {
+    for (const auto& [name, bytes] : before) {
+        const auto it = now.find(name);
+        if (it == now.end())
+            ADD_FAILURE() << Narrow(name) << " is gone";
+        else
+            EXPECT_TRUE(it->second == bytes)
+                << Narrow(name) << ": " << bytes.size() << " bytes, now " << it->second.size();
+    }
+    for (const auto& [name, bytes] : now)
+        EXPECT_EQ(before.count(name), 1u) << Narrow(name) << " was added";
+}
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -64,4 +94,49 @@ TEST(Gallery, WritesThePagesForTheBrowser) {
         EXPECT_NE(page.find(row.turned), std::string::npos);
         EXPECT_EQ(Count(page, "<SCRIPT>"), 1u);
     }
+}
+
+// E:\linked's Corvane.thumbs is a link to E:\theirs (run.sh): a Unix symbolic link, which Wine
+// shows as a reparse point. A gallery run never follows it: the batch line says why no
+// thumbnail was written, the page is written without them, and E:\theirs stays byte for byte as
+// it was. The temporary page a run killed three days ago left goes; one of a minute ago stays.
+TEST(Gallery, ACorvaneThumbsThatIsALinkIsNeverFollowed) {
+    ClearSettings();
+    const std::map<std::wstring, std::string> theirs = Contents(L"E:\\theirs");
+    ASSERT_EQ(theirs.size(), 4u);
+    ASSERT_EQ(theirs.at(L"records.txt"), "their own notes\r\n");
+    EXPECT_TRUE(GetFileAttributesW(L"E:\\linked\\Corvane.thumbs") & FILE_ATTRIBUTE_REPARSE_POINT);
+    DeleteFileW(L"E:\\linked\\Corvane.htm");  // nothing below the link, which leads to theirs
+    const BatchRun run = RunCorvane(L"/index /thumbs E:\\linked");
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind("Wrote E:\\linked\\Corvane.htm (1 image; thumbnails not written: "
+                            "Corvane.thumbs is a link)\r\n",
+                            0),
+              0u)
+        << run.out;
+    ExpectSame(Contents(L"E:\\theirs"), theirs);
+    const std::string page = ReadFileBytes(L"E:\\linked\\Corvane.htm");
+    EXPECT_NE(page.find("land.jpg"), std::string::npos);
+    EXPECT_EQ(page.find("Corvane.thumbs"), std::string::npos) << page;
+    EXPECT_FALSE(FileExists(L"E:\\linked\\~Corvane.htm.4242-0.tmp"));
+    EXPECT_TRUE(FileExists(L"E:\\linked\\~Corvane.htm.4243-0.tmp"));
+
+    // The window's Display says so as for a file in the way, and writes the page.
+    ClearRecorder();
+    WriteSetting(L"Settings", L"Thumbnails", L"1");
+    {
+        Corvane app(L"E:\\linked");
+        app.Click(kCmdDisplay);
+        HWND box = nullptr;
+        ASSERT_TRUE(
+            WaitFor([&] { return (box = app.FindOwnWindow(L"#32770", L"Corvane")) != nullptr; }));
+        EXPECT_EQ(Corvane::MessageText(box),
+                  L"Corvane cannot write thumbnails in E:\\linked: Corvane.thumbs is a link. The "
+                  L"page is written without them.");
+        Corvane::PressOk(box);
+        ASSERT_TRUE(WaitForRecorder(1));
+        EXPECT_EQ(app.CloseWindow(), 0u);
+    }
+    ExpectSame(Contents(L"E:\\theirs"), theirs);
+    EXPECT_EQ(ReadFileBytes(L"E:\\linked\\Corvane.htm"), page);
 }

@@ -237,6 +237,22 @@ mkdir -p "$fix/e/thumbs"
 image "$fix/e/thumbs/land.jpg" red 600 400
 image "$fix/e/thumbs/tall.png" blue 300 600
 image "$fix/e/thumbs/small.gif" green 48 32
+# E:\linked, whose Corvane.thumbs is a link to another's folder, E:\theirs (a synced one, say):
+# photos there whose names a sweep of orphans would take for thumbnails, a notes file and a
+# file named as linked's thumbnail would be, none of which a run may touch
+# (gallery_e2e_test.cpp); and beside the photo two temporary pages that runs killed while
+# writing left, one three days old, one of a minute ago.
+mkdir -p "$fix/e/linked" "$fix/e/theirs"
+image "$fix/e/linked/land.jpg" red 600 400
+image "$fix/e/theirs/holiday.jpg" rgb:20/60/a0 640 480
+image "$fix/e/theirs/family.jpg" rgb:a0/60/20 480 640
+printf 'their own notes\r\n' > "$fix/e/theirs/records.txt"
+printf 'their own file' > "$fix/e/theirs/land.jpg.jpg"
+ln -sfn ../theirs "$fix/e/linked/Corvane.thumbs"
+printf 'cut short' > "$fix/e/linked/~Corvane.htm.4242-0.tmp"
+touch -d '3 days ago' "$fix/e/linked/~Corvane.htm.4242-0.tmp"
+printf 'being written' > "$fix/e/linked/~Corvane.htm.4243-0.tmp"
+touch -d '1 minute ago' "$fix/e/linked/~Corvane.htm.4243-0.tmp"
 # E:\slow for stopping a thumbnail run: 120 links to one noisy 4000 x 3000 photo (several
 # seconds of decoding under wine64), and an earlier page that must stay.
 mkdir -p "$fix/e/slow"
