@@ -6,7 +6,7 @@
 # program's lines go to standard output with Linux line ends; the stages, and a last line with
 # the exit code, to standard error. Its exit code is the program's.
 # Usage: index.sh [/s] [/thumbs] [/t gif,jpg,png] [/h PIXELS] [/w PIXELS] FOLDER...
-#        e.g. index.sh /s /thumbs ~/Pictures
+#        e.g. index.sh /s /thumbs ~/Pictures; index.sh /? (or --help) for the program's usage
 set -euo pipefail
 stage_fd=2
 source "$(dirname "$0")/run-common.sh"
@@ -22,6 +22,11 @@ for word in "$@"; do
   if [ -n "$value_next" ]; then
     args+=("$word")
     value_next=""
+    continue
+  fi
+  # What a Linux user types for the usage.
+  if [ "$word" = --help ]; then
+    args+=("/?")
     continue
   fi
   # A lone slash stays the program's bad switch: with /s it would be the whole Linux tree.

@@ -68,6 +68,12 @@ index bad /x ../album
 grep -qxF "Unknown switch /x" "$work/bad.err" || fail "bad: the program's message is not there"
 expect_last bad "== corvane /index ended with exit code 2 (a bad command line)"
 
+# --help is the program's /?.
+index usage --help
+[ "$rc" -eq 0 ] || fail "usage: exit code $rc, not 0"
+grep -qF "corvane /index [/s] [/thumbs]" "$work/usage.out" "$work/usage.err" ||
+  fail "usage: the program's usage is not there"
+
 [ "$status" -eq 0 ] && echo "ok   index.sh takes Linux paths as typed and the switches in any" \
                             "order, and passes on the program's lines and exit code"
 exit $status
