@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # scripts/index.sh, the batch mode from Linux, over the Windows build that is already there and
-# the real corvane.exe under wine64 (no X server): folders typed as Linux paths relative to where
-# the command is typed, switches in any order and case, a switch's value that is also the name
-# of a folder there, the program's lines with Linux line ends, and its exit code passed on and
-# told in a last line.
+# the real corvane.exe under wine64 (no X server): folders typed as Linux paths, absolute or
+# relative to where the command is typed, or as Windows paths, switches in any order and case, a
+# switch's value that is also the name of a folder there, the program's lines with Linux line
+# ends, and its exit code passed on and told in a last line.
 # Usage: index_script_test.sh   (run by CTest in the source tree's build/win64, which index.sh uses)
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -55,9 +55,14 @@ grep -q 'b\.png' "$work/typed/album/Corvane.htm" && fail "relative: /t gif liste
 [ -e "$work/typed/here/gif/Corvane.htm" ] && fail "relative: the value of /t was taken for a folder"
 expect_last relative "== corvane /index ended with exit code 0 (all well)"
 
-# An absolute path, and one that is not there: the run goes on, and its code is 1.
-index skipped "$work/typed/album/sub" gone
+# An absolute path, a Windows path, and one that is not there: the run goes on, and its code
+# is 1.
+index skipped "$work/typed/album/sub" "$(win "$work/typed/with space")" gone
 [ "$rc" -eq 1 ] || fail "skipped: exit code $rc, not 1"
+for line in "Wrote $(win "$work/typed/album/sub")\\Corvane.htm (1 image)" \
+            "Wrote $(win "$work/typed/with space")\\Corvane.htm (1 image)"; do
+  grep -qxF "$line" "$work/skipped.out" || fail "skipped: no line \"$line\""
+done
 grep -qxF "Skipped $(win "$work/typed/here/gone"): no such folder" "$work/skipped.out" ||
   fail "skipped: no line for the folder that is not there"
 expect_last skipped "== corvane /index ended with exit code 1 (a folder was skipped)"
