@@ -31,7 +31,7 @@ fi
 
 if [ -z "${DISPLAY:-}" ]; then
   stage "Starting Corvane under wine64 in a virtual X server, as there is no DISPLAY: its" \
-        "window is not shown (Ctrl+C ends it)"
+        "window, and the pages it opens, are not shown (Ctrl+C ends it)"
   # Wine's background processes end with its server, a few seconds after the program: the X
   # server waits for them, so that they do not find it gone and say so.
   exec xvfb-run -a -s "-screen 0 1024x768x24" \
