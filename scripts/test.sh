@@ -15,6 +15,9 @@ phase() { echo "== $* (at ${SECONDS} s)"; }
 phase "source layout against .clang-format"
 "$root/scripts/check-format.sh"
 
+phase "no include circle among the modules of src/index"
+"$root/scripts/check-includes.sh"
+
 phase "native build and tests"
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/native -j "$jobs"

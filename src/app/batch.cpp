@@ -13,9 +13,11 @@
 #include "platform/ascii_text.h"
 #include "platform/case_fold.h"
 #include "index/album.h"
+#include "index/gallery_marker.h"
 #include "index/file_list.h"
 #include "index/formats.h"
 #include "index/page_file.h"
+#include "index/page_text.h"
 #include "index/paths.h"
 #include "index/thumbnails.h"
 

@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "identity.h"
+#include "index/page_text.h"
+#include "index/page_writer.h"
+#include "index/thumbnail_box.h"
 #include "platform/temporary_name.h"
 
 namespace corvane::index {
@@ -20,6 +23,7 @@ PageContent MakePageContent(const FileList& list, const std::string& directoryPa
     page.names = &list.Names();
     page.count = list.Count();
     page.options = options;
+    page.thumbnailBox = BoxFromOptions(options);
     page.temporaries = &list.Temporaries();
     return page;
 }
@@ -70,18 +74,24 @@ bool IsStaleTemporary(const platform::LocalTime& modified, const platform::Local
 }
 
 PageFileResult WritePageFile(const std::string& pagePath, const PageContent& page,
-                             const platform::Services& services) {
+                             const platform::Services& services,
+                             std::optional<GalleryMarker>* marker) {
+    if (marker) marker->reset();
     RemoveStaleTemporaryPages(pagePath, page, services);
     // The page is written beside its final place and replaces an earlier one only when complete,
     // so a failure at any point leaves the earlier page as it was.
     std::unique_ptr<platform::OutputFile> out = services.fileSystem->CreateReplacing(pagePath);
     if (!out) return PageFileResult::kNotCreated;
+    std::optional<GalleryMarker> written;
     try {
-        if (!WritePage(*out, page, services)) return PageFileResult::kWriteFailed;
+        if (!WritePage(*out, page, services, &written)) return PageFileResult::kWriteFailed;
     } catch (const Failure&) {
         return PageFileResult::kWriteFailed;
     }
-    if (out->Commit()) return PageFileResult::kWritten;
+    if (out->Commit()) {
+        if (marker) *marker = std::move(written);
+        return PageFileResult::kWritten;
+    }
     return out->ReplaceRefused() ? PageFileResult::kReplaceRefused : PageFileResult::kWriteFailed;
 }
 

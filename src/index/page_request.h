@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "index/page_writer.h"
+#include "index/page_content.h"
 #include "index/thumbnails.h"
 
 namespace corvane::index {

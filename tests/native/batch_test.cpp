@@ -7,6 +7,7 @@
 
 #include "app/batch.h"
 #include "index/album.h"
+#include "index/gallery_marker.h"
 #include "index/page_file.h"
 #include "platform/ascii_text.h"
 #include "ui/build_command.h"
