@@ -33,7 +33,7 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/native-asan --output-on-failure -j "$jobs"
 
-phase "the thumbnail and batch tests under the thread sanitizer"
+phase "the thumbnail, page and batch tests under the thread sanitizer"
 # GCC 12's TSan cannot place its shadow memory when mmap randomisation uses more than 28 bits;
 # with address randomisation off for the build (which runs the tests to list them) and the
 # tests it can.
@@ -46,7 +46,7 @@ cmake -S . -B build/native-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 "${no_aslr[@]}" cmake --build build/native-tsan -j "$jobs" --target corvane_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "${no_aslr[@]}" ctest --test-dir build/native-tsan --output-on-failure -j "$jobs" \
-  -R '^(Thumbnail|FormThumbnail|Batch)'
+  -R '^(Thumbnail|FormThumbnail|Batch|FolderPage)'
 
 # CMake keeps the toolchain of a folder's first configure and warns that it is unused when it is
 # given again.
