@@ -328,14 +328,28 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             line = {ThumbnailLine::Picture::kImage, turnedWidth, turnedHeight, false, true};
             continue;
         }
-        // The 2x thumbnail only where the photo has twice the size to give.
+        // A panorama in a box with a free side: no JPEG is that long. Nothing is decoded and
+        // nothing listed (another box may give it a thumbnail); its header tells again.
+        if (std::max(job.request.width, job.request.height) > platform::kMaxThumbnailSide) {
+            if (job.write1x)
+                ++run_.notDecoded;
+            else
+                ++run_.kept;
+            continue;
+        }
+        // The 2x thumbnail only where the photo has twice the size to give, and a JPEG can hold
+        // it.
         if (room2x && turnedWidth >= 2 * job.request.width &&
             turnedHeight >= 2 * job.request.height) {
             FitInBox(box2x_, turnedWidth, turnedHeight, job.request.width2x, job.request.height2x);
             job.request.width2x = std::min(job.request.width2x, turnedWidth);
             job.request.height2x = std::min(job.request.height2x, turnedHeight);
-            job.request.comment2x = ThumbnailRecord(job.size, modified, box2x_);
-            job.thumbnailPath2x = ThumbnailPath(dir_, name, true);
+            if (std::max(job.request.width2x, job.request.height2x) > platform::kMaxThumbnailSide) {
+                job.request.width2x = job.request.height2x = 0;
+            } else {
+                job.request.comment2x = ThumbnailRecord(job.size, modified, box2x_);
+                job.thumbnailPath2x = ThumbnailPath(dir_, name, true);
+            }
         }
         if (job.thumbnailPath2x.empty()) {
             // A 2x thumbnail of an earlier box is no thumbnail of this one.

@@ -16,6 +16,11 @@ enum class ImageFormat { kUnknown, kJpeg, kPng, kGif };
 // Photos above this many pixels are not decoded: the engine does not ask, the codec refuses.
 constexpr uint64_t kMaxPhotoPixels = 100'000'000;
 
+// The longest side a thumbnail can have: the most the JPEG encoder takes. A photo whose
+// thumbnail would be longer (a panorama in a box with a free side) gets none: the engine does
+// not ask, the codec refuses.
+constexpr int kMaxThumbnailSide = 65500;
+
 // EXIF orientations 5 to 8 turn the picture by a quarter: width and height swap.
 constexpr bool TurnSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
@@ -54,7 +59,8 @@ struct ThumbnailFiles {
 enum class CodecResult {
     kMade,         // the thumbnail files are whole
     kDamaged,      // the files show what the photo holds, the rest grey: cut short
-    kUndecodable,  // damaged before any row, not what its format says, or larger than allowed
+    kUndecodable,  // damaged before any row, not what its format says, or larger than allowed:
+                   // whatever makes it fail, the same file meets it again
     kFailed,       // the system failed (out of memory, a DLL missing); the photo may be fine
     kStopped,      // the run's stop ended it: nothing is known of the photo
 };
