@@ -7,7 +7,7 @@ otherwise. The "quadrant" pictures are red, green / blue, white; "reddish" pictu
 around (200, 25, 25), so that any run of their rows averages to that and a cut shows where
 it falls in the file.
 
-Usage: codec_fixtures.py FOLDER
+Usage: codec_fixtures.py FOLDER [NAME...]   (NAME: one of the pictures made only on demand)
 """
 import os
 import random
@@ -109,6 +109,29 @@ def big_png(width, height):
             chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
 
+def panorama_png(width, height):
+    """An RGB PNG of `width` x `height`: a gradient across in its first row, every row below
+    the same (filtered Up, all zeros), so that even 200000 x 500 is made in a moment."""
+    first = b"\0" + bytes(v for x in range(width) for v in (x * 255 // width, 90, 160))
+    squeeze = zlib.compressobj(1)
+    parts = [squeeze.compress(first)]
+    same = b"\2" + bytes(3 * width)
+    parts += [squeeze.compress(same) for _ in range(height - 1)]
+    parts.append(squeeze.flush())
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", b"".join(parts)) + chunk(b"IEND", b""))
+
+
+# Pictures too slow to make for every test process: made when asked for by name.
+ON_DEMAND = {
+    # Its thumbnail 200 high would be 80000 wide: more than a JPEG can hold.
+    "panorama.png": lambda: panorama_png(200000, 500),
+    # 65,500 wide: a thumbnail of the longest side a JPEG holds.
+    "wide.png": lambda: panorama_png(65500, 4),
+}
+
+
 def write(folder, name, data):
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
@@ -188,4 +211,8 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if len(sys.argv) > 2:
+        for name in sys.argv[2:]:
+            write(sys.argv[1], name, ON_DEMAND[name]())
+    else:
+        main(sys.argv[1])

@@ -27,10 +27,12 @@ namespace {
 
 // What the decoder's library may allocate beyond the scaled rows: tables, an MCU row of
 // coefficients, and for a progressive file the whole image's coefficients (3 bytes a pixel for
-// 4:2:0 colour, 6 for 4:4:4, 8 for CMYK). Capped, so that one huge progressive photo cannot take
-// the shared budget: such a photo gives kFailed, not kUndecodable.
+// 4:2:0 colour, 6 for 4:4:4, 8 for CMYK), whatever the scale. Those of a file of several scans
+// may take up to the workers' shared budget; a file that needs more is refused once its header
+// is read (kUndecodable), before the library allocates anything for it.
 constexpr uint64_t kJpegFixedCost = 2u << 20;
-constexpr uint64_t kProgressiveCap = 128u << 20;
+constexpr uint64_t kProgressiveCap = 256u << 20;
+static_assert(kMaxThumbnailSide == JPEG_MAX_DIMENSION, "the encoder's longest side");
 // Encoders write about ten scans; a file of more is built to keep the decoder busy (each scan
 // goes over the whole picture again).
 constexpr int kMaxJpegScans = 100;
@@ -91,6 +93,12 @@ bool RequestUsable(const ThumbnailRequest& request) {
 bool SourceAllowed(const ThumbnailRequest& request) {
     return request.sourceWidth >= 1 && request.sourceHeight >= 1 &&
            uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight) <= kMaxPhotoPixels;
+}
+
+// Whether the encoder can write each file asked for.
+bool Encodable(const ThumbnailRequest& request) {
+    return std::max(request.width, request.height) <= kMaxThumbnailSide &&
+           std::max(request.width2x, request.height2x) <= kMaxThumbnailSide;
 }
 
 bool Stopped(const ThumbnailRequest& request) {
@@ -256,8 +264,12 @@ private:
         if (level >= 0 || !DamageWarning(cinfo->err->msg_code)) return;
         JpegDecoder& self = Of(cinfo);
         if (self.reading_) self.End(Why::kDamage);
-        // Damage before the first scan's first row: nothing of the picture is in the file.
-        if (self.cinfo_.input_scan_number <= 1 && self.cinfo_.input_iMCU_row == 0)
+        // Damage inside the first scan: no part of the picture is whole, and most of it would
+        // be grey. In the scan's last row of blocks the warning may only be the library reading
+        // ahead past a scan that ends where the file does: that scan shows.
+        const j_decompress_ptr d = &self.cinfo_;
+        if (d->input_scan_number <= 1 &&
+            (d->input_iMCU_row == 0 || d->input_iMCU_row + 1 < d->total_iMCU_rows))
             self.End(Why::kDamage);
         self.damaged_ = true;
     }
@@ -282,6 +294,9 @@ private:
         if (int(cinfo_.image_width) != request.sourceWidth ||
             int(cinfo_.image_height) != request.sourceHeight ||
             uint64_t(cinfo_.image_width) * cinfo_.image_height > kMaxPhotoPixels)
+            return CodecResult::kUndecodable;
+        // A file of several scans is held as the whole picture's coefficients, at any scale.
+        if (jpeg_has_multiple_scans(&cinfo_) && WholeCoefficients() > kProgressiveCap)
             return CodecResult::kUndecodable;
 
         const bool cmyk = cinfo_.jpeg_color_space == JCS_CMYK ||
@@ -314,6 +329,19 @@ private:
         // What follows the last row (up to the end of the file) is not read: damage there
         // changes nothing that shows.
         return damaged_ ? CodecResult::kDamaged : CodecResult::kMade;
+    }
+
+    // What the library allocates for a file of several scans: every component's blocks, in
+    // whole MCUs.
+    uint64_t WholeCoefficients() const {
+        uint64_t bytes = 0;
+        for (int c = 0; c < cinfo_.num_components; ++c) {
+            const jpeg_component_info& comp = cinfo_.comp_info[c];
+            const uint64_t h = uint64_t(comp.h_samp_factor), v = uint64_t(comp.v_samp_factor);
+            bytes += (comp.width_in_blocks + h - 1) / h * h *
+                     ((comp.height_in_blocks + v - 1) / v * v) * sizeof(JBLOCK);
+        }
+        return bytes;
     }
 
     // Adobe's files store CMYK inverted (0 is full ink), the others as is.
@@ -358,7 +386,10 @@ public:
 
     CodecResult Encode(const Image& image, int quality, const std::string& comment,
                        std::string& jpeg) {
-        if (__builtin_setjmp(errors_.jump)) return CodecResult::kFailed;
+        // Short of memory, it may work another time; anything else the picture meets again.
+        if (__builtin_setjmp(errors_.jump))
+            return SystemError(errors_.mgr.msg_code) ? CodecResult::kFailed
+                                                     : CodecResult::kUndecodable;
         Run(image, quality, comment);
         jpeg.assign(reinterpret_cast<const char*>(buffer_), size_);
         return CodecResult::kMade;
@@ -734,7 +765,7 @@ CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailReques
     files.jpeg.clear();
     files.jpeg2x.clear();
     if (Stopped(request)) return CodecResult::kStopped;
-    if (!SourceAllowed(request) || request.format == ImageFormat::kUnknown)
+    if (!SourceAllowed(request) || request.format == ImageFormat::kUnknown || !Encodable(request))
         return CodecResult::kUndecodable;
     if (!RequestUsable(request)) return CodecResult::kFailed;
     std::wstring wide;
@@ -773,7 +804,7 @@ CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailReques
 }
 
 uint64_t Win32ImageCodec::DecodeCost(const ThumbnailRequest& request) const {
-    if (!SourceAllowed(request) || !RequestUsable(request)) return 0;
+    if (!SourceAllowed(request) || !RequestUsable(request) || !Encodable(request)) return 0;
     int targetWidth, targetHeight;
     StoredTarget(request, targetWidth, targetHeight);
     // Each file's pixels, turned and encoded: three copies at most; when there are two, the
