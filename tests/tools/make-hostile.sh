@@ -9,6 +9,8 @@
 #   --small  each file shrunk only as far as today's build still fails on it (fewer frames, a
 #            smaller text chunk, fewer scans of a smaller picture, smaller photos), for quick
 #            runs; the sizes of both sets are at the top of make_hostile.py.
+# Both sets also hold JPEGs with an ICC profile split over 2 and 3 APP2 segments, a PNG panorama
+# of 200000x500 and a progressive JPEG of 100 MP (300 MB of coefficients).
 # bench/win32/hostile/run.sh measures what the program does with each file.
 # Usage: make-hostile.sh [--full|--small] OUTDIR [NAME...]  (NAME: make only those files)
 set -euo pipefail

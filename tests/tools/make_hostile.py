@@ -521,6 +521,42 @@ def with_metadata(data, icc_size, seed):
     return data[:at] + xmp_segment(60000) + icc_segments(icc_profile(icc_size, seed)) + data[at:]
 
 
+def with_icc(data, icc_size, seed):
+    """The JPEG with an ICC profile of `icc_size` bytes after its APP0, split over as many APP2
+    segments as it takes, and nothing else added."""
+    at = after_app0(data)
+    return data[:at] + icc_segments(icc_profile(icc_size, seed)) + data[at:]
+
+
+def panorama_png(width, height, seed, bands=20):
+    """A smooth RGB panorama as a PNG, written a row at a time: across it, a curve through a
+    few dozen random colours; down it, `bands` bands, each the same row all the way down
+    (filtered Up: zeros), from a top curve to a bottom one (each band's first row filtered
+    Sub)."""
+    rng = np.random.default_rng(seed)
+    knots = max(2, width // 5000)
+    x = np.linspace(0, knots - 1, width)
+    curves = [np.stack([np.interp(x, np.arange(knots), points[:, c]) for c in range(3)], axis=1)
+              for points in rng.uniform(20, 235, (2, knots, 3))]
+    z = zlib.compressobj(9)
+    parts = []
+    band_height = -(-height // bands)
+    same = b"\2" + bytes(3 * width)
+    for y in range(height):
+        if y % band_height:
+            parts.append(z.compress(same))
+            continue
+        t = (y // band_height) / max(1, bands - 1)
+        row = np.rint(curves[0] * (1 - t) + curves[1] * t).astype(np.uint8).reshape(-1)
+        sub = row.copy()
+        sub[3:] -= row[:-3]
+        parts.append(z.compress(b"\1" + sub.tobytes()))
+    parts.append(z.flush())
+    return (b"\x89PNG\r\n\x1a\n" +
+            png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            png_chunk(b"IDAT", b"".join(parts)) + png_chunk(b"IEND", b""))
+
+
 def with_stray_byte(data):
     """The JPEG with one byte of 0 between its APP0 and the segment after it."""
     at = after_app0(data)
@@ -576,6 +612,25 @@ def rows(size):
         ("jpeg-progressive-cut-1-scan.jpg",
          "progressive JPEG %dx%d cut where its second scan begins" % (w, h),
          lambda: (lambda p: p[:first_scan_end(p)])(progressive(jpeg_bytes(photo(18, w, h))))),
+        # The same in both sets: each fails at its size or not at all. ICC profiles split over
+        # two and three APP2 segments (one segment holds 65,519 bytes of it);
+        ("jpeg-icc-2-segments.jpg",
+         "JPEG %dx%d with a 128 KiB ICC profile in 2 APP2 segments before its frame header"
+         % (w, h),
+         lambda: with_icc(jpeg_bytes(photo(22, w, h)), 128 * 1024, 22)),
+        ("jpeg-icc-3-segments.jpg",
+         "JPEG %dx%d with a 192 KiB ICC profile in 3 APP2 segments before its frame header"
+         % (w, h),
+         lambda: with_icc(jpeg_bytes(photo(23, w, h)), 192 * 1024, 23)),
+        # a panorama whose thumbnail 200 high would be 80,000 wide, past JPEG's 65,500;
+        ("png-panorama-200000x500.png",
+         "PNG 200000x500, a smooth panorama: its thumbnail 200 high would be 80000 wide",
+         lambda: panorama_png(200000, 500, 24)),
+        # a progressive JPEG whose coefficients alone (300 MB at 4:2:0) pass the 256 MB budget.
+        ("jpeg-progressive-100mp.jpg",
+         "progressive JPEG 10000x10000 at 4:2:0, smooth: 300 MB of coefficients",
+         lambda: jpeg_bytes(smooth(np.random.default_rng(25), 10000, 10000, (400, 300)), 90,
+                            progressive=True)),
         # The normal photos beside them.
         ("normal-photo.jpg", "normal JPEG %dx%d" % (w, h), lambda: jpeg_bytes(photo(18, w, h))),
         ("normal-progressive.jpg", "the same JPEG made progressive (10 scans)",
