@@ -214,20 +214,19 @@ pgmnoise 4000 3000 | pgmtoppm red 2>/dev/null | pnmtojpeg --quality=90 > "$fix/e
 for i in $(seq -w 1 119); do ln -f "$fix/e/slow/s000.jpg" "$fix/e/slow/s$i.jpg"; done
 printf 'earlier page\r\n' > "$fix/e/slow/Corvane.htm"
 # E:\stall for a stop while one photo is slow to decode: first in the list a progressive grey
-# JPEG of 8000 x 7000 in 64 scans (each coefficient a bit at a time; a second or so of
-# decoding), then ten small photos that the other worker makes in a fraction of that.
+# JPEG of noise, as slow as the decoder lets any photo be (100 MP, 100 scans: every coefficient
+# of every block in a scan of its own, most twice; some 4 s of decoding), then ten small photos
+# that the other workers make in a fraction of a second. The Esc that follows them thus always
+# finds it decoding.
 mkdir -p "$fix/e/stall"
-if [ ! -f "$e2e/stall-slow.jpg" ]; then
-  /usr/bin/python3 - "$(dirname "$0")/../tools" "$e2e/stall-slow.jpg" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-import numpy as np
-import make_hostile as m
-grey = np.asarray(m.photo(21, 8000, 7000, 0.0, 0.0).convert("L"))
-open(sys.argv[2], "wb").write(bytes(m.many_scan_jpeg(grey, 90, 0)))
-PY
-fi
-cp "$e2e/stall-slow.jpg" "$fix/e/stall/a-slow.jpg"
+{
+  echo "0: 0 0 0 1;"
+  for k in $(seq 1 63); do echo "0: $k $k 0 1;"; done
+  echo "0: 0 0 1 0;"
+  for k in $(seq 1 35); do echo "0: $k $k 1 0;"; done
+} > "$e2e/stall-scans.txt"
+pgmnoise -randomseed=5 10000 10000 |
+  pnmtojpeg --quality=50 --scans="$e2e/stall-scans.txt" > "$fix/e/stall/a-slow.jpg"
 for i in $(seq -w 1 10); do image "$fix/e/stall/b$i.jpg" olive 640 480; done
 
 # H: holds the hostile photo set (tests/tools/make-hostile.sh --small), each file alone in a
