@@ -143,10 +143,11 @@ printf 'turned.jpg\t133\t200\n' >> "$e2e/thumb-images.txt"
 # W:\gallery for the gallery page in the browser (gallery_e2e_test.cpp writes its pages,
 # tests/browser/gallery_check.js checks them): thirty photos of 800 x 600, each its own colour,
 # with names that need care in a URL or lie outside the code page; a picture smaller than the
-# box, a damaged one and a camera's sideways photo as above, and a progressive photo of
-# 8000 x 6000 whose coefficients alone would take more than the decoder may (a tile without a
-# picture that the viewer still shows). W:\gallery-h120 holds the same files, for the page of
-# 120-pixel boxes. The lists give each tile's thumbnail size ("- -": none).
+# box, a damaged one and a camera's sideways photo as above, a progressive photo of 8000 x 6000
+# (144 MB of coefficients, within the decoders' budget), and a photo whose thumbnail cannot be
+# written, a folder standing where it would go (a tile without a picture that the viewer still
+# shows). W:\gallery-h120 holds the same files, for the page of 120-pixel boxes. The lists give
+# each tile's thumbnail size ("- -": none).
 gallery_photos=("it's #1 100%.jpg" "a b & c.jpg" "café au lait.jpg" "Ärger 2.jpg" "ω omega.jpg"
                 "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg")
 for i in $(seq -w 1 21); do gallery_photos+=("photo $i.jpg"); done
@@ -164,10 +165,13 @@ image "$fix/t/gallery/small.gif" green 48 32
 printf 'not a picture at all' > "$fix/t/gallery/broken.jpg"
 cp "$fix/t/photos/turned.jpg" "$fix/t/gallery/turned.jpg"
 ppmmake rgb:60/90/c0 8000 6000 | pnmtojpeg --progressive > "$fix/t/gallery/huge progressive.jpg"
-printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progressive.jpg\t-\t-\n' \
+image "$fix/t/gallery/unwritable.jpg" rgb:c0/90/60 800 600
+mkdir -p "$fix/t/gallery/Corvane.thumbs/unwritable.jpg.jpg"
+printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progressive.jpg\t267\t200\n' \
   >> "$e2e/gallery-images.txt"
-printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t-\t-\n' \
+printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t160\t120\n' \
   >> "$e2e/gallery-h120-images.txt"
+printf 'unwritable.jpg\t-\t-\n' | tee -a "$e2e/gallery-images.txt" >> "$e2e/gallery-h120-images.txt"
 cp -a "$fix/t/gallery" "$fix/t/gallery-h120"
 # W:\album, a tree of three levels whose gallery pages link each other (album_e2e_test.cpp
 # writes them, tests/browser/album_check.js browses them): photos of its own, 2003 with none but
