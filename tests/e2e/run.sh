@@ -219,7 +219,7 @@ for i in $(seq -w 1 119); do ln -f "$fix/e/slow/s000.jpg" "$fix/e/slow/s$i.jpg";
 printf 'earlier page\r\n' > "$fix/e/slow/Corvane.htm"
 # E:\stall for a stop while one photo is slow to decode: first in the list a progressive grey
 # JPEG of noise, as slow as the decoder lets any photo be (100 MP, 100 scans: every coefficient
-# of every block in a scan of its own, most twice; some 4 s of decoding), then ten small photos
+# of every block in a scan of its own, most twice; some 3 s of decoding), then ten small photos
 # that the other workers make in a fraction of a second. The Esc that follows them thus always
 # finds it decoding.
 mkdir -p "$fix/e/stall"
