@@ -21,6 +21,8 @@ AreaScaler::AreaScaler(int sourceWidth, int sourceHeight, int width, int height,
       waiting_(size_t(height)),
       pixels_(size_t(width) * height * components) {
     for (int i = 0; i < height; ++i) waiting_[i] = rowSpans_[i].last - rowSpans_[i].first + 1;
+    // Down first where each target row has two source rows or more to add up.
+    downFirst_ = sourceHeight >= 2 * height;
     // The columns' weights, worked out once for every row.
     const std::vector<Span> columns = Spans(sourceWidth, width);
     columnFirst_.reserve(width);
@@ -57,13 +59,13 @@ float AreaScaler::Weight(const Span& span, int j) {
     return span.total > 0 ? float(w / span.total) : 1.0f;
 }
 
-void AreaScaler::AddRow(int y, const uint8_t* row) {
+template <typename T>
+void AreaScaler::Across(const T* row, float* out) const {
     const int c = components_;
-    for (int x = 0; x < width_; ++x) {
-        const uint8_t* in = row + size_t(columnFirst_[x]) * c;
+    for (int x = 0; x < width_; ++x, out += c) {
+        const T* in = row + size_t(columnFirst_[x]) * c;
         const float* w = &columnWeights_[columnWeightStart_[x]];
         const uint32_t n = columnWeightStart_[x + 1] - columnWeightStart_[x];
-        float* out = &across_[size_t(x) * c];
         if (c == 3) {
             // The three components in one pass over the source pixels (the same sums).
             float r = 0, g = 0, b = 0;
@@ -83,10 +85,53 @@ void AreaScaler::AddRow(int y, const uint8_t* row) {
             out[k] = sum;
         }
     }
+}
+
+void AreaScaler::AddRow(int y, const uint8_t* row) {
+    if (downFirst_ && y == nextRow_) {
+        AddDown(y, y + 1, row);
+        return;
+    }
+    downFirst_ = false;
+    Across(row, across_.data());
     AddAcross(y, across_.data());
 }
 
+// Rows in order: each source row weighted into the open target rows' sums down the columns,
+// which are filtered across once, as a target row is finished. Across first, a source row is
+// filtered across each time, a costly reduction of a wide row into a few pixels.
+void AreaScaler::AddDown(int first, int last, const uint8_t* row) {
+    last = std::min(last, sourceHeight_);
+    nextRow_ = last;
+    const size_t n = size_t(sourceWidth_) * components_;
+    auto it = std::lower_bound(rowSpans_.begin(), rowSpans_.end(), first,
+                               [](const Span& s, int y) { return s.last < y; });
+    for (; it != rowSpans_.end() && it->first < last; ++it) {
+        const int t = int(it - rowSpans_.begin());
+        const int from = std::max(first, it->first), to = std::min(last - 1, it->last);
+        if (waiting_[t] == 0 || from > to) continue;
+        float w = 0;
+        for (int y = from; y <= to; ++y) w += Weight(*it, y);
+        Down* down = nullptr;
+        for (Down& d : down_)
+            if (d.row == t || (d.row < 0 && !down)) down = &d;
+        if (!down) {
+            down_.emplace_back();
+            down = &down_.back();
+        }
+        if (down->row != t) {
+            down->row = t;
+            down->sums.assign(n, 0.0f);
+        }
+        float* sums = down->sums.data();
+        for (size_t i = 0; i < n; ++i) sums[i] += w * row[i];
+        waiting_[t] = std::max(0, waiting_[t] - (to - from + 1));
+        if (waiting_[t] == 0) Close(t);
+    }
+}
+
 void AreaScaler::AddPart(int y, int first, int step, const uint8_t* pixels) {
+    downFirst_ = false;
     const int c = components_;
     for (int x = 0; x < width_; ++x) {
         const int from = columnFirst_[x];
@@ -117,6 +162,10 @@ void AreaScaler::AddPart(int y, int first, int step, const uint8_t* pixels) {
 
 void AreaScaler::AddRows(int first, int last, const uint8_t* row) {
     if (first >= last) return;
+    if (downFirst_ && first == nextRow_) {
+        AddDown(first, last, row);
+        return;
+    }
     // The row filtered across once: every row of the run adds the same.
     AddRow(first, row);
     for (int y = first + 1; y < last; ++y) AddAcross(y, across_.data());
@@ -143,11 +192,30 @@ void AreaScaler::AddAcross(int y, const float* across, bool whole) {
         }
         const float w = Weight(*it, y);
         for (size_t i = 0; i < stride; ++i) sums[i] += w * across[i];
-        if (whole && --waiting_[row] == 0) {
-            Finish(sums, &pixels_[size_t(row) * stride]);
-            spare_.emplace_back();
-            spare_.back().swap(sums);
-        }
+        if (whole && --waiting_[row] == 0) Close(row);
+    }
+}
+
+bool AreaScaler::Sums(int row, std::vector<float>& sums) const {
+    const Down* down = nullptr;
+    for (const Down& d : down_)
+        if (d.row == row) down = &d;
+    if (open_[row].empty() && !down) return false;
+    sums.assign(size_t(width_) * components_, 0.0f);
+    if (down) Across(down->sums.data(), sums.data());
+    if (!open_[row].empty())
+        for (size_t i = 0; i < sums.size(); ++i) sums[i] += open_[row][i];
+    return true;
+}
+
+void AreaScaler::Close(int row) {
+    std::vector<float> sums;
+    if (Sums(row, sums)) Finish(sums, &pixels_[size_t(row) * width_ * components_]);
+    for (Down& d : down_)
+        if (d.row == row) d.row = -1;
+    if (!open_[row].empty()) {
+        spare_.emplace_back();
+        spare_.back().swap(open_[row]);
     }
 }
 
@@ -163,17 +231,34 @@ Image AreaScaler::Result() const {
     result.components = components_;
     result.pixels = pixels_;
     const size_t stride = size_t(width_) * components_;
+    std::vector<float> sums;
     for (int i = 0; i < height_; ++i)
-        if (!open_[i].empty()) Finish(open_[i], &result.pixels[size_t(i) * stride]);
+        if (Sums(i, sums)) Finish(sums, &result.pixels[size_t(i) * stride]);
     return result;
 }
 
-Image AreaScaler::TakeResult() {
-    const size_t stride = size_t(width_) * components_;
-    for (int i = 0; i < height_; ++i)
-        if (!open_[i].empty()) Finish(open_[i], &pixels_[size_t(i) * stride]);
+Image AreaScaler::TakeResult() { return Take(nullptr); }
+
+Image AreaScaler::TakeResult(const std::vector<float>& coverage) { return Take(&coverage); }
+
+Image AreaScaler::Take(const std::vector<float>* coverage) {
+    const int c = components_;
+    const size_t stride = size_t(width_) * c;
+    std::vector<float> sums;
+    for (int i = 0; i < height_; ++i) {
+        if (!Sums(i, sums)) continue;
+        for (int x = 0; coverage && x < width_; ++x) {
+            const float share = (*coverage)[size_t(i) * width_ + x];
+            for (int k = 0; k < c; ++k) {
+                float& sum = sums[size_t(x) * c + k];
+                sum = share > 0 ? sum / share : 0.0f;
+            }
+        }
+        Finish(sums, &pixels_[size_t(i) * stride]);
+    }
     open_ = std::vector<std::vector<float>>(size_t(height_));
     spare_ = std::vector<std::vector<float>>();
+    down_ = std::vector<Down>();
     std::fill(waiting_.begin(), waiting_.end(), 0);
     Image result;
     result.width = width_;
@@ -181,22 +266,6 @@ Image AreaScaler::TakeResult() {
     result.components = components_;
     result.pixels = std::move(pixels_);
     return result;
-}
-
-Image AreaScaler::TakeResult(const std::vector<float>& coverage) {
-    const int c = components_;
-    for (int i = 0; i < height_; ++i) {
-        std::vector<float>& sums = open_[i];
-        if (sums.empty()) continue;
-        for (int x = 0; x < width_; ++x) {
-            const float share = coverage[size_t(i) * width_ + x];
-            for (int k = 0; k < c; ++k) {
-                float& sum = sums[size_t(x) * c + k];
-                sum = share > 0 ? sum / share : 0.0f;
-            }
-        }
-    }
-    return TakeResult();
 }
 
 std::vector<float> AreaScaler::Shares(int source, int target, int first, int step, int count) {
@@ -215,13 +284,16 @@ std::vector<float> AreaScaler::Shares(int source, int target, int first, int ste
 uint64_t AreaScaler::Bytes(int sourceWidth, int width, int height, int components) {
     // The row spans, each row's sums (open at once when the rows come out of order) with a
     // block's overhead and the count it waits for; the columns' starts and weights (a target
-    // column covers at most two source columns more than its share); one row across, as floats;
-    // the finished pixels.
+    // column covers at most two source columns more than its share); one row across, as floats,
+    // and a row being finished; the sums down the columns of the two target rows that rows in
+    // order keep open; the finished pixels.
     const uint64_t row = uint64_t(width) * components;
     return uint64_t(height) * (sizeof(Span) + 2 * sizeof(std::vector<float>) + 64 + sizeof(int)) +
            (uint64_t(width) * 2 + 1) * 4 +
            (uint64_t(sourceWidth) + uint64_t(width)) * 2 * sizeof(float) +
-           row * sizeof(float) * (uint64_t(height) + 1) + row * uint64_t(height) + 1024;
+           row * sizeof(float) * (uint64_t(height) + 2) +
+           2 * (uint64_t(sourceWidth) * components * sizeof(float) + 64) + row * uint64_t(height) +
+           1024;
 }
 
 const InterlacePass kAdam7[7] = {{0, 0, 8, 8, 8, 8}, {4, 0, 8, 8, 4, 8}, {0, 4, 4, 8, 4, 4},
@@ -341,11 +413,41 @@ Image BoxFilter(const Image& in, int width, int height) {
     return scaler.TakeResult();
 }
 
+namespace {
+
+// Every colour at every alpha on white, worked out once: a look-up costs less than the sum and
+// the division it stands for.
+struct WhiteMix {
+    uint8_t at[256][256];  // [alpha][value]
+    WhiteMix() {
+        for (unsigned alpha = 0; alpha < 256; ++alpha)
+            for (unsigned value = 0; value < 256; ++value)
+                at[alpha][value] = uint8_t((value * alpha + 255 * (255 - alpha) + 127) / 255u);
+    }
+};
+
+const WhiteMix& WhiteMixes() {
+    static const WhiteMix mixes;
+    return mixes;
+}
+
+}  // namespace
+
 void OverWhite(const uint8_t* in, int width, int colours, uint8_t* out) {
+    const WhiteMix& mixes = WhiteMixes();
+    if (colours == 3) {
+        for (int x = 0; x < width; ++x, in += 4, out += 3) {
+            const uint8_t* mix = mixes.at[in[3]];
+            const uint8_t r = mix[in[0]], g = mix[in[1]], b = mix[in[2]];
+            out[0] = r;
+            out[1] = g;
+            out[2] = b;
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x, in += colours + 1, out += colours) {
-        const unsigned alpha = in[colours];
-        for (int k = 0; k < colours; ++k)
-            out[k] = uint8_t((in[k] * alpha + 255 * (255 - alpha) + 127) / 255u);
+        const uint8_t* mix = mixes.at[in[colours]];
+        for (int k = 0; k < colours; ++k) out[k] = mix[in[k]];
     }
 }
 

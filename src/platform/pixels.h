@@ -60,8 +60,18 @@ private:
     };
     static std::vector<Span> Spans(int source, int target);
     static float Weight(const Span& span, int j);
+    // A source row filtered across: each target column's weighted sum.
+    template <typename T>
+    void Across(const T* row, float* out) const;
     // `whole`: the last part of row y, which closes the target rows it finishes.
     void AddAcross(int y, const float* across, bool whole = true);
+    // Source rows `first` to `last` - 1, each `row`, the next in order, added down the columns.
+    void AddDown(int first, int last, const uint8_t* row);
+    // A target row's sums so far into `sums`; false when nothing of it was given.
+    bool Sums(int row, std::vector<float>& sums) const;
+    // A target row finished: its pixels written, its sums given up.
+    void Close(int row);
+    Image Take(const std::vector<float>* coverage);
     // A target row's sums as pixels, rounded to nearest.
     static void Finish(const std::vector<float>& sums, uint8_t* out);
 
@@ -78,6 +88,16 @@ private:
     std::vector<std::vector<float>> open_;
     std::vector<int> waiting_;
     std::vector<std::vector<float>> spare_;
+    // While every row so far came in order and each target row has two or more of them, a
+    // target row's source rows are summed down the columns first (Down: source width sums,
+    // held for the one or two target rows a row in order may reach).
+    struct Down {
+        int row = -1;
+        std::vector<float> sums;
+    };
+    bool downFirst_ = false;
+    int nextRow_ = 0;
+    std::vector<Down> down_;
     std::vector<uint8_t> pixels_;  // the finished rows
 };
 
