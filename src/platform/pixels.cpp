@@ -209,8 +209,7 @@ bool AreaScaler::Sums(int row, std::vector<float>& sums) const {
 }
 
 void AreaScaler::Close(int row) {
-    std::vector<float> sums;
-    if (Sums(row, sums)) Finish(sums, &pixels_[size_t(row) * width_ * components_]);
+    if (Sums(row, finishing_)) Finish(finishing_, &pixels_[size_t(row) * width_ * components_]);
     for (Down& d : down_)
         if (d.row == row) d.row = -1;
     if (!open_[row].empty()) {
@@ -244,7 +243,7 @@ Image AreaScaler::TakeResult(const std::vector<float>& coverage) { return Take(&
 Image AreaScaler::Take(const std::vector<float>* coverage) {
     const int c = components_;
     const size_t stride = size_t(width_) * c;
-    std::vector<float> sums;
+    std::vector<float>& sums = finishing_;
     for (int i = 0; i < height_; ++i) {
         if (!Sums(i, sums)) continue;
         for (int x = 0; coverage && x < width_; ++x) {
@@ -259,6 +258,7 @@ Image AreaScaler::Take(const std::vector<float>* coverage) {
     open_ = std::vector<std::vector<float>>(size_t(height_));
     spare_ = std::vector<std::vector<float>>();
     down_ = std::vector<Down>();
+    finishing_ = std::vector<float>();
     std::fill(waiting_.begin(), waiting_.end(), 0);
     Image result;
     result.width = width_;

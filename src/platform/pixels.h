@@ -81,7 +81,8 @@ private:
     std::vector<int> columnFirst_;
     std::vector<uint32_t> columnWeightStart_;
     std::vector<float> columnWeights_;
-    std::vector<float> across_;  // one source row filtered across
+    std::vector<float> across_;     // one source row filtered across
+    std::vector<float> finishing_;  // the sums of the target row being finished
     // Each target row's weighted sums while it is open (empty before its first source row and
     // once it is finished), the source rows it still waits for, and sums no row uses any more,
     // for the next to open.
