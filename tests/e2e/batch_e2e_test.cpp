@@ -321,8 +321,9 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
 // The hostile set (tests/tools/make-hostile.sh --small), each file alone in its folder of H:.
 // No file may swell the run past the decoders' budget or stall it: a GIF of 600 full frames, a
 // PNG whose text chunk inflates to 300 MiB (both took over 600 MiB before their decoders were
-// bounded), a progressive JPEG of more scans than any encoder writes; headers found wherever
-// they lie; files cut short show what they hold.
+// bounded), a progressive JPEG of more scans than any encoder writes, interlaced PNGs of 81 MP
+// (324 MB as whole pictures); headers found wherever they lie; files cut short show what they
+// hold; a GIF frame reaching past its screen is cut at the screen's edge.
 TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
     enum Outcome { kThumbnail, kDamaged, kNotDecoded };
     const struct {
@@ -337,6 +338,10 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         {L"jpeg-cut-30pct.jpg", kDamaged},
         {L"png-cut-40pct.png", kDamaged},
         {L"gif-cut-50pct.gif", kDamaged},
+        {L"png-interlaced-81mp.png", kThumbnail},
+        {L"png-interlaced-1bit-9000x9000.png", kThumbnail},
+        {L"png-16bit-20mp.png", kThumbnail},
+        {L"gif-frame-past-edge.gif", kThumbnail},
         {L"jpeg-progressive-cut-1-scan.jpg", kDamaged},
         {L"normal-progressive.jpg", kThumbnail},
         {L"normal-photo.png", kThumbnail},
