@@ -14,6 +14,7 @@
 #include "platform/case_fold.h"
 #include "index/album.h"
 #include "index/file_list.h"
+#include "index/formats.h"
 #include "index/page_file.h"
 #include "index/paths.h"
 #include "index/thumbnails.h"
@@ -22,22 +23,28 @@ namespace corvane::app {
 
 namespace {
 
-std::string Plural(long long n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
+// Counts are written as the pages' folder tiles write them, with the user's thousands
+// separator.
+std::string Count(long long n, const std::string& thousands) {
+    return index::GroupThousands(n, thousands);
 }
 
-std::string ThumbnailCounts(long long made, long long damaged, long long kept,
-                            long long notDecoded) {
-    return Plural(made, "thumbnail made", "thumbnails made") +
-           (damaged > 0 ? " (" + std::to_string(damaged) + " damaged)" : std::string()) + ", " +
-           std::to_string(kept) + " kept, " + std::to_string(notDecoded) + " not decoded";
+std::string Plural(long long n, const char* one, const char* many, const std::string& thousands) {
+    return Count(n, thousands) + " " + (n == 1 ? one : many);
+}
+
+std::string ThumbnailCounts(long long made, long long damaged, long long kept, long long notDecoded,
+                            const std::string& thousands) {
+    return Plural(made, "thumbnail made", "thumbnails made", thousands) +
+           (damaged > 0 ? " (" + Count(damaged, thousands) + " damaged)" : std::string()) + ", " +
+           Count(kept, thousands) + " kept, " + Count(notDecoded, thousands) + " not decoded";
 }
 
 // What a folder's line adds in parentheses after its image count.
-std::string ThumbnailPart(const index::ThumbnailRun& run) {
+std::string ThumbnailPart(const index::ThumbnailRun& run, const std::string& thousands) {
     if (run.outcome == index::ThumbnailRun::Outcome::kNoFolder && !run.reason.empty())
         return "; thumbnails not written: " + run.reason;
-    return ", " + ThumbnailCounts(run.made, run.damaged, run.kept, run.notDecoded);
+    return ", " + ThumbnailCounts(run.made, run.damaged, run.kept, run.notDecoded, thousands);
 }
 
 // One pass over a folder serves the whole build of its page: the file list, the folders to
@@ -99,6 +106,7 @@ public:
     bool CreateHiddenFolder(const std::string& path) override {
         return real_.CreateHiddenFolder(path);
     }
+    bool IsLink(const std::string& path) override { return real_.IsLink(path); }
     bool RemoveFile(const std::string& path) override { return real_.RemoveFile(path); }
 
     void StopWhen(const StopRequested& stop) { stop_ = stop; }
@@ -157,7 +165,8 @@ class Walk {
 public:
     Walk(const BatchCommand& command, const platform::Services& services, BatchOutput& output,
          const StopRequested& stop)
-        : command_(command),
+        : thousands(services.regional ? services.regional->Get().thousands : ","),
+          command_(command),
           services_(services),
           output_(output),
           files_(*services.fileSystem),
@@ -203,6 +212,7 @@ public:
     // Thumbnail pages are asked for and can be made.
     bool Thumbnails() const { return page_.thumbnails && services_.imageCodec; }
 
+    const std::string thousands;  // the user's separator, for every count told
     int pages = 0;
     long long images = 0;
     long long made = 0, damaged = 0, kept = 0, notDecoded = 0;  // thumbnails
@@ -391,12 +401,15 @@ private:
             ++pages;
             images += list.Count();
             if (list.Count() == 0 && tiles)
-                output_.Line("Wrote " + pagePath + " (0 images, " +
-                             Plural(static_cast<long long>(tiles->size()), "folder", "folders") +
-                             ")");
+                output_.Line(
+                    "Wrote " + pagePath + " (0 images, " +
+                    Plural(static_cast<long long>(tiles->size()), "folder", "folders", thousands) +
+                    ")");
             else
-                output_.Line("Wrote " + pagePath + " (" + Plural(list.Count(), "image", "images") +
-                             (Thumbnails() ? ThumbnailPart(thumbnails) : std::string()) + ")");
+                output_.Line("Wrote " + pagePath + " (" +
+                             Plural(list.Count(), "image", "images", thousands) +
+                             (Thumbnails() ? ThumbnailPart(thumbnails, thousands) : std::string()) +
+                             ")");
             break;
         case index::PageFileResult::kNotCreated:
             Skip(folder, std::string("cannot write ") + identity::kPageFileName + " there");
@@ -445,8 +458,8 @@ private:
         if (!progressFolder_ || p.toMake == 0) return;
         const Clock::time_point now = Clock::now();
         if (progressShown_ && now - progressAt_ < std::chrono::milliseconds(250)) return;
-        output_.Progress(*progressFolder_ + ": thumbnails " + std::to_string(p.done) + " of " +
-                         std::to_string(p.toMake));
+        output_.Progress(*progressFolder_ + ": thumbnails " + Count(p.done, thousands) + " of " +
+                         Count(p.toMake, thousands));
         progressShown_ = true;
         progressAt_ = now;
     }
@@ -507,13 +520,15 @@ int RunBatch(const std::string& argumentText, const platform::Services& services
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", seconds);
+    const std::string& thousands = walk.thousands;
     output.Line(std::string(walk.interrupted ? "Stopped: " : "Done: ") +
-                Plural(walk.pages, "page", "pages") + ", " +
-                Plural(walk.images, "image", "images") + ", " +
-                (walk.Thumbnails()
-                     ? ThumbnailCounts(walk.made, walk.damaged, walk.kept, walk.notDecoded) + ", "
-                     : std::string()) +
-                Plural(walk.skipped, "folder skipped", "folders skipped") + ", " + time);
+                Plural(walk.pages, "page", "pages", thousands) + ", " +
+                Plural(walk.images, "image", "images", thousands) + ", " +
+                (walk.Thumbnails() ? ThumbnailCounts(walk.made, walk.damaged, walk.kept,
+                                                     walk.notDecoded, thousands) +
+                                         ", "
+                                   : std::string()) +
+                Plural(walk.skipped, "folder skipped", "folders skipped", thousands) + ", " + time);
     if (walk.interrupted) return kExitInterrupted;
     return walk.skipped > 0 ? kExitSkipped : kExitOk;
 }

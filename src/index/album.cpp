@@ -16,15 +16,26 @@ namespace {
 
 constexpr size_t kHeadBytes = 1024;
 
-// A count of the marker: digits only, and no more than any folder can hold.
+// A count of the marker: 1 to 15 digits (no sign, space or other form), at most
+// kMaxMarkerCount.
 bool ReadCount(std::string_view text, long long& value) {
-    if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != text.npos)
-        return false;
-    value = std::stoll(std::string(text));
+    if (text.empty() || text.size() > 15) return false;
+    long long n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    value = n;
     return true;
 }
 
 }  // namespace
+
+long long AddMarkerCounts(long long a, long long b) {
+    a = std::clamp(a, 0LL, kMaxMarkerCount);
+    b = std::clamp(b, 0LL, kMaxMarkerCount);
+    return a > kMaxMarkerCount - b ? kMaxMarkerCount : a + b;
+}
 
 bool ReadGalleryMarker(std::string_view head, GalleryMarker& marker) {
     head = head.substr(0, kHeadBytes);
@@ -49,7 +60,7 @@ bool ReadGalleryMarker(std::string_view head, GalleryMarker& marker) {
         else if (key == "folders")
             folders = ReadCount(value, read.folders);
         else if (key == "cover")
-            read.cover = std::string(value);
+            read.cover = IsEncodedRelativeUrl(value) ? std::string(value) : std::string();
     }
     if (!images || !folders) return false;
     marker = std::move(read);

@@ -19,7 +19,15 @@ struct GalleryMarker {
     std::string cover;
 };
 
-// Reads the marker from a page's first bytes; false when they are no gallery page's.
+// The largest count a marker is read with (15 digits). A page's counts add up those of the pages
+// below it and stop there, so that no sum overflows and every page's marker can still be read.
+constexpr long long kMaxMarkerCount = 999'999'999'999'999;
+// a + b, at most kMaxMarkerCount; a count below 0 counts as 0.
+long long AddMarkerCounts(long long a, long long b);
+
+// Reads the marker from a page's first bytes; false when they are no gallery page's. The page may
+// be anyone's: each count is 1 to 15 digits and nothing else, and a cover not in the form Corvane
+// writes (see IsEncodedRelativeUrl) is read as none.
 bool ReadGalleryMarker(std::string_view head, GalleryMarker& marker);
 
 // The marker of `folder`'s Corvane.htm, from its first 1,024 bytes; false when that is no

@@ -25,6 +25,49 @@ bool Unreserved(unsigned char c) {
 
 // Text for the page: "&", """, "<" and ">" as character references.
 void AppendText(std::string& out, std::string_view text) { AppendAttributeText(out, text); }
+std::string Escaped(std::string_view text) {
+    std::string out;
+    AppendText(out, text);
+    return out;
+}
+
+// The user's separators as the page's text: a regional setting may hold any character.
+platform::Separators EscapedSeparators(const platform::Separators& s) {
+    return {Escaped(s.date), Escaped(s.time), Escaped(s.thousands)};
+}
+
+int UpperHexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A byte no Windows file name holds: a control character, or one of  " * / : < > ? \ |
+bool NotInAFileName(unsigned char c) {
+    return c < 0x20 ||
+           std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// One segment of IsEncodedRelativeUrl.
+bool IsEncodedSegment(std::string_view segment) {
+    if (segment.empty()) return false;
+    std::string name;  // decoded
+    for (size_t i = 0; i < segment.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(segment[i]);
+        if (Unreserved(c)) {
+            name += static_cast<char>(c);
+            continue;
+        }
+        if (c != '%' || segment.size() - i < 3) return false;
+        const int high = UpperHexDigit(segment[i + 1]), low = UpperHexDigit(segment[i + 2]);
+        if (high < 0 || low < 0) return false;
+        const unsigned char byte = static_cast<unsigned char>(high * 16 + low);
+        if (Unreserved(byte) || NotInAFileName(byte)) return false;
+        name += static_cast<char>(byte);
+        i += 2;
+    }
+    return name != "." && name != "..";
+}
 
 struct Tile {
     size_t index;  // into the names and the thumbnail lines
@@ -39,8 +82,9 @@ public:
         : out_(out),
           page_(page),
           codePage_(*services.codePage),
-          seps_(services.regional->Get()),
-          base_(page.absoluteLinks ? DirectoryFileUrl(page.imageDirectory) : std::string()) {
+          seps_(EscapedSeparators(services.regional->Get())),
+          base_(page.absoluteLinks ? Escaped(DirectoryFileUrl(page.imageDirectory))
+                                   : std::string()) {
         // A folder's cover is shown in the page's box at 4:3, whatever box it was made in.
         const ThumbnailBox box = BoxFromOptions(page.options);
         coverWidth_ = box.width > 0 ? box.width : (box.height * 4 + 1) / 3;
@@ -61,10 +105,11 @@ private:
         out += base_;
         out += ThumbnailUrl(name, twice);
     }
-    // The picture's URL of the first tile that has one, as long as the marker's line still
-    // ends within the page's first bytes; empty otherwise.
+    // The picture's URL of the first tile that has one, as the marker's text, as long as the
+    // marker's line still ends within the page's first bytes; empty otherwise.
     std::string Cover(const std::vector<Tile>& tiles, size_t room) const;
-    // A subfolder's cover, relative to this page.
+    // A subfolder's cover, relative to this page, as an attribute's text; empty when it has none
+    // in the form Corvane writes (whoever made the tile).
     std::string FolderCover(const FolderTile& f) const;
     void AppendTile(const Tile& tile);
     void AppendFolderTile(const FolderTile& f);
@@ -81,8 +126,8 @@ private:
     platform::OutputFile& out_;
     const PageContent& page_;
     platform::CodePage& codePage_;
-    const platform::Separators seps_;
-    const std::string base_;
+    const platform::Separators seps_;           // as the page's text
+    const std::string base_;                    // as an attribute's text
     int coverWidth_ = 267, coverHeight_ = 200;  // the box a folder's cover is shown in
     std::string line_;
     size_t written_ = 0;  // bytes of the lines so far, before encoding (all ASCII in the head)
@@ -100,17 +145,18 @@ std::string GalleryWriter::Cover(const std::vector<Tile>& tiles, size_t room) co
         return url.size() <= room ? url : std::string();
     }
     // Without a picture of its own, the page's first folder tile's cover stands for it.
-    if (page_.folderTiles && !page_.folderTiles->empty()) {
-        const FolderTile& f = page_.folderTiles->front();
-        if (!f.marker.cover.empty()) url = FolderCover(f);
-    }
+    if (page_.folderTiles && !page_.folderTiles->empty())
+        url = FolderCover(page_.folderTiles->front());
     return url.size() <= room ? url : std::string();
 }
 
 std::string GalleryWriter::FolderCover(const FolderTile& f) const {
+    if (!IsEncodedRelativeUrl(f.marker.cover)) return std::string();
     std::string url = base_;
     AppendUrlSegment(url, f.name);
-    return url + "/" + f.marker.cover;
+    url += '/';
+    AppendText(url, f.marker.cover);
+    return url;
 }
 
 void GalleryWriter::AppendFolderTile(const FolderTile& f) {
@@ -119,10 +165,11 @@ void GalleryWriter::AppendFolderTile(const FolderTile& f) {
     AppendUrlSegment(page, f.name);
     page += "/";
     page += identity::kPageFileName;
-    if (f.marker.cover.empty()) {
+    const std::string cover = FolderCover(f);
+    if (cover.empty()) {
         line += "<FIGURE CLASS=\"folder nopic\"><FIGCAPTION>";
     } else {
-        line += "<FIGURE CLASS=\"folder\"><A HREF=\"" + page + "\"><IMG SRC=\"" + FolderCover(f) +
+        line += "<FIGURE CLASS=\"folder\"><A HREF=\"" + page + "\"><IMG SRC=\"" + cover +
                 "\" WIDTH=\"" + std::to_string(coverWidth_) + "\" HEIGHT=\"" +
                 std::to_string(coverHeight_) + "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"";
         AppendText(line, f.name);
@@ -225,11 +272,12 @@ bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalT
     line += kGalleryMarkerName;
     // The images the page and those below it show, the folders they are in, and the picture
     // that stands for them.
-    long long images = static_cast<long long>(tiles.size()), folders = tiles.empty() ? 0 : 1;
+    long long images = AddMarkerCounts(0, static_cast<long long>(tiles.size()));
+    long long folders = tiles.empty() ? 0 : 1;
     if (page_.folderTiles)
         for (const FolderTile& f : *page_.folderTiles) {
-            images += f.marker.images;
-            folders += f.marker.folders;
+            images = AddMarkerCounts(images, f.marker.images);
+            folders = AddMarkerCounts(folders, f.marker.folders);
         }
     line += "\" CONTENT=\"images=" + std::to_string(images) +
             "; folders=" + std::to_string(folders) + "; cover=";
@@ -286,6 +334,16 @@ void AppendUrlSegment(std::string& url, std::string_view name) {
             url += kHex[c >> 4];
             url += kHex[c & 15];
         }
+    }
+}
+
+bool IsEncodedRelativeUrl(std::string_view url) {
+    for (size_t start = 0;;) {
+        const size_t end = url.find('/', start);
+        if (!IsEncodedSegment(url.substr(start, end == url.npos ? url.npos : end - start)))
+            return false;
+        if (end == url.npos) return true;
+        start = end + 1;
     }
 }
 

@@ -20,6 +20,12 @@ constexpr const char* kGalleryMarkerName = "Corvane-Gallery";
 // Appends a name as one path segment of a URL: its UTF-8 bytes, each one but the unreserved
 // ASCII (letters, digits, "-", ".", "_", "~") as "%XX".
 void AppendUrlSegment(std::string& url, std::string_view name);
+// Whether `url` is a relative URL as AppendUrlSegment writes names a Windows folder can hold,
+// joined by "/": no scheme, no leading "/" or "\", no empty segment and none that is "." or
+// "..", every byte an unreserved one or "%XX" (upper-case hex) of a byte that the encoder does
+// not leave bare and a file name may hold. A subfolder's page may be anyone's: the cover it names
+// is believed only in this form.
+bool IsEncodedRelativeUrl(std::string_view url);
 // The file URL of an image directory: "file:///C:/Photos/" for "C:\Photos\",
 // "file://server/share/x/" for "\\server\share\x\", each segment percent-encoded.
 std::string DirectoryFileUrl(const std::string& imageDirectory);

@@ -25,8 +25,15 @@ enum class PageFileResult {
     kReplaceRefused,  // the earlier page is in use or may not be replaced; it is as it was
 };
 
+// Whether a temporary file last changed at `modified` is one that no run can still be writing:
+// changed more than a day before `now`, whatever process made it (on a share, another
+// machine's process may have the same id as one here).
+bool IsStaleTemporary(const platform::LocalTime& modified, const platform::LocalTime& now);
+
 // Creates the page file at `pagePath`, writes the whole page and puts it in place of an earlier
 // one. On any failure the earlier page stays as it was and the partial new one is removed.
+// Written in its folder, it first removes the temporary pages among the listed temporaries
+// that no run can still be writing.
 PageFileResult WritePageFile(const std::string& pagePath, const PageContent& page,
                              const platform::Services& services);
 

@@ -76,6 +76,9 @@ struct PageContent {
     // for each folder above this one, from the root down, whether the heading links its page.
     const std::vector<FolderTile>* folderTiles = nullptr;
     std::vector<bool> ancestorLinks;
+    // Names of the folder's files that may be temporary pages a killed run left (see
+    // FileList::Temporaries); none of them is written into the page.
+    const std::vector<std::string>* temporaries = nullptr;
 };
 
 // Writes the whole page to `out` (the gallery when it has thumbnails), each line with CR LF and in

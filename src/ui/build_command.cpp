@@ -75,9 +75,12 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
         if (count == 0)
             thumbnails.outcome = index::ThumbnailRun::Outcome::kDone;
         else
-            thumbnails = index::MakeThumbnails(list, request.page.options, *request.page.thumbnails,
-                                               services);
+            thumbnails = index::MakeThumbnails(list,
+                                               request.thumbnailPixels ? *request.thumbnailPixels
+                                                                       : request.page.options,
+                                               *request.page.thumbnails, services);
         if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) {
+            if (request.thumbnailPixels) page.options = *request.thumbnailPixels;
             page.thumbnails = &thumbnails.lines;
             page.folderTiles = &folderTiles;
             page.ancestorLinks = index::ReadGalleriesAbove(*services.fileSystem, list.Path());
@@ -92,6 +95,7 @@ void RunBuildCommand(const BuildRequest& request, BuildView& view,
         // A stopped run leaves the earlier page as it is; the thumbnails made stay for next time.
         if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {
             view.SetDisplayCaption("Display");
+            view.BuildStopped();
             return;
         }
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "index/file_list.h"
@@ -18,6 +19,8 @@ struct BuildRequest {
     // asked between photos and about every 100 ms while they are waited for (a true answer ends
     // the run and writes no page).
     index::PageRequest page;
+    // The pixel options the thumbnails are made with, where they differ from the page's.
+    std::optional<index::PageOptions> thumbnailPixels;
     uintptr_t ownerWindow = 0;
 };
 
@@ -27,6 +30,8 @@ class BuildView {
 public:
     virtual ~BuildView() = default;
     virtual void SetDisplayCaption(const std::string& caption) = 0;
+    // The thumbnail run was stopped on request: no page is written.
+    virtual void BuildStopped() {}
 };
 
 // What the user is told when the shell did not open `path`: empty when there is nothing to tell

@@ -88,6 +88,7 @@ void TextBox::SetText(const std::string& text) {
     if (text_ == text) return;
     text_ = text;
     Changed(Prop::Text);
+    if (onChange) onChange();
 }
 
 void DriveList::RefreshDrives() {

@@ -191,8 +191,9 @@ public:
     TextBox(ObserverSlot& s, std::string name, Control* container)
         : Control(s, std::move(name), Kind::TextBox, container) {}
     const std::string& Text() const { return text_; }
-    // Program or user typing; no event is handled for text boxes.
+    // Program or user typing; raises Change when the text changes.
     void SetText(const std::string& text);
+    std::function<void()> onChange;
 
 private:
     std::string text_;

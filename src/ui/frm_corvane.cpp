@@ -12,6 +12,7 @@
 #include "platform/ascii_text.h"
 #include "platform/share_path.h"
 #include "ui/paths.h"
+#include "ui/thumbnail_pixels.h"
 
 namespace corvane::ui {
 
@@ -105,6 +106,7 @@ void frmCorvane::SetBuild() {
         mnuFileDisplay.SetEnabled(false);
     }
     // 4. Window caption.
+    stoppedNote_ = false;
     form.SetCaption(std::string(identity::kProductName) + " - " +
                     services_.location->CurrentDirectory());
     // 5. Recent directories.
@@ -153,6 +155,7 @@ void frmCorvane::dirDirectory_Change() {
 }
 
 void frmCorvane::mnuDir_Click(int index) {
+    EndStoppedNote();
     const std::string c = mnuDir(index).Caption();
     if (c.empty()) return;
     // A share's folder has no drive: the drive list keeps the drive it shows, and that drive
@@ -186,6 +189,7 @@ void frmCorvane::mnuDir_Click(int index) {
 }
 
 void frmCorvane::filFile_DblClick() {
+    EndStoppedNote();
     std::string path;
     try {
         const int position = filFile.ListIndex();
@@ -215,10 +219,57 @@ void frmCorvane::chkGIF_Click() { SetBuild(); }
 void frmCorvane::chkJPG_Click() { SetBuild(); }
 void frmCorvane::chkPNG_Click() { SetBuild(); }
 
-void frmCorvane::optHeightFull_Click() { txtHeight.SetEnabled(optHeightPixel.Value()); }
-void frmCorvane::optHeightPixel_Click() { txtHeight.SetEnabled(optHeightPixel.Value()); }
-void frmCorvane::optWidthFull_Click() { txtWidth.SetEnabled(optWidthPixel.Value()); }
-void frmCorvane::optWidthPixel_Click() { txtWidth.SetEnabled(optWidthPixel.Value()); }
+void frmCorvane::optHeightFull_Click() {
+    txtHeight.SetEnabled(optHeightPixel.Value());
+    SetPixelTips();
+    EndStoppedNote();
+}
+void frmCorvane::optHeightPixel_Click() {
+    txtHeight.SetEnabled(optHeightPixel.Value());
+    SetPixelTips();
+    EndStoppedNote();
+}
+void frmCorvane::optWidthFull_Click() {
+    txtWidth.SetEnabled(optWidthPixel.Value());
+    SetPixelTips();
+    EndStoppedNote();
+}
+void frmCorvane::optWidthPixel_Click() {
+    txtWidth.SetEnabled(optWidthPixel.Value());
+    SetPixelTips();
+    EndStoppedNote();
+}
+
+void frmCorvane::txtHeight_Change() {
+    SetPixelTips();
+    EndStoppedNote();
+}
+void frmCorvane::txtWidth_Change() {
+    SetPixelTips();
+    EndStoppedNote();
+}
+
+index::PageOptions frmCorvane::TypedPixels() const {
+    index::PageOptions typed;
+    typed.heightChosen = optHeightPixel.Value();
+    typed.widthChosen = optWidthPixel.Value();
+    typed.heightText = txtHeight.Text();
+    typed.widthText = txtWidth.Text();
+    return typed;
+}
+
+void frmCorvane::SetPixelTips() {
+    std::string height, width;
+    // Only where thumbnails can be made: otherwise Display writes the usual page.
+    if (mnuFileThumbnails.Checked() && services_.imageCodec) {
+        const ThumbnailPixels pixels =
+            ThumbnailPixelsOf(TypedPixels(), services_.regional->Get().thousands);
+        height = pixels.heightTip;
+        width = pixels.widthTip;
+    }
+    txtHeight.SetToolTip(height);
+    txtWidth.SetToolTip(width);
+}
 
 // ---- window size --------------------------------------------------------------------------
 
@@ -239,16 +290,25 @@ void frmCorvane::cmdDisplay_Click() {
         stopRequested_ = true;
         return;
     }
+    EndStoppedNote();
     ui::BuildRequest request;
     request.list = &filFile.List();
     request.directoryPath = dirDirectory.Path();
-    request.page.options.heightChosen = optHeightPixel.Value();
-    request.page.options.widthChosen = optWidthPixel.Value();
-    request.page.options.heightText = txtHeight.Text();
-    request.page.options.widthText = txtWidth.Text();
+    request.page.options = TypedPixels();
     if (mnuFileThumbnails.Checked()) request.page.thumbnails.emplace();
     request.ownerWindow = ownerWindow;
     if (request.page.thumbnails && filFile.Count() > 0) {
+        if (services_.imageCodec) {
+            // A value that gives no sensible thumbnail makes way for the default box; the user
+            // is told once, before the run, and the boxes' tooltips keep saying so.
+            const ThumbnailPixels pixels =
+                ThumbnailPixelsOf(request.page.options, services_.regional->Get().thousands);
+            request.thumbnailPixels = pixels.options;
+            if (!pixels.notice.empty() && pixels.notice != toldPixels_)
+                services_.dialogs->MessageBox(ownerWindow, pixels.notice, kStyleOkOnly,
+                                              identity::kProductName);
+            toldPixels_ = pixels.notice;
+        }
         RunThumbnailBuild(request);
         return;
     }
@@ -268,6 +328,7 @@ void frmCorvane::RunThumbnailBuild(ui::BuildRequest& request) {
     for (auto& [c, enabled] : saved) c->SetEnabled(false);
     building_ = true;
     stopRequested_ = false;
+    buildStopped_ = false;
     // The button now stops the run, and the pointer says work goes on, for the whole run.
     cmdDisplay.SetToolTip("Stop making thumbnails (Esc)");
     form.SetPointer(MousePointer::ArrowHourglass);
@@ -307,6 +368,17 @@ void frmCorvane::RunThumbnailBuild(ui::BuildRequest& request) {
         int cancel = 0;
         Form_Unload(cancel);
     }
+    if (buildStopped_) {
+        captionUnderNote_ = caption;
+        form.SetCaption(caption + " - stopped, no page written");
+        stoppedNote_ = true;
+    }
+}
+
+void frmCorvane::EndStoppedNote() {
+    if (!stoppedNote_) return;
+    stoppedNote_ = false;
+    form.SetCaption(captionUnderNote_);
 }
 
 void frmCorvane::UserCancel() {
@@ -337,6 +409,8 @@ void frmCorvane::mnuFileDisplay_Click() { cmdDisplay_Click(); }
 
 void frmCorvane::mnuFileThumbnails_Click() {
     mnuFileThumbnails.SetChecked(!mnuFileThumbnails.Checked());
+    SetPixelTips();
+    EndStoppedNote();
     // Only a folder without images of its own can change what Display may do.
     if (filFile.Count() == 0) {
         const bool can = mnuFileThumbnails.Checked() && GalleriesBelow();
@@ -396,6 +470,7 @@ void frmCorvane::ShowAbout() {
 // ---- user actions and recovery ------------------------------------------------------------
 
 void frmCorvane::UserPickDrive(const std::string& driveText) {
+    EndStoppedNote();
     changeFailed_ = false;
     try {
         // From a share's folder the drive list still shows a drive: picking that drive goes
@@ -411,6 +486,7 @@ void frmCorvane::UserPickDrive(const std::string& driveText) {
 }
 
 void frmCorvane::UserOpenDirectory(const std::string& path) {
+    EndStoppedNote();
     changeFailed_ = false;
     try {
         dirDirectory.SetPath(path);
@@ -420,6 +496,7 @@ void frmCorvane::UserOpenDirectory(const std::string& path) {
 }
 
 void frmCorvane::UserClickCheckBox(CheckBox& box) {
+    EndStoppedNote();
     const std::string listed = filFile.Path();
     try {
         box.SetValue(box.Value() == 0 ? 1 : 0);

@@ -171,12 +171,16 @@ public:
     void optHeightPixel_Click();
     void optWidthFull_Click();
     void optWidthPixel_Click();
+    void txtHeight_Change();
+    void txtWidth_Change();
 
     // ---- routines of the window ----
     void SetBuild();
     // The folder listed has subfolders with gallery pages (read from their heads).
     bool GalleriesBelow();
     void UpdateRecentDirs(const std::string& current);
+    // With File > Thumbnails ticked, the Pixels boxes' tooltips say what the thumbnails use.
+    void SetPixelTips();
     void ShowAbout();
     static std::string AboutText();
 
@@ -212,6 +216,10 @@ public:
 
 private:
     void SetDisplayCaption(const std::string& caption) override;
+    void BuildStopped() override { buildStopped_ = true; }
+    // The caption's word that a stopped run wrote no page goes at the next action on the
+    // folder, its options or its page.
+    void EndStoppedNote();
     void ShowFileError(const std::string& path);
     void WireEvents();
     void ShowHelpTopic(int32_t context);
@@ -236,6 +244,8 @@ private:
     void RecoverAndTell(const std::string& text);
 
     void FlushView();
+    // The Pixels options as the window holds them.
+    index::PageOptions TypedPixels() const;
     // Display with thumbnails: every control but Display and Help disabled while the run
     // pumps the window's messages, then all put back as they were.
     void RunThumbnailBuild(ui::BuildRequest& request);
@@ -247,6 +257,12 @@ private:
     bool building_ = false;
     bool stopRequested_ = false;
     bool closeRequested_ = false;
+    bool buildStopped_ = false;
+    // The caption carries the stopped run's note; the caption without it.
+    bool stoppedNote_ = false;
+    std::string captionUnderNote_;
+    // The last word given at Display on pixel values the thumbnails do not use.
+    std::string toldPixels_;
     // While a run's workers are going: stops them and waits until each has left the codec.
     std::function<void()> stopWorkers_;
 };

@@ -192,6 +192,8 @@ void frmCorvane::WireEvents() {
     optHeightPixel.onClick = [this] { optHeightPixel_Click(); };
     optWidthFull.onClick = [this] { optWidthFull_Click(); };
     optWidthPixel.onClick = [this] { optWidthPixel_Click(); };
+    txtHeight.onChange = [this] { txtHeight_Change(); };
+    txtWidth.onChange = [this] { txtWidth_Change(); };
 }
 
 }  // namespace corvane::ui

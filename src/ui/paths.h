@@ -23,6 +23,15 @@ std::string NormalizeDirectory(const std::string& path);
 // The engine's, which the batch mode uses too.
 using index::JoinPath;
 
+// The most characters the File menu shows of a recent folder.
+constexpr size_t kRecentFolderShownChars = 60;
+// What the File menu shows of a recent folder: the path itself when it has at most `maxChars`
+// characters (UTF-8 characters, not bytes). A longer one keeps its root, as many of its first
+// folders as fit, "..." for the folders left out and its last folder's name whole
+// ("C:\Photos\...\Summer at the lake"); where that name is too long to stand whole beside the
+// root, the path's first and last characters around "..." in its middle.
+std::string RecentFolderShown(const std::string& path, size_t maxChars = kRecentFolderShownChars);
+
 // The subfolders of one listing in sorted order, kept so that a listing shared by several
 // builds of one action is sorted once.
 struct SubfolderOrder {

@@ -5,16 +5,22 @@
 // page with the folder tiles, counts and image tiles it should have; every cover loads; the
 // heading links exactly the folders above it inside the tree; a click on a folder tile leaves
 // the page (the viewer does not take it for a photo), and the viewer moves over the photos
-// only. Nothing is fetched from outside the tree and the pages' script throws nothing. It does
-// so on the tree opened from its folder, from a copy elsewhere, and served over HTTP by Python's
-// http.server on a free port of 127.0.0.1 (started and ended here).
+// only. Nothing is fetched from outside the tree (every request the browser makes is recorded),
+// the pages' script throws nothing, and no page holds or runs what a subfolder's page put into
+// its marker: no dialog, no script but the page's own, no frame, no event handler attribute. It
+// does so on the tree opened from its folder, from a copy elsewhere, and served over HTTP by
+// Python's http.server on a free port of 127.0.0.1 (started and ended here; it serves the
+// tree's parent folder, so that a way out of the tree is seen there too).
 //
-// Usage: node album_check.js TOP/Corvane.htm --pages FILE [--no-cover NAME]... [--shots DIR]
-//                            [--places folder,copy,http]
+// Usage: node album_check.js TOP/Corvane.htm --pages FILE [--no-cover NAME]... [--crafted FILE]
+//                            [--shots DIR] [--places folder,copy,http]
 //   --pages FILE    UTF-8 lines FOLDER<TAB>IMAGE TILES<TAB>FOLDER TILES, one per page of the
 //                   tree: FOLDER relative to the top with "/" ("." for the top), the folder
 //                   tiles in page order as NAME=COUNT TEXT joined by "|"
 //   --no-cover NAME a folder (its tile's name) whose tile has no picture
+//   --crafted FILE  UTF-8 lines, each the name of a folder whose Corvane.htm someone else
+//                   made (its marker's cover is markup or points elsewhere): its tile has no
+//                   picture, and its page is not visited
 //   --shots DIR     album-top.png (the top page) and album-june.png (the page of a folder
 //                   named June, with its heading) go there
 // Needs puppeteer-core on NODE_PATH (scripts/install-puppeteer.sh) and /usr/bin/chromium.
@@ -35,13 +41,16 @@ function usage(message) {
   process.stderr.write(`album_check: ${message}\n`);
   process.exit(2);
 }
-const opts = { places: ['folder', 'copy', 'http'], noCover: new Set() };
+const opts = { places: ['folder', 'copy', 'http'], noCover: new Set(), crafted: new Set() };
 {
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i], value = () => (i + 1 < argv.length ? argv[++i] : usage(`${a} needs a value`));
     if (a === '--pages') opts.pages = value();
     else if (a === '--no-cover') opts.noCover.add(value());
+    else if (a === '--crafted') {
+      for (const name of fs.readFileSync(value(), 'utf8').split('\n')) if (name) opts.crafted.add(name);
+    }
     else if (a === '--shots') opts.shots = value();
     else if (a === '--places') opts.places = value().split(',');
     else if (a.startsWith('--')) usage(`unknown option ${a}`);
@@ -102,10 +111,19 @@ class Tour {
     const page = await this.browser.newPage();
     await page.setViewport(SCREEN);
     page.on('pageerror', (e) => fault(`the page's script threw at ${page.url()}: ${e.message}`));
+    page.on('dialog', (d) => {
+      fault(`${page.url()} opened a ${d.type()} dialog: "${d.message()}"`);
+      d.dismiss().catch(() => {});
+    });
+    this.requests = [];
     page.on('request', (r) => {
       const url = r.url();
-      check(url.startsWith(this.base) || url.startsWith('data:'),
-            `${page.url()} fetched ${url}, outside the tree ${this.base}`);
+      this.requests.push(url);
+      // Over HTTP the browser itself asks the server for its icon; the page names none.
+      const icon = this.base.startsWith('http:') && r.resourceType() === 'other' &&
+                   url === new URL('/favicon.ico', this.base).href;
+      check(url.startsWith(this.base) || url.startsWith('data:') || icon,
+            `${page.url()} fetched ${url} (${r.resourceType()}), outside the tree ${this.base}`);
     });
     this.page = page;
     await page.goto(this.url('.'), { waitUntil: 'load', timeout: WAIT });
@@ -169,7 +187,7 @@ class Tour {
     for (const f of p.folders) {
       const target = this.url(join(folder, f.name));
       check(f.nameHref === target, `${folder}: the name of "${f.name}" links ${f.nameHref}, expected ${target}`);
-      const covered = !opts.noCover.has(f.name);
+      const covered = !opts.noCover.has(f.name) && !opts.crafted.has(f.name);
       check(f.nopic === !covered && !!f.img === covered,
             `${folder}: the tile of "${f.name}" has ${f.img ? 'a' : 'no'} cover (class nopic: ${f.nopic})`);
       if (f.img) check(f.coverHref === target, `${folder}: the cover of "${f.name}" links ${f.coverHref}, expected ${target}`);
@@ -185,6 +203,7 @@ class Tour {
     const own = folder === '.' ? topName : parts[parts.length - 1];
     check(p.heading && p.heading.includes(`\\${own}\\*.`), `${folder}: the heading reads "${p.heading}"`);
     await this.checkCovers(folder);
+    await this.checkOwnMarkupOnly(folder);
     note(`${folder}: a gallery page, ${p.folders.length} folder tiles, ${p.images.length} image tiles, ` +
          `${p.up.length} folders above linked`, since);
   }
@@ -210,6 +229,37 @@ class Tour {
             `${folder}: a cover ${state.src} loaded ${state.nw} x ${state.nh}, shown ${state.w} x ${state.h}; expected 267 x 200`);
     }
     await this.page.evaluate(() => scrollTo(0, 0));
+  }
+
+  // The page holds and has run only what Corvane writes (checked once its covers have loaded or
+  // failed, so that an injected handler of theirs would have run): no payload's flag, one
+  // script, no frame or other foreign element anywhere, no event handler attribute, and in its
+  // head and tiles no element or attribute Corvane does not write there.
+  async checkOwnMarkupOnly(folder) {
+    const found = await this.page.evaluate(() => {
+      const attributes = new Set(['name', 'content', 'charset', 'href', 'src', 'srcset', 'width',
+                                  'height', 'loading', 'decoding', 'alt', 'class']);
+      const elements = new Set(['META', 'TITLE', 'STYLE', 'FIGURE', 'A', 'IMG', 'FIGCAPTION', 'BR']);
+      const own = Array.from(document.querySelectorAll('head *, div.gallery *'));
+      const named = (list) => list.map((e) => e.tagName);
+      return {
+        flag: typeof window.corvanePwned === 'undefined' ? null : String(window.corvanePwned),
+        scripts: document.scripts.length,
+        foreign: named(Array.from(document.querySelectorAll(
+          'iframe, frame, frameset, object, embed, base, link, form, svg, math, template, audio, video'))),
+        handlers: Array.from(document.querySelectorAll('*')).flatMap((e) =>
+          Array.from(e.attributes).filter((a) => /^on/i.test(a.name)).map((a) => `${e.tagName} ${a.name}`)),
+        elements: named(own.filter((e) => !elements.has(e.tagName))),
+        attributes: own.flatMap((e) => Array.from(e.attributes).filter((a) => !attributes.has(a.name))
+          .map((a) => `${e.tagName} ${a.name}`)),
+      };
+    });
+    check(found.flag === null, `${folder}: a payload ran (window.corvanePwned = ${found.flag})`);
+    check(found.scripts === 1, `${folder}: ${found.scripts} SCRIPT elements, not the page's own alone`);
+    check(!found.foreign.length, `${folder}: foreign elements: ${found.foreign.join(', ')}`);
+    check(!found.handlers.length, `${folder}: event handler attributes: ${found.handlers.join(', ')}`);
+    check(!found.elements.length, `${folder}: in its head or tiles, elements Corvane never writes there: ${found.elements.join(', ')}`);
+    check(!found.attributes.length, `${folder}: in its head or tiles, attributes Corvane never writes: ${found.attributes.join(', ')}`);
   }
 
   // A real click on `handle`, which must lead to the page of `folder` and open no viewer.
@@ -258,6 +308,7 @@ class Tour {
   async visit(folder) {
     await this.checkPage(folder);
     for (const { name } of expected.get(folder).folders) {
+      if (opts.crafted.has(name)) continue;  // its page is someone else's
       const child = join(folder, name);
       if (!expected.has(child)) {
         fault(`${folder}: the folder "${name}" has no line in ${opts.pages}`);
@@ -346,6 +397,7 @@ class Tour {
       await this.downAndToTheTop();
       for (const folder of expected.keys()) check(this.reached.has(folder), `the page of ${folder} was never reached`);
       note(`every page of the tree reached by clicks (${this.reached.size}) and back to the top`, since);
+      note(`${this.requests.length} requests, all inside the tree`, since);
     } catch (e) {
       fault(`stopped: ${e.stack || e}`);
     } finally {
@@ -377,9 +429,9 @@ async function main() {
         fs.cpSync(folder, copy, { recursive: true });
         await new Tour(browser, pathToFileURL(copy).href + '/').run();
       } else if (place === 'http') {
-        const { port, server } = await serve(folder);
+        const { port, server } = await serve(path.dirname(folder));
         try {
-          await new Tour(browser, `http://127.0.0.1:${port}/`).run();
+          await new Tour(browser, `http://127.0.0.1:${port}/${encodeURIComponent(path.basename(folder))}/`).run();
         } finally {
           server.kill('SIGKILL');
         }

@@ -6,6 +6,7 @@
 //   café\                         photos, a name outside ASCII
 //   scans\scan.jpg                a file nothing decodes: a page without a cover
 //   empty\  .hidden\              no page, no tile
+// and W:\album-crafted, whose subfolders' pages someone else made (see run.sh).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -150,4 +151,50 @@ TEST(Album, TheWindowsDisplayLinksUpAndShowsANewSubfolder) {
     EXPECT_NE(topPage.find("CONTENT=\"images=3; folders=3; cover=a/Corvane.thumbs/a.jpg.jpg\""),
               std::string::npos);
     EXPECT_EQ(app.CloseWindow(), 0u);
+}
+
+// Subfolders whose Corvane.htm someone else made: the pages above them, written without /s (so
+// the crafted pages stay as they are), show each as a tile without a cover and carry nothing of
+// theirs on; run.sh then opens them in Chromium (tests/browser/album_check.js). The top's page
+// comes first, so that mid's heading links it, and again after mid's, so that it shows mid.
+TEST(Album, APageAboveCraftedSubfoldersTakesNothingButTheirCounts) {
+    ClearSettings();
+    const std::wstring top = L"W:\\album-crafted";
+    RemoveEarlierPage(top);
+    RemoveEarlierPage(top + L"\\mid");
+    BatchRun run = RunCorvane(L"/index /thumbs " + top);
+    ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
+    run = RunCorvane(L"/index /thumbs " + top + L"\\mid");
+    ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_NE(run.out.find("\\album-crafted\\mid\\Corvane.htm (0 images, 1 folder)"),
+              std::string::npos)
+        << run.out;
+    run = RunCorvane(L"/index /thumbs " + top);
+    ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
+
+    const std::string mid = ReadFileBytes(top + L"\\mid\\Corvane.htm");
+    EXPECT_NE(mid.find("CONTENT=\"images=2; folders=1; cover=\">"), std::string::npos) << mid;
+    EXPECT_NE(mid.find(
+                  "<H4>W:\\<A HREF=\"../Corvane.htm\">album-crafted</A>\\mid\\*.gif;*.jpg;*.png "),
+              std::string::npos)
+        << mid;
+    EXPECT_NE(mid.find("<FIGURE CLASS=\"folder nopic\"><FIGCAPTION><A "
+                       "HREF=\"inner/Corvane.htm\">inner</A><BR>2 images</FIGCAPTION></FIGURE>"),
+              std::string::npos)
+        << mid;
+    const std::string page = ReadFileBytes(top + L"\\Corvane.htm");
+    EXPECT_NE(page.find("CONTENT=\"images=14; folders=11; cover=Corvane.thumbs/own.jpg.jpg\">"),
+              std::string::npos)
+        << page;
+    for (const char* folder : {"a%20quote", "b%20script", "c%20http", "d%20file", "e%20up",
+                               "f%20dots", "g%20host", "h%20iframe", "i%20nul", "mid"})
+        EXPECT_NE(page.find(std::string("<FIGURE CLASS=\"folder nopic\"><FIGCAPTION><A HREF=\"") +
+                            folder + "/Corvane.htm\">"),
+                  std::string::npos)
+            << folder << "\n"
+            << page;
+    for (const std::string* p : {&mid, &page}) {
+        for (const char* payload : {"pwned", "Pwned", "<iframe", "<script>"})
+            EXPECT_EQ(p->find(payload), std::string::npos) << payload << "\n" << *p;
+    }
 }

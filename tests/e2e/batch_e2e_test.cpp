@@ -322,8 +322,10 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
 // No file may swell the run past the decoders' budget or stall it: a GIF of 600 full frames, a
 // PNG whose text chunk inflates to 300 MiB (both took over 600 MiB before their decoders were
 // bounded), a progressive JPEG of more scans than any encoder writes or of more coefficients than
-// the budget holds; headers found wherever they lie; files cut short show what they hold; a
-// panorama no JPEG is long enough for, shown without a picture and never listed as failed.
+// the budget holds, interlaced PNGs of 81 MP (324 MB as whole pictures); headers found wherever
+// they lie; files cut short show what they hold; a GIF frame reaching past its screen is cut at
+// the screen's edge; a panorama no JPEG is long enough for, shown without a picture and never
+// listed as failed.
 TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
     enum Outcome { kThumbnail, kDamaged, kNotDecoded, kNoThumbnail };
     const struct {
@@ -342,6 +344,10 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         {L"jpeg-cut-30pct.jpg", kDamaged},
         {L"png-cut-40pct.png", kDamaged},
         {L"gif-cut-50pct.gif", kDamaged},
+        {L"png-interlaced-81mp.png", kThumbnail},
+        {L"png-interlaced-1bit-9000x9000.png", kThumbnail},
+        {L"png-16bit-20mp.png", kThumbnail},
+        {L"gif-frame-past-edge.gif", kThumbnail},
         {L"jpeg-progressive-cut-1-scan.jpg", kDamaged},
         {L"normal-progressive.jpg", kThumbnail},
         {L"normal-photo.png", kThumbnail},
@@ -492,7 +498,7 @@ void InterruptWhileWriting(const std::function<void(const PROCESS_INFORMATION&)>
     EXPECT_TRUE(TempPages().empty()) << Narrow(TempPages().front());
     static const std::regex stopped(
         "(?:^|\r\n)Interrupted at W:\\\\many\\\\f([0-9]{3}): nothing more written\r\n"
-        "Stopped: [0-9]+ pages?, [0-9]+ images?, 0 folders skipped, [0-9.]+ s\r\n$");
+        "Stopped: [0-9]+ pages?, [0-9][0-9,]* images?, 0 folders skipped, [0-9.]+ s\r\n$");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.out, m, stopped)) << run.out;
     const int stop = std::stoi(m[1].str());

@@ -737,8 +737,11 @@ TEST_F(EndToEnd, AStoppedThumbnailRunKeepsTheEarlierPageAndLeavesNoTemporaryFile
         EXPECT_TRUE(app.Enabled(kCmdHelp));
         return shown;
     };
+    // The caption says that the run stopped and wrote no page.
     auto waitForEnd = [&] {
-        EXPECT_TRUE(WaitFor([&] { return app.Caption() == caption; })) << Narrow(app.Caption());
+        EXPECT_TRUE(WaitFor([&] {
+            return app.Caption() == caption + L" - stopped, no page written";
+        })) << Narrow(app.Caption());
         EXPECT_TRUE(WaitFor([&] { return app.Text(kCmdDisplay) == L"Display"; }));
         EXPECT_TRUE(app.Enabled(kCmdExit));
     };
@@ -800,7 +803,8 @@ TEST_F(EndToEnd, EscWhileAPhotoIsDecodingAnswersAtOnceAndKeepsWhatIsFinished) {
     const DWORD answered = GetTickCount() - pressed;
     EXPECT_LT(answered, static_cast<DWORD>(Patient(3000)));
     std::cout << "Esc and F1 to the help window: " << answered << " ms" << std::endl;
-    EXPECT_TRUE(WaitFor([&] { return app.Caption() == caption; })) << Narrow(app.Caption());
+    EXPECT_TRUE(WaitFor([&] { return app.Caption() == caption + L" - stopped, no page written"; }))
+        << Narrow(app.Caption());
     PostMessageW(help, WM_CLOSE, 0, 0);
 
     std::vector<std::wstring> made = NamesIn(thumbs);

@@ -141,15 +141,16 @@ printf 'broken.jpg\t0\t0\nland.jpg\t300\t200\nsmall.gif\t48\t32\ntall.png\t100\t
 printf 'turned.jpg\t133\t200\n' >> "$e2e/thumb-images.txt"
 
 # W:\gallery for the gallery page in the browser (gallery_e2e_test.cpp writes its pages,
-# tests/browser/gallery_check.js checks them): thirty photos of 800 x 600, each its own colour,
-# with names that need care in a URL or lie outside the code page; a picture smaller than the
-# box, a damaged one and a camera's sideways photo as above, a progressive photo of 8000 x 6000
-# (144 MB of coefficients, within the decoders' budget), and a photo whose thumbnail cannot be
-# written, a folder standing where it would go (a tile without a picture that the viewer still
-# shows). W:\gallery-h120 holds the same files, for the page of 120-pixel boxes. The lists give
-# each tile's thumbnail size ("- -": none).
+# tests/browser/gallery_check.js checks them): thirty-two photos of 800 x 600, each its own
+# colour, with names that need care in a URL or lie outside the code page (A.jpg and %41.jpg
+# among them, whose addresses read the same once decoded); a picture smaller than the box, a
+# damaged one and a camera's sideways photo as above, a progressive photo of 8000 x 6000 (144 MB
+# of coefficients, within the decoders' budget), and a photo whose thumbnail cannot be written,
+# a folder standing where it would go (a tile without a picture that the viewer still shows).
+# W:\gallery-h120 holds the same files, for the page of 120-pixel boxes. The lists give each
+# tile's thumbnail size ("- -": none).
 gallery_photos=("it's #1 100%.jpg" "a b & c.jpg" "café au lait.jpg" "Ärger 2.jpg" "ω omega.jpg"
-                "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg")
+                "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg" "A.jpg" "%41.jpg")
 for i in $(seq -w 1 21); do gallery_photos+=("photo $i.jpg"); done
 mkdir -p "$fix/t/gallery"
 : > "$e2e/gallery-images.txt"
@@ -198,6 +199,35 @@ printf '%s\t%s\t%s\n' \
   2003/June 2 "" \
   café 2 "" \
   scans 1 "" > "$e2e/album-pages.txt"
+# W:\album-crafted, a page above subfolders whose Corvane.htm someone else made (a shared folder,
+# an unpacked zip): each crafted head claims a gallery page whose cover is markup, a way out of
+# the tree or an address elsewhere; mid is Corvane's own page above one more such subfolder
+# (album_e2e_test.cpp writes mid's page and the top's without /s, so the crafted ones stay;
+# tests/browser/album_check.js then checks that no page runs their script or loads their
+# covers). Every payload sets window.corvanePwned and calls alert.
+crafted=$fix/t/album-crafted
+crafted_page() {  # crafted_page FOLDER CONTENT: a head as a gallery page's, with that marker
+  mkdir -p "$crafted/$1"
+  printf '<!DOCTYPE html>\r\n<HTML><HEAD><META CHARSET="utf-8"><META NAME="Corvane-Gallery" CONTENT="%s">\r\n<TITLE>crafted</TITLE></HEAD><BODY>crafted</BODY></HTML>\r\n' \
+    "$2" > "$crafted/$1/Corvane.htm"
+}
+mkdir -p "$crafted/mid"
+image "$crafted/own.jpg" rgb:80/40/c0 800 600
+crafted_page "a quote" "images=3; folders=1; cover=x.jpg\" onerror=\"window.corvanePwned='a quote';alert(1)\" data-x=\""
+crafted_page "b script" "images=1; folders=1; cover=x\" ><script>window.corvanePwned='b script';alert(2)</script><b x=\""
+crafted_page "c http" "images=1; folders=1; cover=http://pwned.example/t.png"
+crafted_page "d file" "images=1; folders=1; cover=file:///etc/passwd"
+crafted_page "e up" "images=1; folders=1; cover=../../pwned.jpg"
+crafted_page "f dots" "images=1; folders=1; cover=%2e%2e/%2e%2e/pwned.jpg"
+crafted_page "g host" "images=1; folders=1; cover=//pwned.example/x.jpg"
+crafted_page "h iframe" "images=1; folders=1; cover=x\" ><iframe src=\"https://pwned.example/\"></iframe><b x=\""
+crafted_page "i nul" "images=1; folders=1; cover=x%00.jpg"
+crafted_page "mid/inner" "images=2; folders=1; cover=x\" ><script>window.corvanePwned='inner';alert(3)</script><b x=\""
+crafted_names=("a quote" "b script" "c http" "d file" "e up" "f dots" "g host" "h iframe" "i nul")
+printf '%s\t%s\t%s\n' \
+  . 1 "a quote=3 images|$(printf '%s=1 image|' "${crafted_names[@]:1}")mid=2 images" \
+  mid 0 "inner=2 images" > "$e2e/album-crafted-pages.txt"
+printf '%s\n' "${crafted_names[@]}" inner > "$e2e/album-crafted-names.txt"
 # W:\album-window, for the window's Display in a tree (album_e2e_test.cpp): no photo of its own,
 # a\a.jpg and a\b\b.jpg below it; the test adds a subfolder of its own later.
 mkdir -p "$fix/t/album-window/a/b"
@@ -211,6 +241,22 @@ mkdir -p "$fix/e/thumbs"
 image "$fix/e/thumbs/land.jpg" red 600 400
 image "$fix/e/thumbs/tall.png" blue 300 600
 image "$fix/e/thumbs/small.gif" green 48 32
+# E:\linked, whose Corvane.thumbs is a link to another's folder, E:\theirs (a synced one, say):
+# photos there whose names a sweep of orphans would take for thumbnails, a notes file and a
+# file named as linked's thumbnail would be, none of which a run may touch
+# (gallery_e2e_test.cpp); and beside the photo two temporary pages that runs killed while
+# writing left, one three days old, one of a minute ago.
+mkdir -p "$fix/e/linked" "$fix/e/theirs"
+image "$fix/e/linked/land.jpg" red 600 400
+image "$fix/e/theirs/holiday.jpg" rgb:20/60/a0 640 480
+image "$fix/e/theirs/family.jpg" rgb:a0/60/20 480 640
+printf 'their own notes\r\n' > "$fix/e/theirs/records.txt"
+printf 'their own file' > "$fix/e/theirs/land.jpg.jpg"
+ln -sfn ../theirs "$fix/e/linked/Corvane.thumbs"
+printf 'cut short' > "$fix/e/linked/~Corvane.htm.4242-0.tmp"
+touch -d '3 days ago' "$fix/e/linked/~Corvane.htm.4242-0.tmp"
+printf 'being written' > "$fix/e/linked/~Corvane.htm.4243-0.tmp"
+touch -d '1 minute ago' "$fix/e/linked/~Corvane.htm.4243-0.tmp"
 # E:\slow for stopping a thumbnail run: 120 links to one noisy 4000 x 3000 photo (several
 # seconds of decoding under wine64), and an earlier page that must stay.
 mkdir -p "$fix/e/slow"
@@ -290,7 +336,7 @@ export CORVANE_E2E_SHOTS; CORVANE_E2E_SHOTS=$(winpath "$shots")
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 rc=0
 # CORVANE_E2E_FILTER (a GoogleTest filter) runs only those tests while iterating, and then only
-# the browser checks of the shares' pages.
+# the browser checks of the shares' pages and of the gallery pages those tests wrote.
 filter=${CORVANE_E2E_FILTER:-}
 "$launcher" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no ${filter:+--gtest_filter="$filter"} \
   2>&1 | tr -d '\r' || rc=$?
@@ -316,6 +362,26 @@ if [ -z "$filter" ] || [[ "$filter" == *Share* ]]; then
     [ -f "$page" ] || { echo "e2e: FAIL: no page $page"; rc=1; }
   done
 fi
+# The gallery pages in Chromium, driven as a user would, opened from their folder, from a copy
+# elsewhere and over HTTP: every thumbnail at its WIDTH x HEIGHT and every photo loads, the
+# captions read as the names, the first screen holds at least so many thumbnails, and the viewer
+# works (tests/browser/gallery_check.js). W:\photos: Batch.ThumbnailPagesWithTheRealDecoder
+# wrote it; W:\gallery and W:\gallery-h120: Gallery.WritesThePagesForTheBrowser. With a filter,
+# only the pages its tests wrote.
+gallery_check() {  # gallery_check TEXT PAGE ARGS...
+  [ -z "$filter" ] || [ -f "$2" ] || return 0
+  echo "e2e: the gallery page of $1 in Chromium"
+  NODE_PATH=$node_modules/node_modules timeout 900 \
+    node "$(dirname "$0")/../browser/gallery_check.js" "${@:2}"
+}
+gallery_check 'W:\photos' "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" \
+  --first-screen 4 --turned turned.jpg --shots "$shots" --label photos || rc=1
+gallery_check 'W:\gallery' "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" \
+  --first-screen 11 --turned turned.jpg --shots "$shots" --label gallery || rc=1
+gallery_check 'W:\gallery-h120 (/h 120)' "$fix/t/gallery-h120/Corvane.htm" \
+  --names "$e2e/gallery-h120-images.txt" --first-screen 24 --turned turned.jpg --shots "$shots" \
+  --label gallery-h120 || rc=1
+
 if [ -n "$filter" ]; then exit $rc; fi
 
 # The page the suite wrote, in a real browser. The driver typed these pixels.
@@ -331,25 +397,6 @@ echo "e2e: the pages of E:\\px 120 and E:\\px quote in Chromium"
 "$(dirname "$launcher")/render-page.sh" --check "$e2e/pixel-images.txt" --attributes src,height \
   --height-text 'abc"def' "$fix/e/px quote/Corvane.htm" "$fix/e" "$shots/page-pxquote.png" || rc=1
 
-# The gallery pages in Chromium, driven as a user would, opened from their folder, from a copy
-# elsewhere and over HTTP: every thumbnail at its WIDTH x HEIGHT and every photo loads, the
-# captions read as the names, the first screen holds at least so many thumbnails, and the viewer
-# works (tests/browser/gallery_check.js). W:\photos: Batch.ThumbnailPagesWithTheRealDecoder
-# wrote it; W:\gallery and W:\gallery-h120: Gallery.WritesThePagesForTheBrowser.
-gallery_check() {
-  NODE_PATH=$node_modules/node_modules timeout 900 \
-    node "$(dirname "$0")/../browser/gallery_check.js" "$@"
-}
-echo "e2e: the gallery page of W:\\photos in Chromium"
-gallery_check "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" --first-screen 4 \
-  --turned turned.jpg --shots "$shots" --label photos || rc=1
-echo "e2e: the gallery page of W:\\gallery in Chromium"
-gallery_check "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" --first-screen 12 \
-  --turned turned.jpg --shots "$shots" --label gallery || rc=1
-echo "e2e: the gallery page of W:\\gallery-h120 (/h 120) in Chromium"
-gallery_check "$fix/t/gallery-h120/Corvane.htm" --names "$e2e/gallery-h120-images.txt" \
-  --first-screen 24 --turned turned.jpg --shots "$shots" --label gallery-h120 || rc=1
-
 # The tree of gallery pages in Chromium (Album.WritesTheTreesPagesForTheBrowser wrote it): from
 # the top page, real clicks on the folder tiles and on the links of each page's heading reach
 # every page and lead back; every cover loads; a folder tile is no photo for the viewer. Opened
@@ -358,6 +405,15 @@ echo "e2e: the gallery pages of the tree W:\\album in Chromium"
 NODE_PATH=$node_modules/node_modules timeout 900 \
   node "$(dirname "$0")/../browser/album_check.js" "$fix/t/album/Corvane.htm" \
   --pages "$e2e/album-pages.txt" --no-cover scans --shots "$shots" || rc=1
+# The pages above subfolders whose Corvane.htm someone else made
+# (Album.APageAboveCraftedSubfoldersTakesNothingButTheirCounts wrote them): browsed the same
+# way, past the crafted tiles, no page runs a payload, holds markup Corvane does not write, or
+# loads anything outside the tree.
+echo "e2e: the gallery pages above crafted subfolders, W:\\album-crafted, in Chromium"
+NODE_PATH=$node_modules/node_modules timeout 900 \
+  node "$(dirname "$0")/../browser/album_check.js" "$fix/t/album-crafted/Corvane.htm" \
+  --pages "$e2e/album-crafted-pages.txt" --crafted "$e2e/album-crafted-names.txt" --no-cover mid \
+  || rc=1
 
 # The sideways photo's thumbnail stands the right way up: red above, blue below.
 echo "e2e: the turned photo's thumbnail"

@@ -559,6 +559,49 @@ private:
     platform::posix::CaseFoldCollation fallback_;
 };
 
+// A run killed while it wrote a page leaves its temporary file beside the photos. The next page
+// written there, by either front end, removes the page's temporary files that no run can still
+// be writing: older than a day (the clock says 2003-03-03 09:30:15), whatever process made
+// them. Nothing else of that form goes, nor anything that only looks like one.
+TEST_F(BatchWalk, StaleTemporaryPagesGoAsThePageIsWritten) {
+    const platform::LocalTime stale{2003, 3, 2, 9, 30, 14}, aDay{2003, 3, 2, 9, 30, 15},
+        fresh{2003, 3, 3, 9, 0, 0};
+    const struct {
+        const char* name;
+        platform::LocalTime modified;
+        bool goes;
+    } files[] = {
+        {"~Corvane.htm.1234-0.tmp", stale, true},
+        {"~Corvane.htm.4294967295-99.tmp", {1999, 12, 31, 23, 59, 59}, true},
+        {"~~Corvane.htm.1-0.tmp.2-0.tmp", stale, true},
+        {"~Corvane.htm.98-0.tmp", aDay, false},
+        {"~Corvane.htm.99-0.tmp", fresh, false},
+        {"~a.gif.12-0.tmp", stale, false},  // not the page's
+        {"~4242-0.tmp", stale, false},      // the short form: never the page's
+        {"~corvane.htm.12-0.tmp", stale, false},
+        {"~Corvane.htm.12-0.tmp.part", stale, false},
+        {"Corvane.htm.12-0.tmp", stale, false},
+    };
+    for (const auto& f : files) fx.MakeFile("C:\\Top\\" + std::string(f.name), 100, f.modified);
+    fx.MakeDir("C:\\Top\\~Corvane.htm.7-0.tmp");
+    fx.SetModified("C:\\Top\\~Corvane.htm.7-0.tmp", stale);
+
+    EXPECT_EQ(Run("/index C:\\Top"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Top\\Corvane.htm (2 images)",
+                                     "Done: 1 page, 2 images, 0 folders skipped"));
+    for (const auto& f : files)
+        EXPECT_EQ(fx.Exists("C:\\Top\\" + std::string(f.name)), !f.goes) << f.name;
+    EXPECT_TRUE(fx.Exists("C:\\Top\\~Corvane.htm.7-0.tmp"));
+    // None of them is on the page, which lists images only.
+    EXPECT_EQ(fx.ReadFile("C:\\Top\\Corvane.htm").find(".tmp"), std::string::npos);
+
+    // The window's Display, from the list it shows.
+    fx.MakeFile("C:\\Top\\~Corvane.htm.1234-0.tmp", 100, stale);
+    WindowPage("C:\\Top", "*.gif;*.jpg", {});
+    EXPECT_FALSE(fx.Exists("C:\\Top\\~Corvane.htm.1234-0.tmp"));
+    EXPECT_TRUE(fx.Exists("C:\\Top\\~Corvane.htm.99-0.tmp"));
+}
+
 TEST_F(BatchWalk, SubfoldersAreWalkedInTheCollationsOrder) {
     AccentBlindCollation accentBlind;
     struct Case {
@@ -822,6 +865,39 @@ TEST_F(BatchThumbnails, TilesComeFromThePagesThisRunWrote) {
     ASSERT_TRUE(index::ReadGalleryMarker(top, marker));
     EXPECT_EQ(marker.images, 2);
     EXPECT_EQ(marker.folders, 2);
+}
+
+// Counts of a thousand and more carry the user's thousands separator, as the pages' folder
+// tiles do ("1,204 images"): in each folder's line, the progress line and the summary.
+TEST_F(BatchThumbnails, CountsCarryTheUsersThousandsSeparator) {
+    for (int i = 0; i < 1002; ++i)
+        fx.WriteFile("C:\\Big\\p" + std::to_string(i) + ".jpg", Jpeg(400, 300));
+    for (int i = 0; i < 202; ++i)
+        fx.WriteFile("C:\\Big\\s" + std::to_string(i) + ".gif", Gif(40, 30));
+    struct Console : RecordingOutput {
+        std::vector<std::string> progress;
+        bool ShowsProgress() const override { return true; }
+        void Progress(const std::string& text) override { progress.push_back(text); }
+    } console;
+    EXPECT_EQ(app::RunBatch("/index /thumbs C:\\Big", services, console), app::kExitOk);
+    out = console;
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Big\\Corvane.htm (1,204 images, 1,002 thumbnails "
+                                     "made, 0 kept, 0 not decoded)",
+                                     "Done: 1 page, 1,204 images, 1,002 thumbnails made, 0 kept, 0 "
+                                     "not decoded, 0 folders skipped"));
+    ASSERT_FALSE(console.progress.empty());
+    EXPECT_EQ(console.progress.front(), "C:\\Big: thumbnails 0 of 1,002");
+
+    // German settings: a full stop.
+    fx.regional.separators.thousands = ".";
+    EXPECT_EQ(Run("/index /s C:\\Big /thumbs"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Big\\Corvane.htm (1.204 images, 0 thumbnails made, "
+                                     "1.002 kept, 0 not decoded)",
+                                     "Done: 1 page, 1.204 images, 0 thumbnails made, 1.002 kept, 0 "
+                                     "not decoded, 0 folders skipped"));
+    EXPECT_EQ(Run("/index C:\\Big"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Big\\Corvane.htm (1.204 images)",
+                                     "Done: 1 page, 1.204 images, 0 folders skipped"));
 }
 
 TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPageAndCountsWhatWasMade) {

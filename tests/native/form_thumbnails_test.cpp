@@ -193,6 +193,192 @@ TEST_F(FormThumbnailsTest, DisplayWritesTheThumbnailPageOnlyWhileTicked) {
     EXPECT_EQ(codec.CallCount(), calls);
 }
 
+// The size the page shows big.jpg's thumbnail at ("267x200"), or "none" when the photo is its
+// own picture.
+std::string BigThumbnailSize(const std::string& page) {
+    const size_t img = page.find("<A HREF=\"big.jpg\"><IMG SRC=\"");
+    if (img == std::string::npos) return "no line";
+    const size_t end = page.find('>', img + 20);
+    const std::string tag = page.substr(img, end - img);
+    if (tag.find("SRC=\"Corvane.thumbs/big.jpg.jpg\"") == std::string::npos) return "none";
+    auto attribute = [&tag](const std::string& name) {
+        const size_t at = tag.find(" " + name + "=\"");
+        if (at == std::string::npos) return std::string("?");
+        const size_t from = at + name.size() + 3;
+        return tag.substr(from, tag.find('"', from) - from);
+    };
+    return attribute("WIDTH") + "x" + attribute("HEIGHT");
+}
+
+// With Thumbnails ticked a Pixels box gives the thumbnails its number only when that makes a
+// thumbnail: a value that is no number, no size, or more than a thumbnail may be (the boxes start
+// out holding the window's size in twips) leaves that side free, and with both free the
+// thumbnails are 200 pixels high. The boxes' tooltips say what is used and why; Display says it
+// before the run. The boxes keep what was typed.
+TEST_F(FormThumbnailsTest, PixelValuesThatGiveNoThumbnailMakeWayForTheDefaultBox) {
+    const char* const kStartHeight = nullptr;  // the box as start-up filled it
+    const std::string hint = ". Type a number of pixels up to 1,000, or choose Full.";
+    const struct {
+        bool heightPixels;
+        const char* height;
+        bool widthPixels;
+        const char* width;
+        const char* heightTip;
+        const char* widthTip;
+        std::string message;  // empty: none
+        const char* thumbnail;
+    } cases[] = {
+        // Pixels chosen without typing: 4500 would give no thumbnail at all.
+        {true, kStartHeight, false, nullptr,
+         "Thumbnails use 200 pixels high: 4500 is more than 1,000", "",
+         "Thumbnails use 200 pixels high: the Pixel Height 4500 is more than 1,000" + hint,
+         "267x200"},
+        {true, "1507x", false, nullptr, "Thumbnails use 200 pixels high: \"1507x\" is not a number",
+         "", "Thumbnails use 200 pixels high: the Pixel Height \"1507x\" is not a number" + hint,
+         "267x200"},
+        {true, "150", false, nullptr, "Thumbnails use 150 pixels high", "", "", "200x150"},
+        {true, " 0120\t", false, nullptr, "Thumbnails use 120 pixels high", "", "", "160x120"},
+        {true, "1000", false, nullptr, "Thumbnails use 1000 pixels high", "", "", "1333x1000"},
+        {true, "1001", false, nullptr, "Thumbnails use 200 pixels high: 1001 is more than 1,000",
+         "", "Thumbnails use 200 pixels high: the Pixel Height 1001 is more than 1,000" + hint,
+         "267x200"},
+        {true, "000", false, nullptr, "Thumbnails use 200 pixels high: 000 is no size", "",
+         "Thumbnails use 200 pixels high: the Pixel Height 000 is no size" + hint, "267x200"},
+        {true, "  ", false, nullptr, "Thumbnails use 200 pixels high: the box is empty", "",
+         "Thumbnails use 200 pixels high: the Pixel Height box is empty" + hint, "267x200"},
+        {true, "123456789012345678901234", false, nullptr,
+         "Thumbnails use 200 pixels high: 12345678901234567890... is more than 1,000", "",
+         "Thumbnails use 200 pixels high: the Pixel Height 12345678901234567890... is more than "
+         "1,000" +
+             hint,
+         "267x200"},
+        // A good side stands alone when the other is unusable.
+        {true, "150", true, nullptr, "Thumbnails use 150 pixels high",
+         "Thumbnails use 150 pixels high: 6200 is more than 1,000",
+         "Thumbnails use 150 pixels high: the Pixel Width 6200 is more than 1,000" + hint,
+         "200x150"},
+        {true, "x", true, "180", "Thumbnails use 180 pixels wide: \"x\" is not a number",
+         "Thumbnails use 180 pixels wide",
+         "Thumbnails use 180 pixels wide: the Pixel Height \"x\" is not a number" + hint,
+         "180x135"},
+        {true, "150", true, "180", "Thumbnails fit in 180 x 150 pixels",
+         "Thumbnails fit in 180 x 150 pixels", "", "180x135"},
+        // Both as start-up left them.
+        {true, kStartHeight, true, nullptr,
+         "Thumbnails use 200 pixels high: 4500 is more than 1,000",
+         "Thumbnails use 200 pixels high: 6200 is more than 1,000",
+         "Thumbnails use 200 pixels high: the Pixel Height 4500 is more than 1,000 and the Pixel "
+         "Width 6200 is more than 1,000" +
+             hint,
+         "267x200"},
+        // "Full" gives no tooltip, whatever the box holds.
+        {false, "1507x", false, nullptr, "", "", "", "267x200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.height ? c.height : "(start-up)") + " / " +
+                     (c.width ? c.width : "(start-up)"));
+        fx.dialogs.calls.clear();
+        fx.Remove("C:\\Photos\\Corvane.thumbs");
+        auto& f = Start("C:\\Photos");
+        ASSERT_EQ(f.txtHeight.Text(), " 4500");
+        ASSERT_EQ(f.txtWidth.Text(), " 6200");
+        if (c.heightPixels) f.optHeightPixel.Choose();
+        if (c.height) f.txtHeight.SetText(c.height);
+        if (c.widthPixels) f.optWidthPixel.Choose();
+        if (c.width) f.txtWidth.SetText(c.width);
+        EXPECT_EQ(f.txtHeight.tooltip, "");  // not before Thumbnails is ticked
+        EXPECT_EQ(f.txtWidth.tooltip, "");
+        f.mnuFileThumbnails.Click();
+        EXPECT_EQ(f.txtHeight.tooltip, c.heightTip);
+        EXPECT_EQ(f.txtWidth.tooltip, c.widthTip);
+        const std::string height = f.txtHeight.Text(), width = f.txtWidth.Text();
+
+        f.cmdDisplay.Click();
+        if (c.message.empty()) {
+            EXPECT_TRUE(fx.dialogs.calls.empty());
+        } else {
+            ASSERT_EQ(fx.dialogs.calls.size(), 1u);
+            EXPECT_EQ(fx.dialogs.calls[0].text, c.message);
+            EXPECT_EQ(fx.dialogs.calls[0].title, "Corvane");
+            EXPECT_EQ(fx.dialogs.calls[0].style, 0);
+        }
+        EXPECT_EQ(BigThumbnailSize(fx.ReadFile("C:\\Photos\\Corvane.htm")), c.thumbnail);
+        // What was typed stays, and is what Exit keeps.
+        EXPECT_EQ(f.txtHeight.Text(), height);
+        EXPECT_EQ(f.txtWidth.Text(), width);
+
+        // Unticked, the boxes say nothing of thumbnails again.
+        f.mnuFileThumbnails.Click();
+        EXPECT_EQ(f.txtHeight.tooltip, "");
+        EXPECT_EQ(f.txtWidth.tooltip, "");
+    }
+}
+
+// The message comes once for the same values; a new value that is not used is told again, and
+// the tooltips follow the typing and the options as they change. The separator is the user's.
+TEST_F(FormThumbnailsTest, TheMessageComesOnceAndTheTooltipsFollowTheBoxes) {
+    fx.regional.separators.thousands = ".";
+    auto& f = Start("C:\\Photos");
+    f.mnuFileThumbnails.Click();
+    f.optHeightPixel.Choose();
+    EXPECT_EQ(f.txtHeight.tooltip, "Thumbnails use 200 pixels high: 4500 is more than 1.000");
+    f.cmdDisplay.Click();
+    f.cmdDisplay.Click();
+    ASSERT_EQ(fx.dialogs.calls.size(), 1u);
+    EXPECT_NE(fx.dialogs.calls[0].text.find("the Pixel Height 4500 is more than 1.000"),
+              std::string::npos);
+
+    f.txtHeight.SetText("1507x");
+    EXPECT_EQ(f.txtHeight.tooltip, "Thumbnails use 200 pixels high: \"1507x\" is not a number");
+    f.cmdDisplay.Click();
+    ASSERT_EQ(fx.dialogs.calls.size(), 2u);
+    EXPECT_NE(fx.dialogs.calls[1].text.find("\"1507x\" is not a number"), std::string::npos);
+
+    // Fixed and broken again: told again.
+    f.txtHeight.SetText("150");
+    EXPECT_EQ(f.txtHeight.tooltip, "Thumbnails use 150 pixels high");
+    f.cmdDisplay.Click();
+    EXPECT_EQ(fx.dialogs.calls.size(), 2u);
+    f.txtHeight.SetText("1507x");
+    f.cmdDisplay.Click();
+    EXPECT_EQ(fx.dialogs.calls.size(), 3u);
+
+    f.optHeightFull.Choose();
+    EXPECT_EQ(f.txtHeight.tooltip, "");
+    f.optWidthPixel.Choose();
+    EXPECT_EQ(f.txtWidth.tooltip, "Thumbnails use 200 pixels high: 6200 is more than 1.000");
+    f.optWidthFull.Choose();
+    EXPECT_EQ(f.txtWidth.tooltip, "");
+}
+
+// Only the thumbnails' box changes: unticked, or where no thumbnail can be written, the page
+// gives the images the sizes typed, as it always did.
+TEST_F(FormThumbnailsTest, TheUsualPageKeepsTheValuesAsTyped) {
+    auto& f = Start("C:\\Photos");
+    f.optHeightPixel.Choose();
+    f.txtWidth.SetText("1507x");
+    f.optWidthPixel.Choose();
+    f.cmdDisplay.Click();
+    const std::string today = fx.ReadFile("C:\\Photos\\Corvane.htm");
+    EXPECT_NE(today.find("big.jpg\" HEIGHT=\" 4500\" WIDTH=\"1507x\">"), std::string::npos);
+    EXPECT_TRUE(fx.dialogs.calls.empty());
+
+    fx.WriteFile("C:\\Photos\\Corvane.thumbs", "a file in the way");
+    f.mnuFileThumbnails.Click();
+    f.cmdDisplay.Click();
+    EXPECT_EQ(fx.ReadFile("C:\\Photos\\Corvane.htm"), today);
+
+    // Without a thumbnail maker Display writes the usual page: nothing is said of thumbnails.
+    fx.services.imageCodec = nullptr;
+    fx.dialogs.calls.clear();
+    Start("C:\\Photos");
+    form->mnuFileThumbnails.Click();
+    form->optHeightPixel.Choose();
+    EXPECT_EQ(form->txtHeight.tooltip, "");
+    form->cmdDisplay.Click();
+    EXPECT_TRUE(fx.dialogs.calls.empty());
+}
+
 // While thumbnails are made the window's messages run between photos: the caption counts,
 // Display and Help stay live and everything else waits, disabled, until the run is over.
 class FormThumbnailRunTest : public FormThumbnailsTest {
@@ -303,15 +489,67 @@ TEST_F(FormThumbnailRunTest, DisplayOrEscStopsTheRunTheOldPageStaysAndTheThumbna
         EXPECT_FALSE(f.Building());
         EXPECT_EQ(f.cmdDisplay.Caption(), "Display");
         EXPECT_TRUE(f.cmdExit.Enabled());
-        EXPECT_EQ(f.form.Caption(), caption);
+        EXPECT_EQ(f.form.Caption(), caption + " - stopped, no page written");
 
-        // The next Display makes only what is missing.
+        // The next Display makes only what is missing, and the caption is the folder's again.
         f.pumpEvents = nullptr;
         const size_t calls = codec.CallCount();
         f.cmdDisplay.Click();
         EXPECT_EQ(codec.CallCount() - calls, 4u);
         EXPECT_EQ(ThumbnailsOnDisk(), 6);
         EXPECT_NE(fx.ReadFile("C:\\Photos\\Corvane.htm"), "the earlier page");
+        EXPECT_EQ(f.form.Caption(), caption);
+    }
+}
+
+// The stopped run's word stays in the caption until the next action on the folder, its options
+// or its page; opening the help, moving the window or Esc leave it.
+TEST_F(FormThumbnailRunTest, TheStoppedNoteStaysUntilTheNextAction) {
+    fx.MakeDir("C:\\Photos\\Sub");
+    const struct {
+        const char* action;
+        std::function<void(ui::frmCorvane&)> act;
+        bool ends;
+    } cases[] = {
+        {"F1", [](ui::frmCorvane& f) { f.mnuHelpUse.Click(); }, false},
+        {"About", [](ui::frmCorvane& f) { f.mnuHelpAbout.Click(); }, false},
+        {"Esc", [](ui::frmCorvane& f) { f.UserCancel(); }, false},
+        {"window moved",
+         [](ui::frmCorvane& f) {
+             f.UserMovedOrSized(f.form.Left() + 300, f.form.Top(), f.form.Width() + 300,
+                                f.form.Height(), ui::WindowState::Normal);
+         },
+         false},
+        {"type box", [](ui::frmCorvane& f) { f.UserClickCheckBox(f.chkGIF); }, true},
+        {"Pixels", [](ui::frmCorvane& f) { f.optHeightPixel.Choose(); }, true},
+        {"typing", [](ui::frmCorvane& f) { f.txtWidth.SetText("90"); }, true},
+        {"Thumbnails", [](ui::frmCorvane& f) { f.mnuFileThumbnails.Click(); }, true},
+        {"folder", [](ui::frmCorvane& f) { f.UserOpenDirectory("C:\\Photos\\Sub"); }, true},
+        {"recent folder", [](ui::frmCorvane& f) { f.mnuDir(2).Click(); }, true},
+        {"double-click",
+         [](ui::frmCorvane& f) {
+             f.filFile.SetListIndex(0);
+             f.filFile.DblClick();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        fx.Remove("C:\\Photos\\Corvane.thumbs");
+        auto& f = Start("C:\\Photos");
+        f.mnuDir(2).SetCaption("C:\\Photos");
+        f.mnuFileThumbnails.Click();
+        const std::string caption = f.form.Caption();
+        f.pumpEvents = [&f] { f.UserCancel(); };
+        f.cmdDisplay.Click();
+        f.pumpEvents = nullptr;
+        ASSERT_EQ(f.form.Caption(), caption + " - stopped, no page written");
+        c.act(f);
+        if (c.ends) {
+            EXPECT_EQ(f.form.Caption(), "Corvane - " + fx.location.CurrentDirectory());
+        } else {
+            EXPECT_EQ(f.form.Caption(), caption + " - stopped, no page written");
+        }
     }
 }
 

@@ -1185,11 +1185,11 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     ThumbnailRequest unknown = photo;
     unknown.coefficientBytes = 0;
     EXPECT_GE(codec.DecodeCost(unknown), uint64_t(4000) * 3000 * 8);
-    // ...a PNG may be interlaced, which holds the whole picture, four bytes a pixel at most; a
-    // GIF is read a line at a time, interlaced or not.
+    // ...a PNG and a GIF are read a row at a time, interlaced or not (their passes added into
+    // the target where their pixels stand).
     const uint64_t pngCost = codec.DecodeCost(Request(ImageFormat::kPng, 4000, 3000, 267, 200));
     const uint64_t gifCost = codec.DecodeCost(Request(ImageFormat::kGif, 4000, 3000, 267, 200));
-    EXPECT_GE(pngCost, uint64_t(4000) * 3000 * 4);
+    EXPECT_LT(pngCost, uint64_t(4000) * 3000);
     EXPECT_LT(gifCost, uint64_t(4000) * 3000);
     // A bigger thumbnail of the same photo costs more; a photo over the limit costs nothing, as
     // it is never decoded.
@@ -1331,6 +1331,103 @@ TEST(ImageCodec, APanoramaNoJpegCanHoldIsNotDecodedOnAnyRun) {
         EXPECT_EQ(run == 0 ? done.made : done.kept, 1);
         EXPECT_EQ(codec.calls.load(), 1);  // the marker's, on the first run
     }
+}
+
+// A decode that would take more than kMaxDecodeBytes (the workers' budget and a margin for a
+// photo running alone) is refused before it starts, the file not even opened (a missing one
+// would be kFailed): it is undecodable, as it would be every time.
+TEST(ImageCodec, ADecodeCostlierThanAnyMayBeIsRefusedBeforeItStarts) {
+    Win32ImageCodec codec;
+    const std::string missing = Fixtures::Get().folder() / "missing";
+    for (const auto& [format, name] :
+         {std::pair<ImageFormat, const char*>{ImageFormat::kJpeg, ".jpg"},
+          {ImageFormat::kPng, ".png"},
+          {ImageFormat::kGif, ".gif"}}) {
+        SCOPED_TRACE(name);
+        // 25 million target pixels; a large thumbnail of the same photo, well within it.
+        const ThumbnailRequest huge = Request(format, 10000, 10000, 5000, 5000);
+        const ThumbnailRequest large = Request(format, 10000, 10000, 2000, 2000);
+        EXPECT_GT(codec.DecodeCost(huge), platform::kMaxDecodeBytes);
+        EXPECT_LE(codec.DecodeCost(large), platform::kMaxDecodeBytes);
+        std::string jpeg = "left over";
+        EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(missing + name, huge, jpeg));
+        EXPECT_TRUE(jpeg.empty());
+        EXPECT_EQ(CodecResult::kFailed, codec.MakeThumbnail(missing + name, large, jpeg));
+    }
+}
+
+// An interlaced file brings rows from all over the picture in each pass, and still no decode
+// takes more than its cost: a PNG's passes go into the target's sums pixel by pixel where they
+// stand (holding the picture would take 48 MB), and an interlaced GIF holds every target row's
+// sums open until its last pass, which its cost counts.
+TEST(ImageCodec, TheDecodeCostOfAnInterlacedFileBoundsWhatItsDecodeTakes) {
+    Win32ImageCodec codec;
+    Fixtures& f = Fixtures::Get();
+    std::string jpeg;
+    // What every decode sets up once.
+    ASSERT_EQ(CodecResult::kMade,
+              codec.MakeThumbnail(f.Path("interlaced.png"),
+                                  Request(ImageFormat::kPng, 300, 200, 150, 100), jpeg));
+    ASSERT_EQ(CodecResult::kMade,
+              codec.MakeThumbnail(f.Path("interlaced.gif"),
+                                  Request(ImageFormat::kGif, 300, 200, 150, 100), jpeg));
+    struct Case {
+        const char* name;
+        ThumbnailRequest request;
+    } cases[] = {
+        // Each decode's peak over the last: the larger comes later.
+        {"big-interlaced.png", Request(ImageFormat::kPng, 4000, 3000, 267, 200)},
+        {"big-interlaced.png",
+         WithTwice(Request(ImageFormat::kPng, 4000, 3000, 267, 200), 533, 400)},
+        // 7.7 million target pixels, each of whose rows waits for a row of the last pass:
+        // their sums (12 bytes a pixel) pass what the thumbnail's copies take (9) by 23 MB.
+        {"big-interlaced.gif", Request(ImageFormat::kGif, 4000, 3000, 3200, 2400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.request.width) + "x" +
+                     std::to_string(c.request.height));
+        const uint64_t cost = codec.DecodeCost(c.request);
+        const size_t before = PeakWorkingSet();
+        ASSERT_GT(before, 0u);
+        platform::ThumbnailFiles files;
+        ASSERT_EQ(CodecResult::kMade, codec.Make(f.Path(c.name), c.request, files));
+        EXPECT_LT(PeakWorkingSet(), before + cost + (8u << 20))
+            << "cost " << (cost >> 20) << " MiB";
+    }
+}
+
+// Adam7's passes added where their pixels stand give the picture that the same file without
+// interlacing gives, at every size, stretched too (within the rounding of sums added up in
+// another order), transparency on white alike.
+TEST(ImageCodec, AnInterlacedPngComesOutAsTheSamePictureWithoutInterlacing) {
+    Fixtures& f = Fixtures::Get();
+    Win32ImageCodec codec;
+    for (const auto& [width, height] :
+         {std::pair<int, int>{150, 101}, {301, 203}, {37, 25}, {1, 1}, {602, 406}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const ThumbnailRequest request = Request(ImageFormat::kPng, 301, 203, width, height);
+        std::string plain, interlaced;
+        ASSERT_EQ(CodecResult::kMade,
+                  codec.MakeThumbnail(f.Path("noise-rgba.png"), request, plain));
+        ASSERT_EQ(CodecResult::kMade,
+                  codec.MakeThumbnail(f.Path("noise-rgba-interlaced.png"), request, interlaced));
+        Decoded a, b;
+        ASSERT_TRUE(DecodeJpeg(plain, a));
+        ASSERT_TRUE(DecodeJpeg(interlaced, b));
+        EXPECT_LT(MeanDifference(a, b), 0.05);
+    }
+}
+
+// A GIF frame may say it reaches far past its screen: a 60000x10 frame at column 390 of a
+// 400x300 screen. The screen shows its first ten columns and nothing more is written: a decoder
+// that did not cut the frame at the screen's edge would write far past the screen's row.
+TEST(ImageCodec, AGifFrameReachingPastTheScreensEdgeIsCutThere) {
+    const std::vector<int> red{255, 0, 0}, white{255, 255, 255};
+    Decoded thumb =
+        Make(Fixtures::Get().Path("past-edge.gif"), Request(ImageFormat::kGif, 400, 300, 400, 300));
+    ExpectMean(thumb, 392, 1, 400, 9, red, "the frame's first columns");
+    ExpectMean(thumb, 0, 0, 386, 10, white, "left of the frame");
+    ExpectMean(thumb, 0, 12, 400, 300, white, "below the frame");
 }
 
 }  // namespace

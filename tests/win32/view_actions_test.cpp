@@ -34,13 +34,6 @@ protected:
         EXPECT_EQ(FillCounter::adds, static_cast<int>(names.size()));
         FillCounter::Reset();
     }
-
-    // A mouse click on a button, as the user's pointer gives it.
-    void ClickWithMouse(HWND button) {
-        SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-        SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-        Pump();
-    }
 };
 
 TEST_F(ViewActions, EveryActionFillsTheFileListOnceWithItsFinalNames) {

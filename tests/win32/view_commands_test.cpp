@@ -141,7 +141,7 @@ TEST_F(ViewCommands, EscDuringAThumbnailRunStopsItAndTheEarlierPageStays) {
     ASSERT_TRUE(ReadBytes(folder / "Corvane.htm", page));
     EXPECT_EQ(page, "earlier page");
     EXPECT_TRUE(shell.calls.empty());
-    EXPECT_EQ(Text(Window()), caption);
+    EXPECT_EQ(Text(Window()), caption + " - stopped, no page written");
     EXPECT_EQ(Text(PeerOf(model->cmdDisplay)), "Display");
     EXPECT_EQ(TooltipOf(view->Tooltips(), Window(), PeerOf(model->cmdDisplay)),
               "Display images in the list");
@@ -152,6 +152,48 @@ TEST_F(ViewCommands, EscDuringAThumbnailRunStopsItAndTheEarlierPageStays) {
     EXPECT_TRUE(IsWindowEnabled(PeerOf(model->cmdExit)));
     EXPECT_FALSE(MenuGrayed(Window(), view->CommandId(model->mnuFileExit)));
     model->pumpEvents = nullptr;
+
+    // The word stays until the next action: here a click on a type box.
+    ClickWithMouse(PeerOf(model->chkPNG));
+    EXPECT_EQ(model->chkPNG.Value(), 0);
+    EXPECT_EQ(Text(Window()), caption);
+}
+
+// With Thumbnails ticked the Pixels box chosen and typed into with the mouse and the keyboard
+// says in its tooltip what the thumbnails use; Ctrl+B's Display tells it once.
+TEST_F(ViewCommands, WithThumbnailsThePixelBoxTellsWhatTheThumbnailsUse) {
+    FakeCodec codec(fileSystem);
+    services.imageCodec = &codec;
+    ASSERT_TRUE(WriteBytes(folder / "big.jpg", Jpeg(4000, 3000)));
+    Restart();
+    HWND box = PeerOf(model->txtHeight);
+    const std::string largest = "1" + regional.Get().thousands + "000";
+    ChooseMenu(model->mnuFileThumbnails);
+    EXPECT_EQ(TooltipOf(view->Tooltips(), Window(), box), "<none>");  // "Full"
+    ClickWithMouse(PeerOf(model->optHeightPixel));
+    ASSERT_TRUE(IsWindowEnabled(box));
+    EXPECT_EQ(TooltipOf(view->Tooltips(), Window(), box),
+              "Thumbnails use 200 pixels high: 4500 is more than " + largest);
+
+    ASSERT_TRUE(Focus(box));
+    SendMessageW(box, EM_SETSEL, 0, -1);
+    TypeKeys(box, "1507x");
+    EXPECT_EQ(Text(box), "1507x");
+    EXPECT_EQ(model->txtHeight.Text(), "1507x");
+    const std::string tip = "Thumbnails use 200 pixels high: \"1507x\" is not a number";
+    EXPECT_EQ(TooltipOf(view->Tooltips(), Window(), box), tip);
+
+    PressKey(box, 'B', true);
+    PressKey(box, 'B', true);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].text, tip.substr(0, tip.find(':')) +
+                                         ": the Pixel Height \"1507x\" is not a number. Type a "
+                                         "number of pixels up to " +
+                                         largest + ", or choose Full.");
+    EXPECT_EQ(shell.calls.size(), 2u);
+
+    ChooseMenu(model->mnuFileThumbnails);
+    EXPECT_EQ(TooltipOf(view->Tooltips(), Window(), box), "<none>");
 }
 
 // The button must say "Building" on screen while the page is written, not only once the click

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cctype>
+
 namespace corvane::testing {
 
 void ViewFixture::SetUp() {
@@ -122,6 +124,18 @@ void ViewFixture::DoubleClickLine(HWND list, int index) {
                                         {WM_LBUTTONUP, 0}})
         PostMessageW(list, message, keys, point);
     Pump();
+}
+
+void ViewFixture::ClickWithMouse(HWND button) {
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    Pump();
+}
+
+void ViewFixture::TypeKeys(HWND target, const std::string& keys) {
+    // The virtual key of a letter is its capital; without Shift it types the small letter.
+    for (char c : keys)
+        PressKey(target, static_cast<UINT>(std::toupper(static_cast<unsigned char>(c))));
 }
 
 std::string ViewFixture::TooltipOf(HWND tooltips, HWND owner, HWND tool) {

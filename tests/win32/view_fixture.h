@@ -80,6 +80,10 @@ protected:
     // A double-click with the mouse on line `index` of a list box: the button messages the
     // system posts, at the middle of the line's rectangle, through the message loop.
     void DoubleClickLine(HWND list, int index);
+    // A mouse click on a button, as the user's pointer gives it.
+    void ClickWithMouse(HWND button);
+    // Letters and digits typed on the keyboard into `target`, which has the focus.
+    void TypeKeys(HWND target, const std::string& keys);
 
     static std::string Text(HWND hwnd);
     // The text the window's tooltips show for `tool`, a control of `owner`; "<none>" without one.

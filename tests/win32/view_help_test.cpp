@@ -70,6 +70,50 @@ TEST(HelpFile, ShippedFileHasTheTopicsTheProgramAsksFor) {
     }
 }
 
+// The gallery's viewer and albums have topics of their own, and the viewer's topic names every
+// key the page's viewer script answers, so that a key added there without a word here is seen.
+TEST(HelpFile, ShippedFileTellsTheGallerysViewerAndAlbums) {
+    std::string content, script;
+    ASSERT_TRUE(ReadBytes(SourceHelpFolder() + "\\Corvane.hlp", content));
+    const std::string source = SourceHelpFolder();
+    ASSERT_TRUE(
+        ReadBytes(source.substr(0, source.rfind('\\')) + "\\src\\index\\gallery.js", script));
+    const auto file = ParseHelpFile(content);
+    const auto* viewer = file.Find(10);
+    const auto* albums = file.Find(11);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(albums, nullptr);
+    EXPECT_EQ(viewer->title, "The photo viewer");
+    EXPECT_EQ(albums->title, "Albums");
+
+    const std::vector<std::pair<std::string, std::string>> spoken = {
+        {"ArrowLeft", "Left arrow"},
+        {"ArrowRight", "Right arrow"},
+        {"Home", "Home"},
+        {"End", "End"},
+        {"Escape", "Esc"},
+    };
+    int keys = 0;
+    for (size_t at = script.find("case '"); at != std::string::npos;
+         at = script.find("case '", at + 1)) {
+        const std::string key = script.substr(at + 6, script.find('\'', at + 6) - at - 6);
+        ++keys;
+        std::string name;
+        for (const auto& [js, words] : spoken)
+            if (js == key) name = words;
+        ASSERT_FALSE(name.empty())
+            << "the viewer answers " << key << "; the help says nothing of it";
+        EXPECT_NE(viewer->text.find("\n  " + name + " "), std::string::npos) << name;
+    }
+    EXPECT_EQ(keys, static_cast<int>(spoken.size()));
+    for (const char* words : {"the browser's Back button", "a click anywhere beside the photo",
+                              "swipe left or right", "bookmark"})
+        EXPECT_NE(viewer->text.find(words), std::string::npos) << words;
+    for (const char* words :
+         {"Display on a folder of folders", "from the bottom up", "corvane /index /s /thumbs"})
+        EXPECT_NE(albums->text.find(words), std::string::npos) << words;
+}
+
 class HelpViewer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -205,6 +249,25 @@ TEST_F(ViewWithHelpViewer, F1OpensHowToUse) {
 
     ChooseMenu(model->mnuHelpTopics);
     EXPECT_EQ(WindowTextOf(viewer.Window()), "Contents - Corvane Help");
+
+    // The gallery's topics are in the topic list, and a click on one's line shows it.
+    HWND list = viewer.TopicList();
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    int line = -1;
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        if (Narrow(text) == "The photo viewer") line = i;
+    }
+    ASSERT_GE(line, 0);
+    RECT r{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    Pump();
+    EXPECT_EQ(WindowTextOf(viewer.Window()), "The photo viewer - Corvane Help");
+    EXPECT_NE(WindowTextOf(viewer.TopicText()).find("Home"), std::string::npos);
 }
 
 }  // namespace

@@ -282,10 +282,16 @@ TEST_F(ViewWindow, RecentFoldersShowEveryAmpersandInAtMostSixtyCharacters) {
     std::string deeper = "C:\\Archive";
     while (deeper.size() < 1980) deeper += "\\year " + std::to_string(deeper.size());
     const std::string longLast = "C:\\" + std::string(500, 'n') + "\\" + std::string(1500, 'm');
+    const std::string long50 = "Another rather long folder name that goes on and o";
+    const std::string level4 =
+        "C:\\Photos\\" + long50 + "\\Another rather long folder name, level 4";
+    const std::string rd = "C:\\Photos\\R&D\\" + long50 + "\\Tom & Jerry";
     const struct {
         std::string path;
-        const char* shows;  // the whole text, or nullptr: shortened with "..."
+        const char* shows;  // the text shown, or nullptr: shortened with "..."
     } cases[] = {
+        {level4, "C:\\Photos\\...\\Another rather long folder name, level 4"},
+        {rd, "C:\\Photos\\R&D\\...\\Tom & Jerry"},
         {"C:\\Tom & Jerry", "C:\\Tom & Jerry"},
         {"C:\\R&D\\&&\\\xC3\x84rger & co", "C:\\R&D\\&&\\\xC3\x84rger & co"},
         {deep + "\\last", nullptr},

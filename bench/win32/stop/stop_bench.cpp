@@ -145,7 +145,10 @@ Round RunRound(const Options& o) {
     PressKey(main, VK_ESCAPE);
     std::thread watcher([&] {
         while (!quit) {
-            if (ShownText(main) == caption && ShownText(display) == L"Display") {
+            // Stopped, the caption says so; a run that ended before Esc reached it does not.
+            const std::wstring now = ShownText(main);
+            if ((now == caption || now == caption + L" - stopped, no page written") &&
+                ShownText(display) == L"Display") {
                 endedAt = NowMs();
                 return;
             }

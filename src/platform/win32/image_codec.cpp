@@ -131,7 +131,18 @@ public:
         height_ = height;
         components_ = components;
     }
+    // The same for an Adam7-interlaced picture, which comes in passes.
+    void StartInterlaced(int width, int height, int components) {
+        int targetWidth, targetHeight;
+        StoredTarget(request_, targetWidth, targetHeight);
+        interlaced_ = std::make_unique<InterlacedScaler>(width, height, targetWidth, targetHeight,
+                                                         components);
+        width_ = width;
+        height_ = height;
+        components_ = components;
+    }
     AreaScaler& scaler() { return *scaler_; }
+    InterlacedScaler& interlaced() { return *interlaced_; }
     int width() const { return width_; }
     int height() const { return height_; }
     int components() const { return components_; }
@@ -145,8 +156,9 @@ public:
 
     // The scaled picture; the scaler's memory is given back.
     Image TakeResult() {
-        Image result = scaler_->TakeResult();
+        Image result = interlaced_ ? interlaced_->TakeResult() : scaler_->TakeResult();
         scaler_.reset();
+        interlaced_.reset();
         grey_ = std::vector<uint8_t>();
         return result;
     }
@@ -154,6 +166,7 @@ public:
 private:
     const ThumbnailRequest& request_;
     std::unique_ptr<AreaScaler> scaler_;
+    std::unique_ptr<InterlacedScaler> interlaced_;
     int width_ = 0, height_ = 0, components_ = 3;
     std::vector<uint8_t> grey_;
 };
@@ -446,9 +459,10 @@ uint64_t PngRowsCost(int width) { return 2 * ((uint64_t(width) + 8) * 8 + 64); }
 
 // The PNG decode: every ancillary chunk skipped unread (text, colour profiles, EXIF: nothing a
 // thumbnail shows), everything turned into 8-bit grey or RGB with or without alpha, alpha put
-// on white. A non-interlaced file is decoded a row at a time into the scaler; an interlaced
-// one needs its whole picture, since each pass adds pixels to every part of it. All of
-// libpng's memory comes through Allocate, which holds it to what DecodeCost allowed for.
+// on white. Decoded a row at a time into the scaler: an interlaced file's rows as each pass
+// has them, libpng not asked to put them together (which would take the whole picture), each
+// pixel added where it stands. All of libpng's memory comes through Allocate, which holds it
+// to what DecodeCost allowed for.
 class PngDecoder {
 public:
     explicit PngDecoder(Picture& picture)
@@ -463,12 +477,9 @@ public:
             if (outOfMemory_) return CodecResult::kFailed;
             if (rows_ == 0) return CodecResult::kUndecodable;
             // Cut short or bad after some rows: those show, the rest is grey. An interlaced
-            // picture holds the passes so far (each pass's pixels drawn over the blocks they
-            // stand for, as browsers show them while they load), grey where none reached.
-            if (interlaced_)
-                GiveInterlaced();
-            else
-                picture_.Missing(rows_, picture_.height());
+            // picture shows the passes so far (each pass's pixels over the blocks they stand
+            // for, as browsers show them while they load), grey where none reached.
+            if (!interlaced_) picture_.Missing(rows_, picture_.height());
             return CodecResult::kDamaged;
         }
         return Decode(file);
@@ -540,7 +551,6 @@ private:
         png_set_expand(png_);
         png_set_strip_16(png_);
         interlaced_ = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
-        const int passes = png_set_interlace_handling(png_);
         png_read_update_info(png_, info_);
         const int channels = png_get_channels(png_, info_);
         colours_ = channels >= 3 ? 3 : 1;
@@ -548,44 +558,33 @@ private:
         stride_ = size_t(width) * channels;
         if (png_get_rowbytes(png_, info_) != stride_ || png_get_bit_depth(png_, info_) != 8)
             return CodecResult::kUndecodable;
-        picture_.Start(width, height, colours_);
+        row_.resize(stride_);
 
         if (!interlaced_) {
-            row_.resize(stride_);
+            picture_.Start(width, height, colours_);
             for (int y = 0; y < height; ++y) {
                 if (Stopped(request)) return CodecResult::kStopped;
                 png_read_row(png_, row_.data(), nullptr);
-                Give(y, row_.data());
+                if (alpha_) OverWhite(row_.data(), width, colours_, row_.data());
+                picture_.scaler().AddRow(y, row_.data());
                 rows_ = y + 1;
             }
             return CodecResult::kMade;
         }
 
-        // Grey and opaque until a pass reaches it.
-        image_.resize(stride_ * size_t(height));
-        for (size_t i = 0; i < image_.size(); i += channels) {
-            std::memset(&image_[i], kMissingGrey, colours_);
-            if (alpha_) image_[i + colours_] = 255;
+        // Each row of a pass holds that pass's pixels of a row of the picture; libpng skips the
+        // passes that have none, as the scaler does.
+        picture_.StartInterlaced(width, height, colours_);
+        InterlacedScaler& scaler = picture_.interlaced();
+        while (scaler.pass() < 7) {
+            if (Stopped(request)) return CodecResult::kStopped;
+            png_read_row(png_, row_.data(), nullptr);
+            if (alpha_)
+                OverWhite(row_.data(), PassColumns(scaler.pass(), width), colours_, row_.data());
+            scaler.AddRow(row_.data());
+            ++rows_;
         }
-        for (int pass = 0; pass < passes; ++pass) {
-            for (int y = 0; y < height; ++y) {
-                if (Stopped(request)) return CodecResult::kStopped;
-                // The display form: each pixel of a pass also fills the block it stands for.
-                png_read_row(png_, nullptr, &image_[stride_ * size_t(y)]);
-                ++rows_;
-            }
-        }
-        GiveInterlaced();
         return CodecResult::kMade;
-    }
-
-    void Give(int y, uint8_t* row) {
-        if (alpha_) OverWhite(row, picture_.width(), colours_, row);
-        picture_.scaler().AddRow(y, row);
-    }
-
-    void GiveInterlaced() {
-        for (int y = 0; y < picture_.height(); ++y) Give(y, &image_[stride_ * size_t(y)]);
     }
 
     Picture& picture_;
@@ -598,7 +597,7 @@ private:
     int colours_ = 3;
     size_t stride_ = 0;
     int rows_ = 0;  // rows read (of all passes)
-    std::vector<uint8_t> row_, image_;
+    std::vector<uint8_t> row_;
 };
 
 // --- giflib --------------------------------------------------------------------------------
@@ -768,6 +767,8 @@ CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailReques
     if (!SourceAllowed(request) || request.format == ImageFormat::kUnknown || !Encodable(request))
         return CodecResult::kUndecodable;
     if (!RequestUsable(request)) return CodecResult::kFailed;
+    // Refused before anything is allocated: it would fail the same way every time.
+    if (DecodeCost(request) > kMaxDecodeBytes) return CodecResult::kUndecodable;
     std::wstring wide;
     if (!Utf8ToWide(path, wide)) return CodecResult::kFailed;
 
@@ -827,12 +828,11 @@ uint64_t Win32ImageCodec::DecodeCost(const ThumbnailRequest& request) const {
                JpegLibraryBudget(request) + output;
     }
     if (request.format == ImageFormat::kPng) {
-        // An interlaced file holds its whole picture (up to 4 bytes a pixel); whether it is
-        // interlaced is not known before the file is opened. Then one row, grey for missing
-        // rows, libpng's allowance and the scaler.
-        return width * height * 4 + width * (4 + 3) + PngRowsCost(request.sourceWidth) +
-               kPngFixedCost +
-               AreaScaler::Bytes(request.sourceWidth, targetWidth, targetHeight, 3) + output;
+        // One row (up to 4 bytes a pixel), grey for missing rows, libpng's allowance and the
+        // scaler: an interlaced file's, which holds every target row's sums at once (whether
+        // the file is interlaced is not known before it is opened).
+        return width * (4 + 3) + PngRowsCost(request.sourceWidth) + kPngFixedCost +
+               InterlacedScaler::Bytes(request.sourceWidth, targetWidth, targetHeight, 3) + output;
     }
     // One line of indices, the screen's row in RGB and which rows were read, grey for missing
     // rows, giflib and the scaler.

@@ -1,13 +1,13 @@
 #include "ui/win32/main_view.h"
 
 #include <commctrl.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
 #include "platform/win32/text.h"
+#include "ui/paths.h"
 #include "ui/win32/list_icons.h"
 #include "ui/win32/resource.h"
 
@@ -82,30 +82,6 @@ std::wstring WindowText(HWND hwnd) {
     return text;
 }
 
-// A recent folder shows at most this many characters in the File menu.
-const UINT kRecentShownChars = 60;
-
-// `path` cut to at most `chars` characters by the system's path compaction ("C:\Photos\...\x").
-std::wstring CompactPath(const std::wstring& path, UINT chars) {
-    if (path.size() <= chars) return path;
-    // The compaction reads at most MAX_PATH characters, and its result depends only on the
-    // path's first `chars` characters and the start of its last part: a longer path is handed
-    // over as just those.
-    std::wstring source = path;
-    if (source.size() >= MAX_PATH) {
-        const size_t last = source.find_last_of(L'\\');
-        const size_t keep = chars + 8;
-        if (last == std::wstring::npos || last + 1 >= source.size())
-            source = source.substr(0, keep);
-        else
-            source = source.substr(0, std::min(last, keep)) + source.substr(last, keep + 1);
-    }
-    std::wstring out(chars + 1, L'\0');
-    if (!PathCompactPathExW(out.data(), source.c_str(), chars + 1, 0)) return path.substr(0, chars);
-    out.resize(wcslen(out.c_str()));
-    return out;
-}
-
 // Every "&" doubled, so that the menu shows it rather than taking it for an access key.
 std::wstring ShowAmpersands(const std::wstring& text) {
     std::wstring out;
@@ -120,10 +96,11 @@ std::wstring ShowAmpersands(const std::wstring& text) {
 bool IsRecentItem(const MenuItem& item) { return item.Name() == "mnuDir"; }
 
 std::wstring MenuText(const MenuItem& item) {
-    std::wstring text = Widen(item.Caption());
     // A recent folder is a name, not a caption: shortened first, so that a doubled "&" is
     // never cut in two. The model keeps the full name.
-    if (IsRecentItem(item)) text = ShowAmpersands(CompactPath(text, kRecentShownChars));
+    std::wstring text =
+        Widen(IsRecentItem(item) ? RecentFolderShown(item.Caption()) : item.Caption());
+    if (IsRecentItem(item)) text = ShowAmpersands(text);
     if (!item.shortcut.empty()) text += L"\t" + Widen(item.shortcut);
     return text;
 }
@@ -696,7 +673,18 @@ void MainView::Apply(Control& control, Prop what) {
 }
 
 void MainView::ApplyToolTip(const Widget& p) {
-    if (tooltips_ && p.hwnd) SendToolTip(p, TTM_UPDATETIPTEXTW);
+    if (!tooltips_ || !p.hwnd) return;
+    // A control may gain its tooltip at run time (the pixel boxes with thumbnails) or lose it.
+    TOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.hwnd = hwnd_;
+    ti.uId = reinterpret_cast<UINT_PTR>(p.hwnd);
+    const bool added = SendMessageW(tooltips_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti));
+    if (p.control->tooltip.empty()) {
+        if (added) SendMessageW(tooltips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+        return;
+    }
+    SendToolTip(p, added ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW);
 }
 
 // The pointer the model asks for, over the window's client area and its controls.
