@@ -1258,6 +1258,17 @@ TEST(ImageCodec, AProgressiveJpegWhoseCoefficientsPassTheBudgetIsRefusedBeforeIt
     Decoded thumb = Make(large, within);
     ExpectColour(thumb, 130, 100, {0x30, 0x80, 0xC0}, "the picture");
     EXPECT_LT(PeakWorkingSet(), before + codec.DecodeCost(within) + (8u << 20));
+
+    // The same photo in a box of 4000 x 3000: its coefficients fit under the cap, but not beside
+    // the rest of that decode within the most any decode may take. Refused at its header.
+    ThumbnailRequest huge = Request(ImageFormat::kJpeg, 8000, 6000, 4000, 3000);
+    huge.coefficientBytes = within.coefficientBytes;
+    ASSERT_GT(codec.DecodeCost(huge), platform::kMaxDecodeBytes);
+    before = PeakWorkingSet();
+    jpeg = "left over";
+    EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(large, huge, jpeg));
+    EXPECT_TRUE(jpeg.empty());
+    EXPECT_LT(PeakWorkingSet(), before + (16u << 20));
 }
 
 // A thumbnail side past 65,500 pixels is more than a JPEG can hold: such a request is refused
@@ -1348,7 +1359,11 @@ TEST(ImageCodec, ADecodeCostlierThanAnyMayBeIsRefusedBeforeItStarts) {
         const ThumbnailRequest huge = Request(format, 10000, 10000, 5000, 5000);
         const ThumbnailRequest large = Request(format, 10000, 10000, 2000, 2000);
         EXPECT_GT(codec.DecodeCost(huge), platform::kMaxDecodeBytes);
-        EXPECT_LE(codec.DecodeCost(large), platform::kMaxDecodeBytes);
+        // A JPEG's cost counts a progressive file's coefficients (256 MB here), which only its
+        // header, once read, tells it holds: the large one is not refused before that.
+        if (format != ImageFormat::kJpeg) {
+            EXPECT_LE(codec.DecodeCost(large), platform::kMaxDecodeBytes);
+        }
         std::string jpeg = "left over";
         EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(missing + name, huge, jpeg));
         EXPECT_TRUE(jpeg.empty());

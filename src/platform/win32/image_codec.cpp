@@ -236,7 +236,8 @@ public:
         if (created_) jpeg_destroy_decompress(&cinfo_);
     }
 
-    CodecResult Run(FILE* file, uint64_t libraryBudget) {
+    // `coefficientRoom`: the most a file of several scans may hold as coefficients.
+    CodecResult Run(FILE* file, uint64_t libraryBudget, uint64_t coefficientRoom) {
         if (__builtin_setjmp(errors_.jump)) {
             switch (why_) {
             case Why::kStopped:
@@ -254,7 +255,7 @@ public:
             picture_.Missing(rows_, picture_.height());
             return CodecResult::kDamaged;
         }
-        return Decode(file, libraryBudget);
+        return Decode(file, libraryBudget, coefficientRoom);
     }
 
 private:
@@ -296,7 +297,8 @@ private:
     }
 
     // Never inlined into Run: the frame that set the jump point must outlive every jump.
-    __attribute__((noinline)) CodecResult Decode(FILE* file, uint64_t libraryBudget) {
+    __attribute__((noinline)) CodecResult Decode(FILE* file, uint64_t libraryBudget,
+                                                 uint64_t coefficientRoom) {
         const ThumbnailRequest& request = picture_.request();
         jpeg_create_decompress(&cinfo_);
         created_ = true;
@@ -309,7 +311,8 @@ private:
             uint64_t(cinfo_.image_width) * cinfo_.image_height > kMaxPhotoPixels)
             return CodecResult::kUndecodable;
         // A file of several scans is held as the whole picture's coefficients, at any scale.
-        if (jpeg_has_multiple_scans(&cinfo_) && WholeCoefficients() > kProgressiveCap)
+        if (jpeg_has_multiple_scans(&cinfo_) &&
+            WholeCoefficients() > std::min(kProgressiveCap, coefficientRoom))
             return CodecResult::kUndecodable;
 
         const bool cmyk = cinfo_.jpeg_color_space == JCS_CMYK ||
@@ -439,16 +442,21 @@ private:
     unsigned long size_ = 0;
 };
 
-uint64_t JpegLibraryBudget(const ThumbnailRequest& request) {
-    // A whole-image row of coefficient blocks for a baseline file (8 rows of 4 components at
-    // 2 bytes, with sampling up to 2x2), and the coefficients of a progressive one: as its frame
-    // header gives them, or when unknown as many as four unsubsampled components can have.
+// The coefficients of a progressive file: as its frame header gives them, or when unknown as
+// many as four unsubsampled components can have; up to the cap.
+uint64_t JpegCoefficientAllowance(const ThumbnailRequest& request) {
     const uint64_t coefficients =
         request.coefficientBytes
             ? request.coefficientBytes
             : (uint64_t(request.sourceWidth) + 32) * (uint64_t(request.sourceHeight) + 32) * 8;
+    return std::min<uint64_t>(coefficients, kProgressiveCap);
+}
+
+uint64_t JpegLibraryBudget(const ThumbnailRequest& request) {
+    // A whole-image row of coefficient blocks for a baseline file (8 rows of 4 components at
+    // 2 bytes, with sampling up to 2x2), and the coefficients of a progressive one.
     return kJpegFixedCost + uint64_t(request.sourceWidth) * 4 * 2 * 16 +
-           std::min<uint64_t>(coefficients, kProgressiveCap);
+           JpegCoefficientAllowance(request);
 }
 
 // --- libpng --------------------------------------------------------------------------------
@@ -767,8 +775,13 @@ CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailReques
     if (!SourceAllowed(request) || request.format == ImageFormat::kUnknown || !Encodable(request))
         return CodecResult::kUndecodable;
     if (!RequestUsable(request)) return CodecResult::kFailed;
-    // Refused before anything is allocated: it would fail the same way every time.
-    if (DecodeCost(request) > kMaxDecodeBytes) return CodecResult::kUndecodable;
+    // Refused before anything is allocated: it would fail the same way every time. Whether a
+    // JPEG holds its whole coefficients (a file of several scans) is known once its header is
+    // read, which then refuses one whose coefficients do not fit beside the rest.
+    const uint64_t cost = DecodeCost(request);
+    const uint64_t beyondCoefficients =
+        cost - (request.format == ImageFormat::kJpeg ? JpegCoefficientAllowance(request) : 0);
+    if (beyondCoefficients > kMaxDecodeBytes) return CodecResult::kUndecodable;
     std::wstring wide;
     if (!Utf8ToWide(path, wide)) return CodecResult::kFailed;
 
@@ -781,7 +794,8 @@ CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailReques
         CodecResult decoded;
         if (request.format == ImageFormat::kJpeg) {
             JpegDecoder decoder(picture);
-            decoded = decoder.Run(file.get(), JpegLibraryBudget(request));
+            decoded = decoder.Run(file.get(), JpegLibraryBudget(request),
+                                  kMaxDecodeBytes - beyondCoefficients);
         } else if (request.format == ImageFormat::kPng) {
             PngDecoder decoder(picture);
             decoded = decoder.Run(file.get());
