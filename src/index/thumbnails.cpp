@@ -51,8 +51,8 @@ size_t Utf16Units(const std::string& utf8) {
     return units;
 }
 
-// The largest side a JPEG can have.
-constexpr int kMaxJpegSide = 65535;
+// The largest side a thumbnail can have: the encoder's.
+constexpr int kMaxJpegSide = platform::kMaxThumbnailSide;
 
 // Whether a size could be true of a thumbnail in this box: sides a JPEG can have, none beyond a
 // fixed side of the box, and one side on the box.
@@ -88,12 +88,15 @@ ThumbnailSizes SizesOf(const ImageHeader& header, const std::string& name, const
     sizes.turnedHeight = swap ? header.width : header.height;
     FitInBox(box, sizes.turnedWidth, sizes.turnedHeight, sizes.width, sizes.height);
     sizes.small = sizes.turnedWidth <= sizes.width && sizes.turnedHeight <= sizes.height;
-    // The 2x thumbnail only where the photo has twice the size to give.
+    // The 2x thumbnail only where the photo has twice the size to give...
     if (!sizes.small && room2x && sizes.turnedWidth >= 2 * sizes.width &&
         sizes.turnedHeight >= 2 * sizes.height) {
         FitInBox(box2x, sizes.turnedWidth, sizes.turnedHeight, sizes.width2x, sizes.height2x);
         sizes.width2x = std::min(sizes.width2x, sizes.turnedWidth);
         sizes.height2x = std::min(sizes.height2x, sizes.turnedHeight);
+        // ... and where a JPEG can hold it.
+        if (std::max(sizes.width2x, sizes.height2x) > platform::kMaxThumbnailSide)
+            sizes.width2x = sizes.height2x = 0;
     }
     return sizes;
 }
@@ -402,6 +405,15 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             // Small: the image itself at its own size.
             line = {ThumbnailLine::Picture::kImage, sizes.turnedWidth, sizes.turnedHeight, false,
                     true};
+            continue;
+        }
+        // A panorama in a box with a free side: no JPEG is that long. Nothing is decoded and
+        // nothing listed (another box may give it a thumbnail); its header tells again.
+        if (std::max(job.request.width, job.request.height) > platform::kMaxThumbnailSide) {
+            if (job.write1x)
+                ++run_.notDecoded;
+            else
+                ++run_.kept;
             continue;
         }
         if (sizes.width2x > 0) {

@@ -1,8 +1,9 @@
 // End to end, the gallery pages that tests/e2e/run.sh then checks in Chromium
 // (tests/browser/gallery_check.js). Drive W: (prepared by run.sh) holds W:\gallery: thirty-two
 // photos of 800 x 600 with names that need care in a URL or lie outside the code page, a picture
-// smaller than the box, a damaged file, a camera's sideways photo and a photo too large to decode
-// (a tile without a picture); W:\gallery-h120 the same files, for a page of 120-pixel boxes.
+// smaller than the box, a damaged file, a camera's sideways photo, a progressive photo of 48 MP
+// and one whose thumbnail cannot be written (a tile without a picture); W:\gallery-h120 the
+// same files, for a page of 120-pixel boxes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -70,23 +71,25 @@ TEST(Gallery, WritesThePagesForTheBrowser) {
         const BatchRun run = RunCorvane(std::wstring(row.options) + L" " + row.folder);
         EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
         const std::string wrote = "Wrote " + Narrow(row.folder) +
-                                  "\\Corvane.htm (36 images, 33 thumbnails made, 0 kept, 2 not "
+                                  "\\Corvane.htm (37 images, 34 thumbnails made, 0 kept, 1 not "
                                   "decoded)\r\n";
         EXPECT_EQ(run.out.substr(0, wrote.size()), wrote) << run.out;
-        EXPECT_TRUE(std::regex_search(run.out, std::regex("\r\nDone: 1 page, 36 images, .*\r\n$")))
+        EXPECT_TRUE(std::regex_search(run.out, std::regex("\r\nDone: 1 page, 37 images, .*\r\n$")))
             << run.out;
 
         const std::string page = ReadFileBytes(std::wstring(row.folder) + L"\\Corvane.htm");
         EXPECT_EQ(Count(page, "<DIV CLASS=\"gallery\">"), 1u) << page;
-        EXPECT_EQ(Count(page, "<FIGURE"), 36u);
+        EXPECT_EQ(Count(page, "<FIGURE"), 37u);
         // Two names whose addresses read the same once decoded: the viewer must tell them apart.
         EXPECT_EQ(Count(page, "<A HREF=\"A.jpg\">"), 1u);
         EXPECT_EQ(Count(page, "<A HREF=\"%2541.jpg\">"), 1u);
         EXPECT_EQ(Count(page, "<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A HREF=\"broken.jpg\">"),
                   1u);
+        EXPECT_EQ(Count(page, "<FIGURE CLASS=\"nopic\"><FIGCAPTION><A HREF=\"unwritable.jpg\">"),
+                  1u);
         EXPECT_EQ(Count(page,
-                        "<FIGURE CLASS=\"nopic\"><FIGCAPTION><A "
-                        "HREF=\"huge%20progressive.jpg\">"),
+                        "<A HREF=\"huge%20progressive.jpg\"><IMG SRC=\"Corvane.thumbs/"
+                        "huge%20progressive.jpg.jpg\""),
                   1u);
         EXPECT_NE(page.find(std::string("<A HREF=\"turned.jpg\"><IMG SRC=\"Corvane.thumbs/"
                                         "turned.jpg.jpg\"")),

@@ -143,11 +143,12 @@ printf 'turned.jpg\t133\t200\n' >> "$e2e/thumb-images.txt"
 # W:\gallery for the gallery page in the browser (gallery_e2e_test.cpp writes its pages,
 # tests/browser/gallery_check.js checks them): thirty-two photos of 800 x 600, each its own
 # colour, with names that need care in a URL or lie outside the code page (A.jpg and %41.jpg
-# among them, whose addresses read the same once decoded); a picture smaller than the
-# box, a damaged one and a camera's sideways photo as above, and a progressive photo of
-# 8000 x 6000 whose coefficients alone would take more than the decoder may (a tile without a
-# picture that the viewer still shows). W:\gallery-h120 holds the same files, for the page of
-# 120-pixel boxes. The lists give each tile's thumbnail size ("- -": none).
+# among them, whose addresses read the same once decoded); a picture smaller than the box, a
+# damaged one and a camera's sideways photo as above, a progressive photo of 8000 x 6000 (144 MB
+# of coefficients, within the decoders' budget), and a photo whose thumbnail cannot be written,
+# a folder standing where it would go (a tile without a picture that the viewer still shows).
+# W:\gallery-h120 holds the same files, for the page of 120-pixel boxes. The lists give each
+# tile's thumbnail size ("- -": none).
 gallery_photos=("it's #1 100%.jpg" "a b & c.jpg" "café au lait.jpg" "Ärger 2.jpg" "ω omega.jpg"
                 "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg" "A.jpg" "%41.jpg")
 for i in $(seq -w 1 21); do gallery_photos+=("photo $i.jpg"); done
@@ -165,10 +166,13 @@ image "$fix/t/gallery/small.gif" green 48 32
 printf 'not a picture at all' > "$fix/t/gallery/broken.jpg"
 cp "$fix/t/photos/turned.jpg" "$fix/t/gallery/turned.jpg"
 ppmmake rgb:60/90/c0 8000 6000 | pnmtojpeg --progressive > "$fix/t/gallery/huge progressive.jpg"
-printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progressive.jpg\t-\t-\n' \
+image "$fix/t/gallery/unwritable.jpg" rgb:c0/90/60 800 600
+mkdir -p "$fix/t/gallery/Corvane.thumbs/unwritable.jpg.jpg"
+printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progressive.jpg\t267\t200\n' \
   >> "$e2e/gallery-images.txt"
-printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t-\t-\n' \
+printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t160\t120\n' \
   >> "$e2e/gallery-h120-images.txt"
+printf 'unwritable.jpg\t-\t-\n' | tee -a "$e2e/gallery-images.txt" >> "$e2e/gallery-h120-images.txt"
 cp -a "$fix/t/gallery" "$fix/t/gallery-h120"
 # W:\album, a tree of three levels whose gallery pages link each other (album_e2e_test.cpp
 # writes them, tests/browser/album_check.js browses them): photos of its own, 2003 with none but
@@ -260,20 +264,19 @@ pgmnoise 4000 3000 | pgmtoppm red 2>/dev/null | pnmtojpeg --quality=90 > "$fix/e
 for i in $(seq -w 1 119); do ln -f "$fix/e/slow/s000.jpg" "$fix/e/slow/s$i.jpg"; done
 printf 'earlier page\r\n' > "$fix/e/slow/Corvane.htm"
 # E:\stall for a stop while one photo is slow to decode: first in the list a progressive grey
-# JPEG of 8000 x 7000 in 64 scans (each coefficient a bit at a time; a second or so of
-# decoding), then ten small photos that the other worker makes in a fraction of that.
+# JPEG of noise, as slow as the decoder lets any photo be (100 MP, 100 scans: every coefficient
+# of every block in a scan of its own, most twice; some 3 s of decoding), then ten small photos
+# that the other workers make in a fraction of a second. The Esc that follows them thus always
+# finds it decoding.
 mkdir -p "$fix/e/stall"
-if [ ! -f "$e2e/stall-slow.jpg" ]; then
-  /usr/bin/python3 - "$(dirname "$0")/../tools" "$e2e/stall-slow.jpg" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-import numpy as np
-import make_hostile as m
-grey = np.asarray(m.photo(21, 8000, 7000, 0.0, 0.0).convert("L"))
-open(sys.argv[2], "wb").write(bytes(m.many_scan_jpeg(grey, 90, 0)))
-PY
-fi
-cp "$e2e/stall-slow.jpg" "$fix/e/stall/a-slow.jpg"
+{
+  echo "0: 0 0 0 1;"
+  for k in $(seq 1 63); do echo "0: $k $k 0 1;"; done
+  echo "0: 0 0 1 0;"
+  for k in $(seq 1 35); do echo "0: $k $k 1 0;"; done
+} > "$e2e/stall-scans.txt"
+pgmnoise -randomseed=5 10000 10000 |
+  pnmtojpeg --quality=50 --scans="$e2e/stall-scans.txt" > "$fix/e/stall/a-slow.jpg"
 for i in $(seq -w 1 10); do image "$fix/e/stall/b$i.jpg" olive 640 480; done
 
 # H: holds the hostile photo set (tests/tools/make-hostile.sh --small), each file alone in a

@@ -658,6 +658,44 @@ TEST_F(Thumbnails, APhotoWhoseThumbnailNameWouldBeTooLongIsNotDecoded) {
     EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\failed.txt"));
 }
 
+// A panorama whose thumbnail no JPEG can hold (a side past 65,500 along the box's free side) is
+// not decoded, neither on this run nor on the next, and is not listed as failed: a box of
+// another shape gives it a thumbnail. Where only twice the size is too long, the thumbnail
+// comes alone.
+TEST_F(Thumbnails, APanoramaPastWhatAJpegHoldsIsNeverDecodedAndItsTwiceIsLeftOut) {
+    fx.WriteFile("C:\\Photos\\panorama.png", Png(200000, 500));  // 80000 x 200
+    fx.WriteFile("C:\\Photos\\longest.png", Png(163750, 500));   // 65500 x 200: the most
+    fx.WriteFile("C:\\Photos\\long.png", Png(100000, 500));      // 40000 x 200, twice 80000
+    using index::ThumbnailLine;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const ThumbnailRun run = Run();
+        EXPECT_EQ(run.notDecoded, 1);
+        EXPECT_EQ(pass ? run.kept : run.made, 2);
+        const ThumbnailLine& panorama = run.lines[Line(run, "panorama.png")];
+        EXPECT_FALSE(panorama.Shown());
+        EXPECT_TRUE(panorama.decodable);  // a browser shows the photo itself
+        EXPECT_TRUE(run.lines[Line(run, "longest.png")] == ThumbnailLine::Thumbnail(65500, 200));
+        EXPECT_TRUE(run.lines[Line(run, "long.png")] == ThumbnailLine::Thumbnail(40000, 200));
+    }
+    // The two that fit were decoded once, neither at twice its size.
+    ASSERT_EQ(codec.requests.size(), 2u);
+    for (const platform::ThumbnailRequest& r : codec.requests) {
+        EXPECT_NE(r.sourceWidth, 200000);
+        EXPECT_EQ(r.width2x, 0);
+        EXPECT_EQ(r.height2x, 0);
+    }
+    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\failed.txt"));
+    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\long.png@2x.jpg"));
+
+    // 300 wide: the panorama's thumbnail is 300 x 1, twice that beside it.
+    page.widthChosen = true;
+    page.widthText = "300";
+    const ThumbnailRun wide = Run();
+    EXPECT_TRUE(wide.lines[Line(wide, "panorama.png")] == ThumbnailLine::Thumbnail(300, 1, true));
+    EXPECT_EQ(wide.notDecoded, 0);
+}
+
 // A name with exactly room for "@2x.jpg" (248 + 7 = 255) gets its thumbnail of twice the size,
 // in the run that makes it and in the next, which keeps it; one character more, only the
 // thumbnail.
