@@ -36,7 +36,16 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "== Installing with apt-get what is missing (a few minutes the first time):" \
        "${missing[*]}"
+  # apt-get and dpkg tell every package they unpack and set up: hundreds of lines, kept in a log
+  # that is shown when the install fails. sudo asks for a password on the terminal, not here.
+  log=$(cd "$(dirname "$0")/.." && pwd)/build/install-deps.log
+  mkdir -p "$(dirname "$log")"
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if ! { $SUDO apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+           "${missing[@]}"; } </dev/null >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "install-deps.sh: the install failed (apt-get's output above is kept in $log)" >&2
+    exit 1
+  fi
 fi

@@ -15,6 +15,9 @@ phase() { echo "== $* (at ${SECONDS} s)"; }
 phase "source layout against .clang-format"
 "$root/scripts/check-format.sh"
 
+phase "no include circle among the modules of src/index"
+"$root/scripts/check-includes.sh"
+
 phase "native build and tests"
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/native -j "$jobs"
@@ -30,7 +33,7 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/native-asan --output-on-failure -j "$jobs"
 
-phase "the thumbnail and batch tests under the thread sanitizer"
+phase "the thumbnail, page and batch tests under the thread sanitizer"
 # GCC 12's TSan cannot place its shadow memory when mmap randomisation uses more than 28 bits;
 # with address randomisation off for the build (which runs the tests to list them) and the
 # tests it can.
@@ -43,7 +46,7 @@ cmake -S . -B build/native-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 "${no_aslr[@]}" cmake --build build/native-tsan -j "$jobs" --target corvane_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "${no_aslr[@]}" ctest --test-dir build/native-tsan --output-on-failure -j "$jobs" \
-  -R '^(Thumbnail|FormThumbnail|Batch)'
+  -R '^(Thumbnail|FormThumbnail|Batch|FolderPage)'
 
 # CMake keeps the toolchain of a folder's first configure and warns that it is unused when it is
 # given again.

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Prepares a Wine prefix for tests and for running the program: fonts, no window manager waits,
-# Arial mapped to Liberation Sans, and a recorder registered for pages and images when given.
+# Arial mapped to Liberation Sans, and for pages and images either a recorder (the tests) or,
+# with --desktop (scripts/run.sh), the Linux desktop's browser and viewer.
 # Returns once the prefix's wineserver has ended, so that the registry is on disk and drive
 # links made afterwards are seen by the next Wine process.
-# Usage: wine-prefix.sh PREFIX [RECORDER_EXE]
+# Usage: wine-prefix.sh PREFIX [RECORDER_EXE | --desktop]
 set -euo pipefail
 prefix=$1
 recorder=${2:-}
+desktop=""
+[ "$recorder" = --desktop ] && { desktop=1; recorder=""; }
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 if [ ! -f "$prefix/system.reg" ]; then
@@ -34,6 +37,17 @@ trap 'rm -f "$reg"' EXIT
     for ext in htm gif jpg png; do
       printf '[HKEY_CLASSES_ROOT\\.%s]\r\n@="CorvaneTest.%s"\r\n\r\n' "$ext" "$ext"
       printf '[HKEY_CLASSES_ROOT\\CorvaneTest.%s\\shell\\open\\command]\r\n@="\\"C:\\\\tools\\\\recorder.exe\\" \\"%%1\\""\r\n\r\n' "$ext"
+    done
+  fi
+  if [ -n "$desktop" ]; then
+    # Prepared with the overrides above (no Mono, no Gecko to download), the prefix has no
+    # program for these types. Wine's winebrowser hands a file to xdg-open, so to the desktop's
+    # own browser and image viewer; htmlfile's command is the one Wine gives it.
+    for entry in htm:htmlfile html:htmlfile gif:giffile jpg:jpegfile png:pngfile; do
+      printf '[HKEY_CLASSES_ROOT\\.%s]\r\n@="%s"\r\n\r\n' "${entry%%:*}" "${entry#*:}"
+    done
+    for class in htmlfile giffile jpegfile pngfile; do
+      printf '[HKEY_CLASSES_ROOT\\%s\\shell\\open\\command]\r\n@="\\"C:\\\\windows\\\\system32\\\\winebrowser.exe\\" \\"%%1\\""\r\n\r\n' "$class"
     done
   fi
 } > "$reg"

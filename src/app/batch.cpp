@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -14,8 +15,11 @@
 #include "platform/case_fold.h"
 #include "index/album.h"
 #include "index/file_list.h"
+#include "index/folder_page.h"
 #include "index/formats.h"
+#include "index/gallery_marker.h"
 #include "index/page_file.h"
+#include "index/page_text.h"
 #include "index/paths.h"
 #include "index/thumbnails.h"
 
@@ -106,6 +110,7 @@ public:
     bool CreateHiddenFolder(const std::string& path) override {
         return real_.CreateHiddenFolder(path);
     }
+    bool IsLink(const std::string& path) override { return real_.IsLink(path); }
     bool RemoveFile(const std::string& path) override { return real_.RemoveFile(path); }
 
     void StopWhen(const StopRequested& stop) { stop_ = stop; }
@@ -160,10 +165,10 @@ private:
 // A network path that names no share folder.
 constexpr const char* kNameAShare = "name a share folder, e.g. \\\\server\\share\\dir";
 
-class Walk {
+class Walk : private index::FolderPageEvents {
 public:
     Walk(const BatchCommand& command, const platform::Services& services, BatchOutput& output,
-         const StopRequested& stop)
+         const app::StopRequested& stop)
         : thousands(services.regional ? services.regional->Get().thousands : ","),
           command_(command),
           services_(services),
@@ -174,13 +179,6 @@ public:
           page_(command.page) {
         services_.fileSystem = &files_;
         files_.StopWhen(stop);
-        if (page_.thumbnails) {
-            page_.thumbnails->cancelled = stop_;
-            if (output_.ShowsProgress())
-                page_.thumbnails->progress = [this](const index::ThumbnailProgress& p) {
-                    ShowProgress(p);
-                };
-        }
     }
 
     void Run() {
@@ -254,8 +252,7 @@ private:
         if (!ListImages(folder, list)) return;
         if (command_.recurse) Subfolders(folder, below);
 
-        if (list.Count() == 0) return;
-        Page(folder, list, nullptr, {});
+        Page(folder, list, nullptr, std::nullopt);
     }
 
     // A gallery page shows its subfolders' pages and links those above it, as the window's
@@ -300,11 +297,8 @@ private:
                     Subfolders(level.folder, level.below);
                 } else {
                     // Not walked this run: their pages on disk tell, as for the window's page.
-                    try {
-                        level.tiles =
-                            index::ReadFolderTiles(files_, *services_.collation, level.folder);
-                    } catch (const Failure&) {
-                    }
+                    level.tiles =
+                        index::ReadFolderTilesOrNone(files_, *services_.collation, level.folder);
                 }
             }
             if (level.next < level.below.size()) {
@@ -329,22 +323,21 @@ private:
             const std::vector<index::FolderTile> tiles = std::move(level.tiles);
             levels.pop_back();
             if (Stopping(folder)) return;
-            const bool written = AlbumPage(folder, tiles, std::move(above));
+            std::optional<index::GalleryMarker> marker;
+            const bool written = AlbumPage(folder, tiles, std::move(above), marker);
             if (interrupted) return;
-            index::FolderTile tile{std::move(name), {}};
-            if (written && !levels.empty() &&
-                index::ReadFolderMarker(files_, folder, tile.marker) && tile.marker.images > 0)
-                levels.back().tiles.push_back(std::move(tile));
+            if (written && !levels.empty() && marker && marker->images > 0)
+                levels.back().tiles.push_back({std::move(name), std::move(*marker)});
         }
     }
 
-    // A folder's gallery page: its images, and its subfolders' tiles. True when written.
+    // A folder's gallery page: its images, and its subfolders' tiles. True when written, with
+    // the marker it wrote.
     bool AlbumPage(const std::string& folder, const std::vector<index::FolderTile>& tiles,
-                   std::vector<bool> above) {
+                   std::vector<bool> above, std::optional<index::GalleryMarker>& marker) {
         index::FileList list(files_, *services_.collation);
         if (!ListImages(folder, list)) return false;
-        if (list.Count() == 0 && tiles.empty()) return false;
-        return Page(folder, list, &tiles, std::move(above));
+        return Page(folder, list, &tiles, std::move(above), &marker);
     }
 
     // The folder's images of the listed types into `list`; false, with the folder reported as
@@ -361,38 +354,37 @@ private:
     }
 
     // Writes a folder's page and says so; with thumbnails made first where they are asked for.
-    // True when the page was written.
+    // True when the page was written; `marker` is then given the gallery's marker, or none.
     bool Page(const std::string& folder, const index::FileList& list,
-              const std::vector<index::FolderTile>* tiles, std::vector<bool> above) {
-        index::PageContent page = index::MakePageContent(list, folder, page_.options);
-        index::ThumbnailRun thumbnails;
-        if (Thumbnails() && list.Count() == 0) {
-            thumbnails.outcome = index::ThumbnailRun::Outcome::kDone;  // folder tiles alone
-        } else if (Thumbnails()) {
-            progressFolder_ = &folder;
-            thumbnails = index::MakeThumbnails(list, page_.options, *page_.thumbnails, services_);
-            progressFolder_ = nullptr;
-            if (progressShown_) {  // gone before the folder's own line
-                output_.Progress(std::string());
-                progressShown_ = false;
-            }
+              const std::vector<index::FolderTile>* tiles, std::optional<std::vector<bool>> above,
+              std::optional<index::GalleryMarker>* marker = nullptr) {
+        index::FolderPagePlace place;
+        place.folderTiles = tiles;
+        place.ancestorLinks = std::move(above);
+        progressFolder_ = &folder;
+        index::FolderPage written =
+            index::WriteFolderPage(list, folder, page_, place, *this, services_);
+        progressFolder_ = nullptr;
+        if (progressShown_) {  // gone before the folder's own line
+            output_.Progress(std::string());
+            progressShown_ = false;
+        }
+        if (written.nothingToShow) return false;
+        const index::ThumbnailRun& thumbnails = written.thumbnails;
+        if (Thumbnails()) {
             // A stopped folder's thumbnails count too: what was made stays.
             made += thumbnails.made;
             damaged += thumbnails.damaged;
             kept += thumbnails.kept;
             notDecoded += thumbnails.notDecoded;
-            if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {
-                Stopping(folder);
-                return false;
-            }
         }
-        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) {
-            page.thumbnails = &thumbnails.lines;
-            page.folderTiles = tiles;
-            page.ancestorLinks = std::move(above);
+        if (written.stopped) {
+            Stopping(folder);
+            return false;
         }
-        const std::string pagePath = index::PagePath(folder);
-        const index::PageFileResult result = index::WritePageFile(pagePath, page, services_);
+        if (marker) *marker = std::move(written.marker);
+        const std::string& pagePath = written.pagePath;
+        const index::PageFileResult result = written.file;
         // A page abandoned because the run is to stop is no failure of the folder.
         if (result != index::PageFileResult::kWritten && Stopping(folder)) return false;
         switch (result) {
@@ -450,6 +442,12 @@ private:
         for (const Item& item : items) below.push_back(index::JoinPath(folder, *item.name));
     }
 
+    // The page's thumbnail run asks the run's stop, and shows its progress where the output can.
+    bool StopRequested() override { return stop_ && stop_(); }
+    void Progress(const index::ThumbnailProgress& p) override {
+        if (output_.ShowsProgress()) ShowProgress(p);
+    }
+
     // "P:\photos: thumbnails 120 of 300", at the first photo and then at most four times a
     // second.
     void ShowProgress(const index::ThumbnailProgress& p) {
@@ -482,7 +480,7 @@ private:
     BatchOutput& output_;
     OnePassFileSystem files_;
     const std::string pattern_;
-    const StopRequested stop_;
+    const app::StopRequested stop_;
     index::PageRequest page_;  // the command's, with the run's stop as the thumbnails' cancel
     const std::string thumbsFolded_ = platform::FoldText(index::kThumbnailFolderName);
     std::set<std::string> done_;                   // folded as the file system ignores letter case

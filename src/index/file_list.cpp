@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/ascii_text.h"
+#include "platform/temporary_name.h"
 
 namespace corvane::index {
 
@@ -108,6 +109,12 @@ void FileList::Rebuild(const std::string& path, const std::string& pattern) {
     // applied to it afterwards.
     const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(path);
     if (sortedFrom_.lock() != entries) {
+        temporaries_.clear();
+        for (const platform::DirEntry& e : *entries) {
+            std::string_view made;
+            if (!e.IsDirectory() && platform::IsTemporaryName(e.name, made))
+                temporaries_.push_back(e.name);
+        }
         // Most folders of a deep tree hold no file of the pattern: they need no keys at all.
         // Their sort waits for a pattern that finds something in the same listing.
         bool any = false;

@@ -39,6 +39,10 @@ public:
     const std::string& Name(int position) const { return names_.at(position); }
     const std::vector<std::string>& Names() const { return names_; }
 
+    // The folder's files, as last listed, whose names have the form of the file systems'
+    // temporary files (platform/temporary_name.h), of any age: what a killed run may have left.
+    const std::vector<std::string>& Temporaries() const { return temporaries_; }
+
     // Position of the name the user selected, or -1.
     int SelectedPosition() const { return selected_; }
     void SetSelectedPosition(int position);
@@ -53,6 +57,7 @@ private:
     std::string path_;
     std::string pattern_ = "*.gif;*.jpg";
     std::vector<std::string> names_;
+    std::vector<std::string> temporaries_;
     int selected_ = -1;
     // The listing `order_` was made from, while whoever shares it keeps it (a user action).
     std::weak_ptr<const std::vector<platform::DirEntry>> sortedFrom_;

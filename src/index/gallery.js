@@ -15,7 +15,8 @@ for (var f = 0; f < figures.length; f++) {
   var link = figures[f].querySelector('a[href]');
   var kind = figures[f].classList;
   if (link && !kind.contains('broken') && !kind.contains('folder'))
-    tiles.push({fig: figures[f], link: link, href: link.getAttribute('href')});
+    tiles.push({fig: figures[f], link: link, href: link.getAttribute('href'),
+                name: decoded(link.getAttribute('href'))});
 }
 if (!tiles.length) return;
 
@@ -154,16 +155,31 @@ function close() {
   else history.replaceState(null, '', address(-1));
 }
 
-// The tile the fragment names: as written, or as a browser or mail program may pass it on,
-// decoded.
+// The tile the fragment names. First as written; then read as the file's own name, which is
+// what a program that decodes addresses passes on (the browser escapes it as it escapes any
+// fragment, so it is compared with the name escaped by the browser's own rules); only then
+// decoded, for an address escaped another way. A name may itself hold "%41": decoded first,
+// its address would name "A.jpg".
+var parser = doc.createElement('a');
+function fragmentOf(name) {
+  parser.href = '#' + name;
+  return parser.hash.slice(1);
+}
+function decoded(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch (e) {
+    return null;
+  }
+}
 function find(hash) {
-  var k, h = hash.slice(1);
+  var k, h = hash.slice(1), d;
   if (!h) return -1;
   for (k = 0; k < tiles.length; k++) if (tiles[k].href === h) return k;
-  try {
-    h = decodeURIComponent(h);
-    for (k = 0; k < tiles.length; k++) if (decodeURIComponent(tiles[k].href) === h) return k;
-  } catch (e) {}
+  for (k = 0; k < tiles.length; k++)
+    if (tiles[k].name !== null && fragmentOf(tiles[k].name) === h) return k;
+  if ((d = decoded(h)) !== null)
+    for (k = 0; k < tiles.length; k++) if (tiles[k].name === d) return k;
   return -1;
 }
 function sync() {

@@ -6,22 +6,15 @@
 #include "identity.h"
 #include "index/album.h"
 #include "index/formats.h"
-#include "index/thumbnails.h"
+#include "index/gallery_marker.h"
+#include "index/page_text.h"
+#include "index/thumbnail_box.h"
 #include "index/gallery.css.h"
 #include "index/gallery.js.h"
 
 namespace corvane::index {
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-// The marker is read from the page's first bytes only.
-constexpr size_t kHeadBytes = 1024;
-
-bool Unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
 
 // Text for the page: "&", """, "<" and ">" as character references.
 void AppendText(std::string& out, std::string_view text) { AppendAttributeText(out, text); }
@@ -34,39 +27,6 @@ std::string Escaped(std::string_view text) {
 // The user's separators as the page's text: a regional setting may hold any character.
 platform::Separators EscapedSeparators(const platform::Separators& s) {
     return {Escaped(s.date), Escaped(s.time), Escaped(s.thousands)};
-}
-
-int UpperHexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// A byte no Windows file name holds: a control character, or one of  " * / : < > ? \ |
-bool NotInAFileName(unsigned char c) {
-    return c < 0x20 ||
-           std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// One segment of IsEncodedRelativeUrl.
-bool IsEncodedSegment(std::string_view segment) {
-    if (segment.empty()) return false;
-    std::string name;  // decoded
-    for (size_t i = 0; i < segment.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(segment[i]);
-        if (Unreserved(c)) {
-            name += static_cast<char>(c);
-            continue;
-        }
-        if (c != '%' || segment.size() - i < 3) return false;
-        const int high = UpperHexDigit(segment[i + 1]), low = UpperHexDigit(segment[i + 2]);
-        if (high < 0 || low < 0) return false;
-        const unsigned char byte = static_cast<unsigned char>(high * 16 + low);
-        if (Unreserved(byte) || NotInAFileName(byte)) return false;
-        name += static_cast<char>(byte);
-        i += 2;
-    }
-    return name != "." && name != "..";
 }
 
 struct Tile {
@@ -86,13 +46,15 @@ public:
           base_(page.absoluteLinks ? Escaped(DirectoryFileUrl(page.imageDirectory))
                                    : std::string()) {
         // A folder's cover is shown in the page's box at 4:3, whatever box it was made in.
-        const ThumbnailBox box = BoxFromOptions(page.options);
+        const ThumbnailBox& box = page.thumbnailBox;
         coverWidth_ = box.width > 0 ? box.width : (box.height * 4 + 1) / 3;
         coverHeight_ = box.height > 0 ? box.height : (box.width * 3 + 2) / 4;
         if (box.width > 0 && box.height > 0) FitInBox(box, 4, 3, coverWidth_, coverHeight_);
     }
 
     bool Write(const std::vector<Tile>& tiles, const platform::LocalTime& today);
+    // The marker written, as a reader reads it.
+    const GalleryMarker& Marker() const { return marker_; }
 
 private:
     const std::string& Name(const Tile& t) const { return (*page_.names)[t.index]; }
@@ -105,9 +67,8 @@ private:
         out += base_;
         out += ThumbnailUrl(name, twice);
     }
-    // The picture's URL of the first tile that has one, as the marker's text, as long as the
-    // marker's line still ends within the page's first bytes; empty otherwise.
-    std::string Cover(const std::vector<Tile>& tiles, size_t room) const;
+    // The picture's URL of the first tile that has one, as the marker's text.
+    std::string Cover(const std::vector<Tile>& tiles) const;
     // A subfolder's cover, relative to this page, as an attribute's text; empty when it has none
     // in the form Corvane writes (whoever made the tile).
     std::string FolderCover(const FolderTile& f) const;
@@ -131,9 +92,10 @@ private:
     int coverWidth_ = 267, coverHeight_ = 200;  // the box a folder's cover is shown in
     std::string line_;
     size_t written_ = 0;  // bytes of the lines so far, before encoding (all ASCII in the head)
+    GalleryMarker marker_;
 };
 
-std::string GalleryWriter::Cover(const std::vector<Tile>& tiles, size_t room) const {
+std::string GalleryWriter::Cover(const std::vector<Tile>& tiles) const {
     std::string url;
     for (const Tile& t : tiles) {
         const ThumbnailLine& l = Line(t);
@@ -142,12 +104,12 @@ std::string GalleryWriter::Cover(const std::vector<Tile>& tiles, size_t room) co
             AppendThumbnail(url, Name(t), false);
         else
             AppendLink(url, Name(t));
-        return url.size() <= room ? url : std::string();
+        return url;
     }
     // Without a picture of its own, the page's first folder tile's cover stands for it.
     if (page_.folderTiles && !page_.folderTiles->empty())
         url = FolderCover(page_.folderTiles->front());
-    return url.size() <= room ? url : std::string();
+    return url;
 }
 
 std::string GalleryWriter::FolderCover(const FolderTile& f) const {
@@ -268,8 +230,6 @@ bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalT
     line += "<HTML><HEAD>";
     const std::string charset = CharsetLabel(codePage_.Number());
     if (!charset.empty()) line += "<META CHARSET=\"" + charset + "\">";
-    line += "<META NAME=\"";
-    line += kGalleryMarkerName;
     // The images the page and those below it show, the folders they are in, and the picture
     // that stands for them.
     long long images = AddMarkerCounts(0, static_cast<long long>(tiles.size()));
@@ -279,12 +239,7 @@ bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalT
             images = AddMarkerCounts(images, f.marker.images);
             folders = AddMarkerCounts(folders, f.marker.folders);
         }
-    line += "\" CONTENT=\"images=" + std::to_string(images) +
-            "; folders=" + std::to_string(folders) + "; cover=";
-    const std::string close = "\">\r\n";
-    const size_t used = written_ + line.size() + close.size();
-    line += Cover(tiles, used < kHeadBytes ? kHeadBytes - used : 0);
-    line += "\">";
+    marker_ = AppendGalleryMarker(line, written_, images, folders, Cover(tiles));
     if (!End()) return false;
     line += "<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">";
     if (!End()) return false;
@@ -324,49 +279,6 @@ bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalT
 
 }  // namespace
 
-void AppendUrlSegment(std::string& url, std::string_view name) {
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (Unreserved(c)) {
-            url += ch;
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-}
-
-bool IsEncodedRelativeUrl(std::string_view url) {
-    for (size_t start = 0;;) {
-        const size_t end = url.find('/', start);
-        if (!IsEncodedSegment(url.substr(start, end == url.npos ? url.npos : end - start)))
-            return false;
-        if (end == url.npos) return true;
-        start = end + 1;
-    }
-}
-
-std::string DirectoryFileUrl(const std::string& imageDirectory) {
-    std::string url = "file://";
-    std::string_view rest = imageDirectory;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        url += '/';
-        url += rest.substr(0, 2);
-        rest.remove_prefix(2);
-    } else if (rest.rfind("\\\\", 0) == 0) {
-        rest.remove_prefix(2);  // the server's name comes next, as the URL's host
-    }
-    size_t start = 0;
-    for (size_t i = 0; i <= rest.size(); ++i) {
-        if (i < rest.size() && rest[i] != '\\') continue;
-        AppendUrlSegment(url, rest.substr(start, i - start));
-        if (i < rest.size()) url += '/';
-        start = i + 1;
-    }
-    return url;
-}
-
 std::string CharsetLabel(unsigned codePage) {
     if (codePage >= 1250 && codePage <= 1258) return "windows-" + std::to_string(codePage);
     switch (codePage) {
@@ -387,16 +299,8 @@ std::string CharsetLabel(unsigned codePage) {
     }
 }
 
-std::string ThumbnailUrl(std::string_view name, bool twice) {
-    std::string url = kThumbnailFolderName;
-    url += '/';
-    AppendUrlSegment(url, name);
-    url += twice ? "%402x.jpg" : ".jpg";
-    return url;
-}
-
 bool WriteGalleryPage(platform::OutputFile& out, const PageContent& page,
-                      const platform::Services& services) {
+                      const platform::Services& services, GalleryMarker* marker) {
     // Every file's size and time first: the head counts the tiles. A file gone since it was
     // listed gets none.
     std::vector<Tile> tiles;
@@ -410,7 +314,9 @@ bool WriteGalleryPage(platform::OutputFile& out, const PageContent& page,
         if (services.fileSystem->FileInfo(path, tile.size, tile.modified)) tiles.push_back(tile);
     }
     GalleryWriter writer(out, page, services);
-    return writer.Write(tiles, services.clock->Now());
+    if (!writer.Write(tiles, services.clock->Now())) return false;
+    if (marker) *marker = writer.Marker();
+    return true;
 }
 
 }  // namespace corvane::index

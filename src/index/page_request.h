@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "index/page_writer.h"
+#include "index/page_content.h"
 #include "index/thumbnails.h"
 
 namespace corvane::index {
@@ -14,6 +14,10 @@ struct PageRequest {
     // The thumbnail page, when asked for: thumbnails made (or brought up to date) first, and
     // each image line links the image around its thumbnail.
     std::optional<ThumbnailOptions> thumbnails;
+    // The pixel options the thumbnails and the gallery page are made with, where they differ
+    // from `options` (the window's: a value that gives no sensible thumbnail makes way for the
+    // default box); the default page keeps `options`.
+    std::optional<PageOptions> thumbnailPixels;
 };
 
 }  // namespace corvane::index

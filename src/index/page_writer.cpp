@@ -1,162 +1,18 @@
 #include "index/page_writer.h"
 
-#include <algorithm>
-
-#include "identity.h"
-#include "index/formats.h"
+#include "index/default_page.h"
 #include "index/gallery_page.h"
-#include "platform/share_path.h"
 
 namespace corvane::index {
 
-std::string ImageDirectory(const std::string& directoryPath) {
-    if (!directoryPath.empty() && directoryPath.back() == '\\') return directoryPath;
-    return directoryPath + "\\";
-}
-
-void AppendUrlText(std::string& url, std::string_view text) {
-    for (const char c : text) {
-        if (c == '%')
-            url += "%25";
-        else if (c == '#')
-            url += "%23";
-        else
-            url += c;
-    }
-}
-
-void AppendAttributeText(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
-std::string FileUrlPrefix(const std::string& imageDirectory) {
-    // A share's folder: the drive form has no place for a server, so the server is the URL's
-    // host, and the rest is a path of forward slashes.
-    if (platform::IsNetworkPath(imageDirectory)) {
-        std::string rest = imageDirectory.substr(2);
-        std::replace(rest.begin(), rest.end(), '\\', '/');
-        std::string prefix = "file://";
-        AppendUrlText(prefix, rest);
-        return prefix;
-    }
-    std::string prefix = "file:///";
-    if (!imageDirectory.empty()) prefix += imageDirectory[0];
-    prefix += '|';
-    if (imageDirectory.size() > 2)
-        AppendUrlText(prefix, std::string_view(imageDirectory).substr(2));
-    return prefix;
-}
-
-std::string GeneratorText() {
-    return std::string(identity::kProductName) + " Ver " + std::to_string(identity::kMajor) + "." +
-           std::to_string(identity::kMinor) + "." + std::to_string(identity::kRevision) + " " +
-           identity::kWebAddress;
-}
-
-namespace {
-
-class LineWriter {
-public:
-    LineWriter(platform::OutputFile& out, platform::CodePage& codePage)
-        : out_(out), codePage_(codePage) {}
-    // The line being composed; End() encodes it, adds CR LF and writes it.
-    std::string line;
-    bool End() {
-        line += "\r\n";
-        const bool ok = out_.Write(codePage_.Encode(line));
-        line.clear();
-        return ok;
-    }
-
-private:
-    platform::OutputFile& out_;
-    platform::CodePage& codePage_;
-};
-
-}  // namespace
-
 bool WritePage(platform::OutputFile& out, const PageContent& page,
-               const platform::Services& services) {
-    if (page.thumbnails) return WriteGalleryPage(out, page, services);
-    const platform::Separators seps = services.regional->Get();
-    LineWriter w(out, *services.codePage);
-    std::string& line = w.line;
-
-    line += "<HTML><HEAD><TITLE> ";
-    line += identity::kProductName;
-    line += " - Image Files from ";
-    line += page.directoryPath;
-    line += "</TITLE>";
-    if (!w.End()) return false;
-
-    line += "<META NAME=\"Generator\" content=\"";
-    line += page.generatorText;
-    line += "\"></HEAD><BODY>";
-    if (!w.End()) return false;
-
-    line += "<H4>";
-    line += page.imageDirectory;
-    line += page.typePattern;
-    line += " &nbsp;&nbsp;&nbsp; Image files  on ";
-    line += FormatDate(services.clock->Now(), seps);
-    line += "</H4><P>";
-    if (!w.End()) return false;
-
-    std::string path = page.imageDirectory;
-    const size_t base = path.size();
-    for (int i = 0; i < page.count; ++i) {
-        const std::string& name = (*page.names)[static_cast<size_t>(i)];
-        path.resize(base);
-        path += name;
-        int64_t size = 0;
-        platform::LocalTime modified;
-        if (!services.fileSystem->FileInfo(path, size, modified)) continue;  // gone since listed
-
-        // The entry's three lines go out together: one encoding and one write instead of three.
-        line += "<HR>\r\n";
-        line += name;
-        line += "&nbsp;&nbsp;&nbsp; ";
-        AppendGroupThousands(line, size, seps.thousands);
-        line += " Bytes &nbsp;&nbsp;&nbsp; ";
-        AppendDateTime(line, modified, seps);
-        line += "<BR>\r\n";
-        line += "<IMG SRC= \"";
-        line += page.fileUrlPrefix;
-        AppendUrlText(line, name);
-        line += '"';
-        if (page.options.heightChosen) {
-            line += " HEIGHT=\"";
-            AppendAttributeText(line, page.options.heightText);
-            line += '"';
-        }
-        if (page.options.widthChosen) {
-            line += " WIDTH=\"";
-            AppendAttributeText(line, page.options.widthText);
-            line += '"';
-        }
-        line += '>';
-        if (!w.End()) return false;
-    }
-
-    line += "</P></BODY></HTML>";
-    return w.End();
+               const platform::Services& services, std::optional<GalleryMarker>* marker) {
+    if (marker) marker->reset();
+    if (!page.thumbnails) return WriteDefaultPage(out, page, services);
+    GalleryMarker written;
+    if (!WriteGalleryPage(out, page, services, &written)) return false;
+    if (marker) *marker = std::move(written);
+    return true;
 }
 
 }  // namespace corvane::index

@@ -4,15 +4,18 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "index/image_header.h"
+#include "index/page_file.h"
 #include "index/paths.h"
 #include "index/thumbnail_lists.h"
 #include "index/thumbnail_workers.h"
 #include "platform/ascii_text.h"
 #include "platform/case_fold.h"
+#include "platform/temporary_name.h"
 #include "platform/threads.h"
 
 namespace corvane::index {
@@ -24,12 +27,6 @@ using platform::ImageFormat;
 
 // Enough for the comment and frame header of any thumbnail the codec writes (they come first).
 constexpr size_t kThumbnailHeadBytes = 16 * 1024;
-
-int64_t RoundedRatio(int64_t a, int64_t b, int64_t c) {  // a * b / c to nearest, c > 0
-    return (2 * a * b + c) / (2 * c);
-}
-
-int AtLeastOne(int64_t v) { return v < 1 ? 1 : v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(v); }
 
 // The format a name promises; kUnknown when its extension says none of ours.
 ImageFormat FormatOfName(const std::string& name) {
@@ -54,13 +51,100 @@ size_t Utf16Units(const std::string& utf8) {
     return units;
 }
 
-// A record's size is believed only where it could be true of a thumbnail in this box: sides a
-// JPEG can have, none beyond a fixed side of the box, and one side on the box.
+// The largest side a thumbnail can have: the encoder's.
+constexpr int kMaxJpegSide = platform::kMaxThumbnailSide;
+
+// Whether a size could be true of a thumbnail in this box: sides a JPEG can have, none beyond a
+// fixed side of the box, and one side on the box.
 bool FitsBox(int width, int height, const ThumbnailBox& box) {
-    if (width < 1 || height < 1 || width > 65535 || height > 65535) return false;
+    if (width < 1 || height < 1 || width > kMaxJpegSide || height > kMaxJpegSide) return false;
     if ((box.width > 0 && width > box.width) || (box.height > 0 && height > box.height))
         return false;
     return (box.width > 0 && width == box.width) || (box.height > 0 && height == box.height);
+}
+
+// The sizes of a photo's thumbnails, from its header; known only for a photo that can be
+// decoded.
+struct ThumbnailSizes {
+    bool known = false;
+    int turnedWidth = 0, turnedHeight = 0;  // the photo as it is seen, turned by its orientation
+    int width = 0, height = 0;              // its thumbnail's, as FitInBox gives them
+    bool small = false;                     // no larger than that: the image itself, no thumbnail
+    int width2x = 0, height2x = 0;          // its 2x's; 0 without twice the size to give
+};
+
+ThumbnailSizes SizesOf(const ImageHeader& header, const std::string& name, const ThumbnailBox& box,
+                       const ThumbnailBox& box2x, bool room2x) {
+    ThumbnailSizes sizes;
+    const ImageFormat promised = FormatOfName(name);
+    if (header.format == ImageFormat::kUnknown ||
+        (promised != ImageFormat::kUnknown && promised != header.format) || header.width <= 0 ||
+        header.height <= 0 ||
+        uint64_t(header.width) * uint64_t(header.height) > platform::kMaxPhotoPixels)
+        return sizes;
+    sizes.known = true;
+    const bool swap = platform::TurnSwapsSides(header.orientation);
+    sizes.turnedWidth = swap ? header.height : header.width;
+    sizes.turnedHeight = swap ? header.width : header.height;
+    FitInBox(box, sizes.turnedWidth, sizes.turnedHeight, sizes.width, sizes.height);
+    sizes.small = sizes.turnedWidth <= sizes.width && sizes.turnedHeight <= sizes.height;
+    // The 2x thumbnail only where the photo has twice the size to give...
+    if (!sizes.small && room2x && sizes.turnedWidth >= 2 * sizes.width &&
+        sizes.turnedHeight >= 2 * sizes.height) {
+        FitInBox(box2x, sizes.turnedWidth, sizes.turnedHeight, sizes.width2x, sizes.height2x);
+        sizes.width2x = std::min(sizes.width2x, sizes.turnedWidth);
+        sizes.height2x = std::min(sizes.height2x, sizes.turnedHeight);
+        // ... and where a JPEG can hold it.
+        if (std::max(sizes.width2x, sizes.height2x) > platform::kMaxThumbnailSide)
+            sizes.width2x = sizes.height2x = 0;
+    }
+    return sizes;
+}
+
+// What the photo's header says its thumbnail's size in a box is: width and height, 0 x 0 for
+// none at all; unknown for a photo that cannot be read or decoded now.
+struct Expected {
+    bool known = false;
+    int width = 0, height = 0;
+};
+
+// A thumbnail's size, as the record list or its own frame header gives it, is believed only
+// where a thumbnail in the box can have it, and where it is one of an ordinary photo's, no side
+// more than 4 times the other; any other is believed only where it is the size the photo's
+// header gives its thumbnail (past a JPEG's largest side, a size within that). Opening the
+// photo for every thumbnail would cost a second run what the record list spares it (every
+// panorama's header is read, and any size made up to spoil the page, such as 65,535 pixels
+// beside 200).
+bool Believed(int width, int height, const ThumbnailBox& box,
+              const std::function<Expected()>& photo) {
+    if (!FitsBox(width, height, box)) return false;
+    if (int64_t{width} <= 4 * int64_t{height} && int64_t{height} <= 4 * int64_t{width}) return true;
+    const Expected expected = photo();
+    if (!expected.known) return true;  // the photo cannot be read now: the box alone
+    if (expected.width > kMaxJpegSide || expected.height > kMaxJpegSide)
+        return width <= expected.width && height <= expected.height;
+    return width == expected.width && height == expected.height;
+}
+
+// Whether `text` is a record as ThumbnailRecord writes it, for whatever photo and box.
+bool IsThumbnailRecord(std::string_view text) {
+    auto take = [&text](std::string_view part) {
+        if (text.substr(0, part.size()) != part) return false;
+        text.remove_prefix(part.size());
+        return true;
+    };
+    auto digits = [&text](size_t most) {  // 1 to `most` of them
+        size_t n = 0;
+        while (n < text.size() && n < most && text[n] >= '0' && text[n] <= '9') ++n;
+        text.remove_prefix(n);
+        return n > 0;
+    };
+    auto time = [&] {  // "2003-01-02T03:04:05"
+        return digits(4) && take("-") && digits(2) && take("-") && digits(2) && take("T") &&
+               digits(2) && take(":") && digits(2) && take(":") && digits(2);
+    };
+    return take("Corvane thumbnail v1; size=") && digits(19) && take("; time=") && time() &&
+           take("; box=") && digits(5) && take("x") && digits(5) && text.empty();
 }
 
 // Complete or nothing, as the page is written.
@@ -71,41 +155,6 @@ bool WriteWhole(platform::FileSystem& fs, const std::string& path, const std::st
 
 }  // namespace
 
-int CountingPixels(bool chosen, const std::string& text) {
-    if (!chosen) return 0;
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return 0;
-    const size_t last = text.find_last_not_of(" \t");
-    const std::string digits = text.substr(first, last - first + 1);
-    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
-    const int value = std::stoi(digits);
-    return value >= 1 && value <= 99999 ? value : 0;
-}
-
-ThumbnailBox BoxFromOptions(const PageOptions& options) {
-    ThumbnailBox box;
-    box.width = CountingPixels(options.widthChosen, options.widthText);
-    box.height = CountingPixels(options.heightChosen, options.heightText);
-    if (box.width == 0 && box.height == 0) box.height = 200;
-    return box;
-}
-
-void FitInBox(const ThumbnailBox& box, int width, int height, int& thumbWidth, int& thumbHeight) {
-    const int64_t w = std::max(width, 1), h = std::max(height, 1);
-    bool byHeight;
-    if (box.width > 0 && box.height > 0)
-        byHeight = int64_t{box.height} * w <= int64_t{box.width} * h;  // height binds first
-    else
-        byHeight = box.height > 0;
-    if (byHeight) {
-        thumbHeight = box.height;
-        thumbWidth = AtLeastOne(RoundedRatio(w, box.height, h));
-    } else {
-        thumbWidth = box.width;
-        thumbHeight = AtLeastOne(RoundedRatio(h, box.width, w));
-    }
-}
-
 std::string ThumbnailFolder(const std::string& directoryPath) {
     return JoinPath(directoryPath, kThumbnailFolderName);
 }
@@ -113,8 +162,6 @@ std::string ThumbnailFolder(const std::string& directoryPath) {
 std::string ThumbnailPath(const std::string& directoryPath, const std::string& name, bool twice) {
     return JoinPath(ThumbnailFolder(directoryPath), name + (twice ? k2xSuffix : ".jpg"));
 }
-
-ThumbnailBox TwiceBox(const ThumbnailBox& box) { return {box.width * 2, box.height * 2}; }
 
 std::string ThumbnailRecord(int64_t size, const platform::LocalTime& modified,
                             const ThumbnailBox& box) {
@@ -143,9 +190,10 @@ public:
         run_.lines.assign(names_.size(), ThumbnailLine());
     }
 
-    // Lists Corvane.thumbs, removing the thumbnails of photos no longer in the folder, and reads
-    // the failed and record lists.
-    void ReadFolder();
+    // Lists Corvane.thumbs, removing the thumbnails of photos no longer in the folder and the
+    // temporary files that no run can still be writing (by the clock's time), and reads the
+    // failed and record lists.
+    void ReadFolder(platform::Clock* clock);
     // Keeps what is current, skips what failed before and has not changed, and gives a job for
     // the rest, unless the photo needs no shrinking or cannot be decoded.
     std::vector<ThumbnailJob> Plan();
@@ -165,11 +213,15 @@ public:
     }
 
 private:
-    // Whether the thumbnail file `thumbName` was made with `record` in `box`: by the record
-    // list, without opening it, otherwise by its own comment. Its size then goes into `w` and
-    // `h`, and its line into this run's record list.
+    // Whether the thumbnail file `thumbName` was made with `record` in `box`, at a size it can
+    // have there (see Believed; `photo` reads what the photo's header says): by the record
+    // list, without opening it, otherwise by its own comment and frame. Its size then goes into
+    // `w` and `h`, and its line into this run's record list.
     bool Current(const std::string& thumbName, const std::string& record, const ThumbnailBox& box,
-                 std::string& head, int& w, int& h);
+                 const std::function<Expected()>& photo, std::string& head, int& w, int& h);
+    // Whether the file `thumbName` of Corvane.thumbs is a thumbnail Corvane made, by its own
+    // content: a name alone, or a line of the record list, is no proof.
+    bool OwnThumbnail(const std::string& thumbName, std::string& head);
     // Writes one of a job's thumbnail files and records it; its size into `w` and `h`.
     bool WriteThumbnail(const ThumbnailJob& job, const std::string& jpeg, bool twice, int& w,
                         int& h);
@@ -209,15 +261,29 @@ private:
     RecordList records_;  // this run's: the thumbnails current at its end
 };
 
-void ThumbnailPass::ReadFolder() {
-    // Thumbnails whose photo is gone from the folder (whatever the types listed) go; nothing
-    // else in Corvane.thumbs is touched.
+void ThumbnailPass::ReadFolder(platform::Clock* clock) {
+    // Thumbnails whose photo is gone from the folder (whatever the types listed) go, and the
+    // temporary files of thumbnails and lists that a killed run left; nothing else in
+    // Corvane.thumbs is touched.
+    std::string head;
+    const platform::LocalTime now = clock ? clock->Now() : platform::LocalTime();
+    auto staleTemporary = [&](const platform::DirEntry& e) {
+        std::string_view made;
+        return clock && platform::IsTemporaryName(e.name, made) &&
+               (made.empty() || made == kRecordListName || made == kFailedListName ||
+                (made.size() > 4 && made.substr(made.size() - 4) == ".jpg")) &&
+               IsStaleTemporary(e.modified, now);
+    };
     try {
         const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(dir_);
         for (const platform::DirEntry& e : *entries) present_.insert(platform::FoldText(e.name));
         folderListed_ = true;
         for (const platform::DirEntry& e : fs_.ListDirectory(folder_)) {
             if (e.IsDirectory()) continue;
+            if (staleTemporary(e)) {
+                fs_.RemoveFile(JoinPath(folder_, e.name));
+                continue;
+            }
             if (platform::FoldText(e.name) == platform::FoldText(kRecordListName))
                 recordListTime_ = TimeText(e.modified);
             if (e.name.size() <= 4 || !platform::EndsWithNoCase(e.name, ".jpg")) continue;
@@ -227,7 +293,8 @@ void ThumbnailPass::ReadFolder() {
             if (!present_.count(platform::FoldText(photo)) &&
                 !(twice && present_.count(platform::FoldText(
                                e.name.substr(0, e.name.size() - k2xSuffixUnits))))) {
-                if (fs_.RemoveFile(JoinPath(folder_, e.name))) ++run_.removed;
+                if (OwnThumbnail(e.name, head) && fs_.RemoveFile(JoinPath(folder_, e.name)))
+                    ++run_.removed;
                 continue;
             }
             listed_[platform::FoldText(e.name)] = e;
@@ -273,12 +340,31 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         const bool room2x = Utf16Units(name) + k2xSuffixUnits <= kMaxNameUnits;
         job.thumbnailPath = ThumbnailPath(dir_, name);
         job.request.comment = ThumbnailRecord(job.size, modified, box_);
+        // The photo's header, read once where first needed: for the size its thumbnail must
+        // have, or for its job.
+        bool readable = false, headerRead = false;
+        ImageHeader header;
+        ThumbnailSizes sizes;
+        auto readHeader = [&] {
+            if (headerRead) return;
+            headerRead = true;
+            header = ReadImageHeaderOf(fs_, job.photoPath, readable);
+            if (readable) sizes = SizesOf(header, name, box_, box2x_, room2x);
+        };
+        auto expected = [&](bool twice) {
+            readHeader();
+            if (!sizes.known) return Expected();
+            if (twice) return Expected{true, sizes.width2x, sizes.height2x};
+            return sizes.small ? Expected{true, 0, 0} : Expected{true, sizes.width, sizes.height};
+        };
+        const std::function<Expected()> photo1x = [&] { return expected(false); };
+        const std::function<Expected()> photo2x = [&] { return expected(true); };
         int w = 0, h = 0;
-        if (Current(name + ".jpg", job.request.comment, box_, head, w, h)) {
+        if (Current(name + ".jpg", job.request.comment, box_, photo1x, head, w, h)) {
             line = ThumbnailLine::Thumbnail(w, h);
             const std::string record2x = ThumbnailRecord(job.size, modified, box2x_);
             int w2 = 0, h2 = 0;
-            if (room2x && Current(name + k2xSuffix, record2x, box2x_, head, w2, h2)) {
+            if (room2x && Current(name + k2xSuffix, record2x, box2x_, photo2x, head, w2, h2)) {
                 line.has2x = true;
                 ++run_.kept;
                 continue;
@@ -297,18 +383,12 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         }
         if (job.write1x && before != failed_.end()) failed_.erase(before);  // changed: tried again
 
-        bool readable = false;
-        const ImageHeader header = ReadImageHeaderOf(fs_, job.photoPath, readable);
+        readHeader();
         if (!readable) {  // unreadable now
             if (!job.write1x) ++run_.kept;
             continue;
         }
-        const ImageFormat promised = FormatOfName(name);
-        const bool decodable = header.format != ImageFormat::kUnknown &&
-                               (promised == ImageFormat::kUnknown || promised == header.format) &&
-                               header.width > 0 && header.height > 0 &&
-                               uint64_t(header.width) * uint64_t(header.height) <=
-                                   platform::kMaxPhotoPixels;
+        const bool decodable = sizes.known;
         if (!decodable && !job.write1x) {  // it changed its mind, not its size and time
             ++run_.kept;
             continue;
@@ -319,21 +399,26 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             line.decodable = false;
             continue;
         }
-        const bool swap = platform::TurnSwapsSides(header.orientation);
-        const int turnedWidth = swap ? header.height : header.width;
-        const int turnedHeight = swap ? header.width : header.height;
-        FitInBox(box_, turnedWidth, turnedHeight, job.request.width, job.request.height);
-        if (turnedWidth <= job.request.width && turnedHeight <= job.request.height) {
+        job.request.width = sizes.width;
+        job.request.height = sizes.height;
+        if (sizes.small) {
             // Small: the image itself at its own size.
-            line = {ThumbnailLine::Picture::kImage, turnedWidth, turnedHeight, false, true};
+            line = {ThumbnailLine::Picture::kImage, sizes.turnedWidth, sizes.turnedHeight, false,
+                    true};
             continue;
         }
-        // The 2x thumbnail only where the photo has twice the size to give.
-        if (room2x && turnedWidth >= 2 * job.request.width &&
-            turnedHeight >= 2 * job.request.height) {
-            FitInBox(box2x_, turnedWidth, turnedHeight, job.request.width2x, job.request.height2x);
-            job.request.width2x = std::min(job.request.width2x, turnedWidth);
-            job.request.height2x = std::min(job.request.height2x, turnedHeight);
+        // A panorama in a box with a free side: no JPEG is that long. Nothing is decoded and
+        // nothing listed (another box may give it a thumbnail); its header tells again.
+        if (std::max(job.request.width, job.request.height) > platform::kMaxThumbnailSide) {
+            if (job.write1x)
+                ++run_.notDecoded;
+            else
+                ++run_.kept;
+            continue;
+        }
+        if (sizes.width2x > 0) {
+            job.request.width2x = sizes.width2x;
+            job.request.height2x = sizes.height2x;
             job.request.comment2x = ThumbnailRecord(job.size, modified, box2x_);
             job.thumbnailPath2x = ThumbnailPath(dir_, name, true);
         }
@@ -341,7 +426,8 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             // A 2x thumbnail of an earlier box is no thumbnail of this one.
             const std::string name2x = name + k2xSuffix;
             const auto old = listed_.find(platform::FoldText(name2x));
-            if (old != listed_.end() && fs_.RemoveFile(JoinPath(folder_, old->second.name)))
+            if (old != listed_.end() && OwnThumbnail(old->second.name, head) &&
+                fs_.RemoveFile(JoinPath(folder_, old->second.name)))
                 listed_.erase(old);
             if (!job.write1x) {  // nothing to make after all
                 ++run_.kept;
@@ -362,13 +448,14 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
 }
 
 bool ThumbnailPass::Current(const std::string& thumbName, const std::string& record,
-                            const ThumbnailBox& box, std::string& head, int& w, int& h) {
+                            const ThumbnailBox& box, const std::function<Expected()>& photo,
+                            std::string& head, int& w, int& h) {
     const std::string thumbKey = platform::FoldText(thumbName);
     const auto seen = listed_.find(thumbKey);
     const auto known = recorded_.find(thumbKey);
     if (seen != listed_.end() && known != recorded_.end() &&
         Vouched(known->second, seen->second, recordListTime_) && known->second.record == record &&
-        FitsBox(known->second.width, known->second.height, box)) {
+        Believed(known->second.width, known->second.height, box, photo)) {
         w = known->second.width;
         h = known->second.height;
         records_[thumbKey] = known->second;
@@ -377,13 +464,20 @@ bool ThumbnailPass::Current(const std::string& thumbName, const std::string& rec
     std::string comment;
     if ((seen != listed_.end() || !listing_) &&
         fs_.ReadHead(JoinPath(folder_, thumbName), kThumbnailHeadBytes, head) &&
-        ReadJpegComment(head, comment, w, h) && comment == record && w > 0 && h > 0) {
+        ReadJpegComment(head, comment, w, h) && comment == record && Believed(w, h, box, photo)) {
         if (seen != listed_.end())
             records_[thumbKey] = {
                 thumbName, seen->second.size, TimeText(seen->second.modified), w, h, comment};
         return true;
     }
     return false;
+}
+
+bool ThumbnailPass::OwnThumbnail(const std::string& thumbName, std::string& head) {
+    std::string comment;
+    int w = 0, h = 0;
+    return fs_.ReadHead(JoinPath(folder_, thumbName), kThumbnailHeadBytes, head) &&
+           ReadJpegComment(head, comment, w, h) && IsThumbnailRecord(comment);
 }
 
 bool ThumbnailPass::FolderWritable() { return fs_.CreateReplacing(recordPath_) != nullptr; }
@@ -542,20 +636,25 @@ ThumbnailRun MakeThumbnails(const FileList& list, const PageOptions& page,
     platform::ImageCodec* codec = services.imageCodec;
     if (!codec) return ThumbnailRun();
     const std::string folder = ThumbnailFolder(list.Path());
+    // A link is never followed: what it leads to is another's folder, whose files the
+    // thumbnails would replace and the sweep of orphans remove.
     if (!fs.CreateHiddenFolder(folder)) {
         ThumbnailRun none;
-        bool file = false;
-        try {
-            file = !(fs.Attributes(folder) & platform::kAttrDirectory);
-        } catch (const Failure&) {
+        const char* why = " cannot be created";
+        if (fs.IsLink(folder)) {
+            why = " is a link";
+        } else {
+            try {
+                if (!(fs.Attributes(folder) & platform::kAttrDirectory)) why = " is a file";
+            } catch (const Failure&) {
+            }
         }
-        none.reason =
-            std::string(kThumbnailFolderName) + (file ? " is a file" : " cannot be created");
+        none.reason = std::string(kThumbnailFolderName) + why;
         return none;
     }
 
     ThumbnailPass pass(list, BoxFromOptions(page), options, fs, *codec);
-    pass.ReadFolder();
+    pass.ReadFolder(services.clock);
     std::vector<ThumbnailJob> jobs = pass.Plan();
     // Nothing is decoded that could not be kept.
     if (!jobs.empty() && !pass.FolderWritable()) {

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "index/file_list.h"
-#include "index/page_writer.h"
+#include "index/page_content.h"
+#include "index/thumbnail_box.h"
 #include "platform/image_codec.h"
 #include "platform/platform.h"
 
@@ -27,30 +28,12 @@ constexpr const char* kRecordListName = "records.txt";
 // (a photo larger than this runs alone).
 constexpr uint64_t kPixelBudgetBytes = 256ull * 1024 * 1024;
 
-// The box a thumbnail fits in; 0 for a free side.
-struct ThumbnailBox {
-    int width = 0;
-    int height = 0;
-    bool operator==(const ThumbnailBox& o) const { return width == o.width && height == o.height; }
-};
-
-// The value of a Pixels text when it counts: chosen, and after trimming blanks 1 to 5 digits
-// with a value from 1 to 99999. 0 otherwise.
-int CountingPixels(bool chosen, const std::string& text);
-// The box from the pixel options; with neither counting, 200 pixels high and the width free.
-ThumbnailBox BoxFromOptions(const PageOptions& options);
-// The size of the thumbnail of an image of `width` x `height` (already turned): a fixed side as
-// given and the other by the aspect, or fitted inside both; rounded to nearest, never below 1.
-void FitInBox(const ThumbnailBox& box, int width, int height, int& thumbWidth, int& thumbHeight);
-
 // "<folder>\Corvane.thumbs" and "<folder>\Corvane.thumbs\<name>.jpg"; with `twice`, the
 // thumbnail of twice the size for screens of twice the density, "<name>@2x.jpg" (no listed
 // photo's thumbnail can have that name: listed names end in an image type).
 std::string ThumbnailFolder(const std::string& directoryPath);
 std::string ThumbnailPath(const std::string& directoryPath, const std::string& name,
                           bool twice = false);
-// The box of the thumbnails of twice the size.
-ThumbnailBox TwiceBox(const ThumbnailBox& box);
 // The record kept in a thumbnail's comment.
 std::string ThumbnailRecord(int64_t size, const platform::LocalTime& modified,
                             const ThumbnailBox& box);

@@ -43,6 +43,7 @@ public:
         return inner_.ReadAt(path, offset, maxBytes, bytes);
     }
     bool CreateHiddenFolder(const std::string& path) override;
+    bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
     bool RemoveFile(const std::string& path) override;
 
 private:

@@ -15,6 +15,14 @@ enum class ImageFormat { kUnknown, kJpeg, kPng, kGif };
 
 // Photos above this many pixels are not decoded: the engine does not ask, the codec refuses.
 constexpr uint64_t kMaxPhotoPixels = 100'000'000;
+// The most memory one decode may take: the workers' shared budget (256 MB) and 64 MB beyond it,
+// for a photo that runs alone. The codec refuses a decode that would take more.
+constexpr uint64_t kMaxDecodeBytes = (256ull + 64) << 20;
+
+// The longest side a thumbnail can have: the most the JPEG encoder takes. A photo whose
+// thumbnail would be longer (a panorama in a box with a free side) gets none: the engine does
+// not ask, the codec refuses.
+constexpr int kMaxThumbnailSide = 65500;
 
 // EXIF orientations 5 to 8 turn the picture by a quarter: width and height swap.
 constexpr bool TurnSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
@@ -58,7 +66,8 @@ struct ThumbnailFiles {
 enum class CodecResult {
     kMade,         // the thumbnail files are whole
     kDamaged,      // the files show what the photo holds, the rest grey: cut short
-    kUndecodable,  // damaged before any row, not what its format says, or larger than allowed
+    kUndecodable,  // damaged before any row, not what its format says, or larger than allowed:
+                   // whatever makes it fail, the same file meets it again
     kFailed,       // the system failed (out of memory, a DLL missing); the photo may be fine
     kStopped,      // the run's stop ended it: nothing is known of the photo
 };
@@ -69,9 +78,10 @@ public:
     // Decodes the photo at `path` once, as `request` describes it, and encodes its thumbnail (and
     // the one of twice the size, when asked for) into `files`: transparent pixels on white, the
     // first frame of an animated GIF. Never trusts the file: a header that disagrees with
-    // `request`, or a size over 100 megapixels, gives kUndecodable before anything is allocated
-    // for the pixels, and no decode takes more memory than DecodeCost said or runs on once
-    // `request.stop` is set. Called from several workers at once.
+    // `request`, a size over 100 megapixels, or a DecodeCost over kMaxDecodeBytes gives
+    // kUndecodable before anything is allocated for the pixels, and no decode takes more memory
+    // than DecodeCost said or runs on once `request.stop` is set. Called from several workers at
+    // once.
     virtual CodecResult Make(const std::string& path, const ThumbnailRequest& request,
                              ThumbnailFiles& files) = 0;
     // Bytes of memory the decode of a photo takes at most (for the workers' shared budget).

@@ -31,10 +31,22 @@ public:
     // Source rows `first` to `last` - 1, each of them `row` (a damaged file's missing rows, the
     // background around a small frame).
     void AddRows(int first, int last, const uint8_t* row);
+    // A part of source row `y`: the pixels of columns `first`, `first` + `step`, ... up to the
+    // row's end, packed one after the other in `pixels` (a pass of an interlaced PNG). Each row
+    // is given either whole or in parts, each part once; a row given in parts keeps its target
+    // rows open until the result.
+    void AddPart(int y, int first, int step, const uint8_t* pixels);
     // The target picture, from the rows given so far (a row never given counts as black).
     Image Result() const;
     // The same without a copy; no row may be given after it.
     Image TakeResult();
+    // The same for a picture of which only some pixels were given: `coverage` holds, for each
+    // target pixel (width x height of them), the share of its area that was given, and each
+    // pixel is the average of that share. A pixel of no coverage is left black.
+    Image TakeResult(const std::vector<float>& coverage);
+    // Along one side of `source` pixels scaled to `target`: for each target pixel, the share of
+    // its area that the source pixels first, first + step, ... (`count` of them) cover.
+    static std::vector<float> Shares(int source, int target, int first, int step, int count);
     // The bytes it holds at most while it works, the target picture included, for a decoder's
     // memory bound.
     static uint64_t Bytes(int sourceWidth, int width, int height, int components);
@@ -48,7 +60,18 @@ private:
     };
     static std::vector<Span> Spans(int source, int target);
     static float Weight(const Span& span, int j);
-    void AddAcross(int y, const float* across);
+    // A source row filtered across: each target column's weighted sum.
+    template <typename T>
+    void Across(const T* row, float* out) const;
+    // `whole`: the last part of row y, which closes the target rows it finishes.
+    void AddAcross(int y, const float* across, bool whole = true);
+    // Source rows `first` to `last` - 1, each `row`, the next in order, added down the columns.
+    void AddDown(int first, int last, const uint8_t* row);
+    // A target row's sums so far into `sums`; false when nothing of it was given.
+    bool Sums(int row, std::vector<float>& sums) const;
+    // A target row finished: its pixels written, its sums given up.
+    void Close(int row);
+    Image Take(const std::vector<float>* coverage);
     // A target row's sums as pixels, rounded to nearest.
     static void Finish(const std::vector<float>& sums, uint8_t* out);
 
@@ -58,14 +81,67 @@ private:
     std::vector<int> columnFirst_;
     std::vector<uint32_t> columnWeightStart_;
     std::vector<float> columnWeights_;
-    std::vector<float> across_;  // one source row filtered across
+    std::vector<float> across_;     // one source row filtered across
+    std::vector<float> finishing_;  // the sums of the target row being finished
     // Each target row's weighted sums while it is open (empty before its first source row and
     // once it is finished), the source rows it still waits for, and sums no row uses any more,
     // for the next to open.
     std::vector<std::vector<float>> open_;
     std::vector<int> waiting_;
     std::vector<std::vector<float>> spare_;
+    // While every row so far came in order and each target row has two or more of them, a
+    // target row's source rows are summed down the columns first (Down: source width sums,
+    // held for the one or two target rows a row in order may reach).
+    struct Down {
+        int row = -1;
+        std::vector<float> sums;
+    };
+    bool downFirst_ = false;
+    int nextRow_ = 0;
+    std::vector<Down> down_;
     std::vector<uint8_t> pixels_;  // the finished rows
+};
+
+// Adam7, PNG's interlacing: seven passes over the picture, each giving the pixels of every
+// rowStep-th row from `row` on, and of those every columnStep-th from `column` on. A browser
+// that has a pass's pixel draws it over the block it stands for, blockWidth x blockHeight from
+// it, until a later pass brings the block's other pixels.
+struct InterlacePass {
+    int column, row, columnStep, rowStep, blockWidth, blockHeight;
+};
+extern const InterlacePass kAdam7[7];
+// The pixels a pass has across a picture `width` wide and the rows it has down one `height`
+// high; a pass with none of either is not in the file.
+int PassColumns(int pass, int width);
+int PassRows(int pass, int height);
+
+// The area-averaging reduction of an Adam7-interlaced picture, fed the rows of its passes as
+// the file holds them: each pixel goes into the target at its place in the picture, so that
+// the picture itself is never held, only the target's sums and a row. A whole picture comes
+// out as AreaScaler makes it of the picture in rows (within rounding: the sums add up in
+// another order).
+class InterlacedScaler {
+public:
+    InterlacedScaler(int sourceWidth, int sourceHeight, int width, int height, int components);
+    // Where the next row goes: its pass (7 once every pass is given; passes with no pixels
+    // are skipped) and its row within the pass.
+    int pass() const { return pass_; }
+    int passRow() const { return passRow_; }
+    // The next row of the file: PassColumns(pass(), sourceWidth) pixels.
+    void AddRow(const uint8_t* pixels);
+    // The target picture. Of a file that ended early, each target pixel is the average of what
+    // arrived of its area; one of whose area nothing arrived shows, as a browser would, the
+    // pixel whose block covers its middle, and mid-grey where no pass reached.
+    Image TakeResult();
+    // The bytes it holds at most while it works, for a decoder's memory bound.
+    static uint64_t Bytes(int sourceWidth, int width, int height, int components);
+
+private:
+    void Skip();  // on past passes with no pixels
+
+    int sourceWidth_, sourceHeight_, width_, height_;
+    AreaScaler scaler_;
+    int pass_ = 0, passRow_ = 0;
 };
 
 // The whole picture at `width` x `height` by area averaging (AreaScaler, row by row).

@@ -95,8 +95,16 @@ public:
         return false;
     }
     // Makes sure a folder exists: true when it is there afterwards. A folder this creates is
-    // hidden; one that was there already keeps its attributes.
+    // hidden; one that was there already keeps its attributes. A link there (see IsLink) is no
+    // folder of its own: false, whatever it leads to.
     virtual bool CreateHiddenFolder(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    // Whether the path itself is a link to another place, whatever that is: a symbolic link, a
+    // junction or a mount point (POSIX: a symbolic link). Other reparse points, such as a cloud
+    // folder's placeholders, are no link. False when nothing is there.
+    virtual bool IsLink(const std::string& path) {
         (void)path;
         return false;
     }

@@ -1,8 +1,10 @@
 #include "ui/build_command.h"
 
+#include <functional>
+#include <utility>
+
 #include "identity.h"
-#include "index/album.h"
-#include "index/page_file.h"
+#include "index/folder_page.h"
 
 namespace corvane::ui {
 
@@ -12,15 +14,33 @@ constexpr int kOkOnly = 0;  // one OK button, no icon
 constexpr int kShowNormal = 1;
 const char* const kFallbackPagePath = "c:\\Corvane.htm";
 
-// The subfolders' gallery tiles; none when the folder cannot be listed now.
-std::vector<index::FolderTile> ReadFolderTilesOf(const std::string& folder,
-                                                 const platform::Services& services) {
-    try {
-        return index::ReadFolderTiles(*services.fileSystem, *services.collation, folder);
-    } catch (const Failure&) {
-        return {};
+// The window's side of writing the page: the caption, the message when no thumbnail can be
+// written, and the view's own handling of progress and stop.
+class WindowEvents : public index::FolderPageEvents {
+public:
+    WindowEvents(const BuildRequest& request, BuildView& view, const platform::Services& services)
+        : request_(request), view_(view), services_(services) {}
+    void Building() override { view_.SetDisplayCaption("Building"); }
+    void Progress(const index::ThumbnailProgress& progress) override {
+        view_.ShowThumbnailProgress(progress);
     }
-}
+    bool StopRequested() override { return view_.StopRequested(); }
+    void WorkersRunning(std::function<void()> stopAndWait) override {
+        view_.WorkersRunning(std::move(stopAndWait));
+    }
+    void ThumbnailsNotWritten(const std::string& reason) override {
+        services_.dialogs->MessageBox(request_.ownerWindow,
+                                      "Corvane cannot write thumbnails in " +
+                                          request_.list->Path() + ": " + reason +
+                                          ". The page is written without them.",
+                                      kOkOnly, identity::kProductName);
+    }
+
+private:
+    const BuildRequest& request_;
+    BuildView& view_;
+    const platform::Services& services_;
+};
 
 }  // namespace
 
@@ -50,69 +70,27 @@ std::string ShellFailureMessage(const platform::ShellResult& result, const std::
 void RunBuildCommand(const BuildRequest& request, BuildView& view,
                      const platform::Services& services) {
     const index::FileList& list = *request.list;
-    const int count = list.Count();
-    // A gallery links the galleries of the subfolders and those above it, as they are on disk.
-    std::vector<index::FolderTile> folderTiles;
-    if (request.page.thumbnails && services.imageCodec)
-        folderTiles = ReadFolderTilesOf(list.Path(), services);
-    if (count == 0 && folderTiles.empty()) {
+    // A page that cannot go into the folder (nothing can be created there, or the earlier page
+    // is held open by another program and cannot be replaced) goes to the fallback place
+    // instead, silently.
+    index::FolderPagePlace place;
+    place.fallbackPath = kFallbackPagePath;
+    WindowEvents events(request, view, services);
+    const index::FolderPage page =
+        index::WriteFolderPage(list, request.directoryPath, request.page, place, events, services);
+    if (page.nothingToShow) {
         services.dialogs->MessageBox(request.ownerWindow,
                                      "No " + list.Pattern() + " files in " + request.directoryPath,
                                      kOkOnly, identity::kProductName);
         return;
     }
-
-    view.SetDisplayCaption("Building");
-
-    index::PageContent page =
-        index::MakePageContent(list, request.directoryPath, request.page.options);
-    std::string pagePath = index::PagePath(list.Path());
-
-    // Without a place for thumbnails (or anything to make them with) the page is today's.
-    index::ThumbnailRun thumbnails;
-    if (request.page.thumbnails) {
-        // A folder of folders alone makes no thumbnails: its page holds their tiles only.
-        if (count == 0)
-            thumbnails.outcome = index::ThumbnailRun::Outcome::kDone;
-        else
-            thumbnails = index::MakeThumbnails(list,
-                                               request.thumbnailPixels ? *request.thumbnailPixels
-                                                                       : request.page.options,
-                                               *request.page.thumbnails, services);
-        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kDone) {
-            if (request.thumbnailPixels) page.options = *request.thumbnailPixels;
-            page.thumbnails = &thumbnails.lines;
-            page.folderTiles = &folderTiles;
-            page.ancestorLinks = index::ReadGalleriesAbove(*services.fileSystem, list.Path());
-        }
-        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kNoFolder &&
-            !thumbnails.reason.empty())
-            services.dialogs->MessageBox(request.ownerWindow,
-                                         "Corvane cannot write thumbnails in " + list.Path() +
-                                             ": " + thumbnails.reason +
-                                             ". The page is written without them.",
-                                         kOkOnly, identity::kProductName);
-        // A stopped run leaves the earlier page as it is; the thumbnails made stay for next time.
-        if (thumbnails.outcome == index::ThumbnailRun::Outcome::kCancelled) {
-            view.SetDisplayCaption("Display");
-            view.BuildStopped();
-            return;
-        }
+    if (page.stopped) {
+        view.SetDisplayCaption("Display");
+        view.BuildStopped();
+        return;
     }
-
-    // A page that cannot go into the folder (nothing can be created there, or the earlier page
-    // is held open by another program and cannot be replaced) goes to the fallback place
-    // instead, silently.
-    index::PageFileResult result = index::WritePageFile(pagePath, page, services);
-    if (result == index::PageFileResult::kNotCreated ||
-        result == index::PageFileResult::kReplaceRefused) {
-        pagePath = kFallbackPagePath;
-        // Away from its images, the gallery cannot link them relatively.
-        page.absoluteLinks = true;
-        result = index::WritePageFile(pagePath, page, services);
-    }
-    const bool written = result == index::PageFileResult::kWritten;
-    if (!written) {
+    const std::string& pagePath = page.pagePath;
+    if (page.file != index::PageFileResult::kWritten) {
         services.dialogs->MessageBox(request.ownerWindow, "File error: " + pagePath, kOkOnly,
                                      identity::kProductName);
         view.SetDisplayCaption("Display");

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 
 #include "index/file_list.h"
 #include "index/page_request.h"
+#include "index/thumbnails.h"
 #include "platform/platform.h"
 
 namespace corvane::ui {
@@ -15,12 +16,9 @@ namespace corvane::ui {
 struct BuildRequest {
     const index::FileList* list = nullptr;
     std::string directoryPath;  // the directory list's path
-    // The pixel options and, with File > Thumbnails, the thumbnail run: its cancel check is
-    // asked between photos and about every 100 ms while they are waited for (a true answer ends
-    // the run and writes no page).
+    // The pixel options and, with File > Thumbnails, the thumbnail run (its progress and stop
+    // go through the view).
     index::PageRequest page;
-    // The pixel options the thumbnails are made with, where they differ from the page's.
-    std::optional<index::PageOptions> thumbnailPixels;
     uintptr_t ownerWindow = 0;
 };
 
@@ -32,6 +30,12 @@ public:
     virtual void SetDisplayCaption(const std::string& caption) = 0;
     // The thumbnail run was stopped on request: no page is written.
     virtual void BuildStopped() {}
+    // The thumbnail run: asked between photos and about every 100 ms while they are waited for
+    // (a true answer ends the run and writes no page); told its progress as photos finish; and
+    // given the call that stops its workers while they run (see ThumbnailOptions).
+    virtual bool StopRequested() { return false; }
+    virtual void ShowThumbnailProgress(const index::ThumbnailProgress& progress) { (void)progress; }
+    virtual void WorkersRunning(std::function<void()> stopAndWait) { (void)stopAndWait; }
 };
 
 // What the user is told when the shell did not open `path`: empty when there is nothing to tell

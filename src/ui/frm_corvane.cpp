@@ -303,7 +303,7 @@ void frmCorvane::cmdDisplay_Click() {
             // is told once, before the run, and the boxes' tooltips keep saying so.
             const ThumbnailPixels pixels =
                 ThumbnailPixelsOf(request.page.options, services_.regional->Get().thousands);
-            request.thumbnailPixels = pixels.options;
+            request.page.thumbnailPixels = pixels.options;
             if (!pixels.notice.empty() && pixels.notice != toldPixels_)
                 services_.dialogs->MessageBox(ownerWindow, pixels.notice, kStyleOkOnly,
                                               identity::kProductName);
@@ -340,23 +340,7 @@ void frmCorvane::RunThumbnailBuild(ui::BuildRequest& request) {
         form.SetPointer(MousePointer::Default);
     };
 
-    index::ThumbnailOptions& thumbnails = *request.page.thumbnails;
-    thumbnails.cancelled = [this] {
-        FlushView();
-        if (pumpEvents)
-            pumpEvents();
-        else
-            services_.process->ProcessPendingEvents();
-        return stopRequested_;
-    };
-    thumbnails.progress = [this, &caption](const index::ThumbnailProgress& p) {
-        form.SetCaption(caption + " - thumbnails " + std::to_string(p.done) + " of " +
-                        std::to_string(p.toMake));
-        FlushView();
-    };
-    thumbnails.workersRunning = [this](std::function<void()> stopAndWait) {
-        stopWorkers_ = std::move(stopAndWait);
-    };
+    buildCaption_ = caption;
     try {
         ui::RunBuildCommand(request, *this, services_);
     } catch (...) {
@@ -405,6 +389,21 @@ void frmCorvane::UserEndSession() {
 
 void frmCorvane::SetDisplayCaption(const std::string& caption) { cmdDisplay.SetCaption(caption); }
 
+bool frmCorvane::StopRequested() {
+    FlushView();
+    if (pumpEvents)
+        pumpEvents();
+    else
+        services_.process->ProcessPendingEvents();
+    return stopRequested_;
+}
+
+void frmCorvane::ShowThumbnailProgress(const index::ThumbnailProgress& p) {
+    form.SetCaption(buildCaption_ + " - thumbnails " + std::to_string(p.done) + " of " +
+                    std::to_string(p.toMake));
+    FlushView();
+}
+
 void frmCorvane::mnuFileDisplay_Click() { cmdDisplay_Click(); }
 
 void frmCorvane::mnuFileThumbnails_Click() {
@@ -421,13 +420,10 @@ void frmCorvane::mnuFileThumbnails_Click() {
 }
 
 bool frmCorvane::GalleriesBelow() {
-    if (!services_.imageCodec) return false;
-    try {
-        return !index::ReadFolderTiles(*services_.fileSystem, *services_.collation, filFile.Path())
-                    .empty();
-    } catch (const Failure&) {
-        return false;
-    }
+    return services_.imageCodec &&
+           !index::ReadFolderTilesOrNone(*services_.fileSystem, *services_.collation,
+                                         filFile.Path())
+                .empty();
 }
 
 void frmCorvane::cmdExit_Click() {

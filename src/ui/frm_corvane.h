@@ -217,6 +217,13 @@ public:
 private:
     void SetDisplayCaption(const std::string& caption) override;
     void BuildStopped() override { buildStopped_ = true; }
+    // The thumbnail run's stop check pumps the window's messages, so that the button and Esc
+    // reach it; its progress goes into the window's caption.
+    bool StopRequested() override;
+    void ShowThumbnailProgress(const index::ThumbnailProgress& progress) override;
+    void WorkersRunning(std::function<void()> stopAndWait) override {
+        stopWorkers_ = std::move(stopAndWait);
+    }
     // The caption's word that a stopped run wrote no page goes at the next action on the
     // folder, its options or its page.
     void EndStoppedNote();
@@ -265,6 +272,7 @@ private:
     std::string toldPixels_;
     // While a run's workers are going: stops them and waits until each has left the codec.
     std::function<void()> stopWorkers_;
+    std::string buildCaption_;  // the window's caption when the thumbnail run began
 };
 
 }  // namespace corvane::ui

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "index/page_writer.h"
+#include "index/page_content.h"
 
 namespace corvane::ui {
 

@@ -1,12 +1,14 @@
 // Checks a gallery page in Chromium as its user sees it, with real clicks and key presses: the
 // thumbnails of the first screen, every thumbnail and linked photo loading, the captions, the
 // grid's reflow from a phone's width to a wide screen, and the viewer (opened by a click or from
-// the address, moved by the keys and its buttons, closed by Esc, a click beside the photo, its
+// the address, as written, decoded or escaped otherwise, moved by the keys and its buttons, the
+// previous and next buttons disabled at the ends, closed by Esc, a click beside the photo, its
 // button and the browser's Back; the address's fragment, the focus and the grid's place after
-// it; the next photo fetched ahead; a sideways photo upright; taps and swipes on a phone's
-// screen). The page's script must throw nothing. It does so on the page opened from its
-// folder, from a copy of the folder elsewhere and served over HTTP by Python's http.server on a
-// free port of 127.0.0.1.
+// it, also when the window changed meanwhile; the next photo fetched ahead; a sideways photo
+// upright; taps and swipes on a phone's screen; Ctrl, Shift and middle clicks left to the
+// browser; its keys the page's while it is closed). The page's script must throw nothing. It
+// does so on the page opened from its folder, from a copy of the folder elsewhere and served
+// over HTTP by Python's http.server on a free port of 127.0.0.1.
 //
 // Usage: node gallery_check.js PAGE.htm --names FILE [--first-screen N] [--turned NAME]
 //                              [--shots DIR] [--label TEXT] [--places folder,copy,http]
@@ -398,6 +400,42 @@ function focusedTile(page) {
     .findIndex((f) => f.contains(document.activeElement) && document.activeElement.nodeName === 'A'));
 }
 
+// The viewer's previous and next buttons as a screen reader has them (disabled or not), and
+// whether a disabled one is drawn fainter than an enabled one.
+async function arrowButtons(page) {
+  const found = {};
+  (function walk(n) {
+    if (!n) return;
+    if (n.role === 'button' && /prev|next/i.test(n.name || ''))
+      found[/prev/i.test(n.name) ? 'prev' : 'next'] = !!n.disabled;
+    (n.children || []).forEach(walk);
+  })(await page.accessibility.snapshot());
+  const opacity = await page.evaluate(() => {
+    const o = {};
+    for (const b of document.querySelectorAll('[role="dialog"] button')) {
+      const label = b.getAttribute('aria-label') || '';
+      if (/prev|next/i.test(label)) o[/prev/i.test(label) ? 'prev' : 'next'] = Number(getComputedStyle(b).opacity);
+    }
+    return o;
+  });
+  return { prev: found.prev, next: found.next, opacity };
+}
+// The previous button disabled at the first photo only, the next one at the last only.
+async function checkArrowButtons(page, atFirst, atLast, what) {
+  const says = (b) => `previous ${b.prev ? 'disabled' : 'enabled'}, next ${b.next ? 'disabled' : 'enabled'}`;
+  let b;
+  for (const end = Date.now() + patience(); ; await sleep(50)) {
+    b = await arrowButtons(page);
+    if ((b.prev === atFirst && b.next === atLast) || Date.now() > end) break;
+  }
+  check(b.prev === atFirst && b.next === atLast,
+        `${what}: the buttons read ${says(b)}, expected ${says({ prev: atFirst, next: atLast })}`);
+  if (atFirst !== atLast) {
+    const faint = atFirst ? b.opacity.prev : b.opacity.next, plain = atFirst ? b.opacity.next : b.opacity.prev;
+    check(faint < plain, `${what}: the disabled button is drawn at opacity ${faint}, the enabled one at ${plain}`);
+  }
+}
+
 async function checkViewer(page, tiles, base) {
   const since = faults;
   const shown = tiles.map((t, i) => ({ ...t, index: i })).filter((t) => !t.broken && t.href);
@@ -417,6 +455,7 @@ async function checkViewer(page, tiles, base) {
   await page.keyboard.press('Enter');
   let v = await waitForPhoto(page, shown[0].href);
   await checkShown(page, v, shown[0], shown[1], 'Tab and Enter');
+  await checkArrowButtons(page, true, false, 'the first photo');
   check(v.modal === 'true' && squash(v.label || '') !== '',
         `the viewer is no labelled modal dialog: aria-modal ${v.modal}, label "${v.label}"`);
   check(v.buttons.length >= 3 && v.buttons.every((b) => b && b.trim()),
@@ -486,16 +525,22 @@ async function checkViewer(page, tiles, base) {
     .find((b) => new RegExp(re, 'i').test(b.getAttribute('aria-label'))), label);
   await (await button('next')).click();
   await checkShown(page, await waitForPhoto(page, shown[1].href), shown[1], shown[2], 'the next button');
+  await checkArrowButtons(page, false, false, 'the second photo');
   await (await button('prev')).click();
   await checkShown(page, await waitForPhoto(page, shown[0].href), shown[0], shown[1], 'the previous button');
   await press(page, 'End', last, shown[shown.length - 2], 'End');
+  await checkArrowButtons(page, false, true, 'End');
+  await press(page, 'ArrowLeft', shown[shown.length - 2], shown[shown.length - 3], 'Left from the last');
+  await checkArrowButtons(page, false, false, 'Left from the last');
   await press(page, 'Home', shown[0], shown[1], 'Home');
+  await checkArrowButtons(page, true, false, 'Home');
   for (let i = 1; i < shown.length; i++)
     await press(page, 'ArrowRight', shown[i], shown[i + 1], `Right to "${shown[i].name}"`);
   await page.keyboard.press('ArrowRight');
   await sleep(200);
   v = await viewer(page);
   check(v.open && v.hash === '#' + last.hrefAttr, `Right at the last photo: ${v.hash}`);
+  await checkArrowButtons(page, false, true, 'Right to the last photo');
   if (opts.turned) {
     const turned = shown.find((t) => t.name === opts.turned);
     if (check(turned, `no tile "${opts.turned}" to show`)) {
@@ -626,6 +671,178 @@ async function checkTouch(browser, base, tiles) {
   }
 }
 
+// Closing puts the page back where it was, also when the window changed while the viewer was
+// open: here it grows until the whole page fits (which takes the page to its top) and returns to
+// its size, as when a window is maximised to see the photo larger and then restored.
+async function checkScrollKept(page, tiles) {
+  const since = faults;
+  const shown = tiles.filter((t) => !t.broken && t.href);
+  // A window in which the page scrolls: the usual one, or a smaller one for a short page.
+  let size = SCREEN;
+  const room = () => page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
+  if (await room() < 200) {
+    size = { width: 480, height: 360 };
+    await page.setViewport(size);
+  }
+  const bottom = await room();
+  try {
+    if (!check(bottom >= 200, `the page scrolls by ${bottom} px in a ${size.width} x ${size.height} window`)) return;
+    // The middle tile in the middle of the window, clicked where it is in sight (a click on
+    // the element would first scroll all of it into sight).
+    const t = shown[Math.floor(shown.length / 2)];
+    const part = await tileHandle(page, t.index, t.nopic ? 'a' : 'img');
+    await part.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    await waitForPicturesInSight(page);
+    const before = await viewer(page);
+    const at = await part.evaluate((e) => {
+      const r = e.getBoundingClientRect();
+      return [(Math.max(r.left, 0) + Math.min(r.right, innerWidth)) / 2,
+              (Math.max(r.top, 0) + Math.min(r.bottom, innerHeight)) / 2];
+    });
+    await page.mouse.click(at[0], at[1]);
+    await waitForPhoto(page, t.href);
+    await page.setViewport({ width: 2560, height: size.height });
+    const whole = await page.evaluate(() => document.documentElement.scrollHeight);
+    await page.setViewport({ width: 2560, height: Math.min(Math.max(whole, size.height), 8000) });
+    await sleep(100);
+    const grown = await viewer(page);
+    check(grown.scroll[1] < before.scroll[1],
+          `the page stayed at ${grown.scroll} in a window of 2560 x ${whole}: nothing to restore`);
+    await page.setViewport(size);
+    await sleep(100);
+    await page.keyboard.press('Escape');
+    const v = await waitForClosed(page);
+    check(v.scroll[0] === before.scroll[0] && v.scroll[1] === before.scroll[1],
+          `closed after the window grew and shrank again: the page is at ${v.scroll}, it was at ${before.scroll}`);
+    note(`closing after the window grew and shrank again puts the page back at ${before.scroll}`, since);
+  } finally {
+    await page.setViewport(SCREEN);
+    await page.evaluate(() => scrollTo(0, 0));
+  }
+}
+
+// While the viewer is closed its keys are the page's: before it was ever opened, and after it was
+// opened and closed, End and Home scroll the page, and neither they nor the arrows or Esc open
+// the viewer or touch the address.
+async function checkKeysWhileClosed(browser, base, tiles) {
+  const since = faults;
+  const shown = tiles.filter((t) => !t.broken && t.href);
+  const page = await newPage(browser);
+  try {
+    await page.setViewport({ width: 480, height: 360 });
+    await page.goto(base, { waitUntil: 'load', timeout: WAIT });
+    const bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
+    if (!check(bottom > 0, 'the page does not scroll in a 480 x 360 window')) return;
+    const keysAreThePages = async (when) => {
+      for (const [key, y] of [['End', bottom], ['Home', 0]]) {
+        // Until the scroll has ended: a key pressed while the browser still moves the page may
+        // go unheeded.
+        await page.evaluate(() => {
+          window.scrollEnded = false;
+          addEventListener('scrollend', () => { window.scrollEnded = true; }, { once: true });
+        });
+        await page.keyboard.press(key);
+        try {
+          await page.waitForFunction((y) => window.scrollEnded && Math.abs(scrollY - y) <= 1,
+                                     { timeout: patience(), polling: 50 }, y);
+        } catch (e) {
+          fault(`${when}: ${key} did not scroll the page to ${y}: ${JSON.stringify(await viewer(page))}`);
+        }
+      }
+      for (const key of ['ArrowRight', 'ArrowLeft', 'Escape']) await page.keyboard.press(key);
+      await sleep(200);
+      const v = await viewer(page);
+      check(!v.open && v.href === base, `${when}: the keys opened the viewer or changed the address: ${v.href}`);
+    };
+    await keysAreThePages('before the viewer was opened');
+    await (await tileHandle(page, shown[0].index, shown[0].nopic ? 'a' : 'img')).click();
+    await waitForPhoto(page, shown[0].href);
+    await page.keyboard.press('Escape');
+    await waitForClosed(page);
+    await keysAreThePages('after the viewer was opened and closed');
+    note('while the viewer is closed, End and Home scroll the page and no key opens it', since);
+  } finally {
+    await page.close();
+  }
+}
+
+// Ctrl, Shift or the middle button on a thumbnail are the browser's: the photo in a new tab or
+// window, the viewer left closed.
+async function checkNewTabClicks(browser, base, tiles) {
+  const since = faults;
+  const t = tiles.find((t) => !t.broken && !t.nopic && t.href);
+  if (!check(t, 'no thumbnail to click')) return;
+  const page = await newPage(browser);
+  try {
+    await page.goto(base, { waitUntil: 'load', timeout: WAIT });
+    for (const [what, keys, button] of [['a Ctrl click', ['Control'], 'left'],
+                                        ['a Shift click', ['Shift'], 'left'],
+                                        ['a middle click', [], 'middle']]) {
+      const known = new Set(browser.targets());
+      const opened = browser.waitForTarget((x) => !known.has(x) && x.type() === 'page' && x.url() === t.href,
+                                           { timeout: patience() }).catch(() => null);
+      for (const k of keys) await page.keyboard.down(k);
+      await (await tileHandle(page, t.index, 'img')).click({ button });
+      for (const k of keys) await page.keyboard.up(k);
+      const target = await opened;
+      check(target, `${what} on the thumbnail of "${t.name}" opened no tab or window with ${t.href}`);
+      if (target) await (await target.page()).close();
+      await sleep(200);
+      const v = await viewer(page);
+      check(!v.open && v.href === base, `${what} on the thumbnail of "${t.name}" opened the viewer: ${v.href}`);
+    }
+    note(`Ctrl, Shift and middle clicks on a thumbnail open "${t.name}" in a new tab or window`, since);
+  } finally {
+    await page.close();
+  }
+}
+
+// The address as a program that decodes addresses passes it on ("#" and the file's own name),
+// or with its escapes in small letters: the viewer on that photo, also where another name reads
+// the same once decoded (%41.jpg beside A.jpg). Opened afresh, and in the page showing another
+// photo (the fragment changed in place).
+async function checkDecodedAddresses(browser, base, tiles) {
+  const since = faults;
+  const shown = tiles.filter((t) => !t.broken && t.href);
+  // One name of those that only a space needs escaping in, and every other escaped one.
+  const cases = [];
+  let spaceOnly = false;
+  for (const t of shown) {
+    const name = decodeURIComponent(t.hrefAttr);
+    if (name === t.hrefAttr) continue;
+    if (/^([^%]|%20)*$/.test(t.hrefAttr)) {
+      if (spaceOnly) continue;
+      spaceOnly = true;
+    }
+    cases.push({ t, fragment: name, how: 'decoded' });
+    const small = t.hrefAttr.replace(/%[0-9A-F]{2}/g, (e) => e.toLowerCase());
+    if (small !== t.hrefAttr) cases.push({ t, fragment: small, how: 'escaped in small letters' });
+  }
+  const page = await newPage(browser);
+  try {
+    const opens = async (c, how) => {
+      const v = await waitForPhoto(page, c.t.href);
+      check(v.open && squash(v.text).includes(squash(c.t.name)),
+            `the address #${c.fragment} (${c.how}, ${how}): the caption reads "${squash(v.text || '')}", expected "${c.t.name}"`);
+    };
+    for (const c of cases) {
+      const other = shown.find((s) => s !== c.t);
+      await page.goto('about:blank');
+      await page.goto(base + '#' + c.fragment, { waitUntil: 'load', timeout: WAIT });
+      await opens(c, 'opened afresh');
+      await page.goto(base + '#' + other.hrefAttr, { timeout: WAIT });
+      await waitForPhoto(page, other.href);
+      await page.goto(base + '#' + c.fragment, { timeout: WAIT });
+      await opens(c, 'in the open page');
+    }
+    note(cases.length ? `${cases.length} addresses decoded or escaped otherwise open their photos: ` +
+                        cases.map((c) => `#${c.fragment}`).join(', ')
+                      : 'no name needs escaping: no address to pass on decoded', since);
+  } finally {
+    await page.close();
+  }
+}
+
 async function newPage(browser) {
   const page = await browser.newPage();
   await page.setViewport(SCREEN);
@@ -647,7 +864,11 @@ async function checkPlace(browser, url) {
     await checkEveryPicture(page);
     await checkReflow(page);
     await checkViewer(page, tiles, url);
+    await checkScrollKept(page, tiles);
     await checkOpenedWithFragment(browser, url, tiles);
+    await checkDecodedAddresses(browser, url, tiles);
+    await checkKeysWhileClosed(browser, url, tiles);
+    await checkNewTabClicks(browser, url, tiles);
     await checkTouch(browser, url, tiles);
     // Last: it loads every photo, which would leave nothing for the viewer to fetch ahead.
     await checkLinks(page, tiles);

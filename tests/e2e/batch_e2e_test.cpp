@@ -321,10 +321,13 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
 // The hostile set (tests/tools/make-hostile.sh --small), each file alone in its folder of H:.
 // No file may swell the run past the decoders' budget or stall it: a GIF of 600 full frames, a
 // PNG whose text chunk inflates to 300 MiB (both took over 600 MiB before their decoders were
-// bounded), a progressive JPEG of more scans than any encoder writes; headers found wherever
-// they lie; files cut short show what they hold.
+// bounded), a progressive JPEG of more scans than any encoder writes or of more coefficients than
+// the budget holds, interlaced PNGs of 81 MP (324 MB as whole pictures); headers found wherever
+// they lie; files cut short show what they hold; a GIF frame reaching past its screen is cut at
+// the screen's edge; a panorama no JPEG is long enough for, shown without a picture and never
+// listed as failed.
 TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
-    enum Outcome { kThumbnail, kDamaged, kNotDecoded };
+    enum Outcome { kThumbnail, kDamaged, kNotDecoded, kNoThumbnail };
     const struct {
         const wchar_t* name;
         Outcome outcome;
@@ -333,10 +336,18 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         {L"png-ztxt-300mb.png", kThumbnail},
         {L"jpeg-576-scans.jpg", kNotDecoded},
         {L"jpeg-metadata-359kb.jpg", kThumbnail},
+        {L"jpeg-icc-2-segments.jpg", kThumbnail},
+        {L"jpeg-icc-3-segments.jpg", kThumbnail},
+        {L"jpeg-progressive-100mp.jpg", kNotDecoded},
+        {L"png-panorama-200000x500.png", kNoThumbnail},
         {L"jpeg-stray-byte.jpg", kThumbnail},
         {L"jpeg-cut-30pct.jpg", kDamaged},
         {L"png-cut-40pct.png", kDamaged},
         {L"gif-cut-50pct.gif", kDamaged},
+        {L"png-interlaced-81mp.png", kThumbnail},
+        {L"png-interlaced-1bit-9000x9000.png", kThumbnail},
+        {L"png-16bit-20mp.png", kThumbnail},
+        {L"gif-frame-past-edge.gif", kThumbnail},
         {L"jpeg-progressive-cut-1-scan.jpg", kDamaged},
         {L"normal-progressive.jpg", kThumbnail},
         {L"normal-photo.png", kThumbnail},
@@ -362,6 +373,7 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         const BatchRun run = FinishCorvane(StartCorvane(L"/index /thumbs " + folder), &peak);
         EXPECT_EQ(run.exitCode, 0u) << run.out;
         EXPECT_LT(peak, bound) << (peak >> 20) << " MiB";
+        const bool none = row.outcome == kNotDecoded || row.outcome == kNoThumbnail;
         const wchar_t* counts =
             row.outcome == kThumbnail ? L"1 thumbnail made, 0 kept, 0 not decoded"
             : row.outcome == kDamaged ? L"1 thumbnail made (1 damaged), 0 kept, 0 not decoded"
@@ -380,6 +392,14 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
             EXPECT_NE(page.find(plainLine), std::string::npos) << page;
             EXPECT_NE(ReadFileBytes(thumbs + L"\\failed.txt").find("\t" + Narrow(name) + "\r\n"),
                       std::string::npos);
+        } else if (row.outcome == kNoThumbnail) {
+            // The browser shows the photo itself: a plain tile, not a broken one.
+            EXPECT_NE(page.find("<FIGURE CLASS=\"nopic\"><FIGCAPTION><A HREF=\"" + Narrow(name) +
+                                "\">"),
+                      std::string::npos)
+                << page;
+            EXPECT_EQ(ReadFileBytes(thumbs + L"\\failed.txt").find(Narrow(name)),
+                      std::string::npos);
         } else {
             EXPECT_NE(page.find(thumbLine), std::string::npos) << page;
             const std::string thumb = ReadFileBytes(thumbs + L"\\" + name + L".jpg");
@@ -387,10 +407,15 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         }
 
         // A later run keeps what it made, a damaged photo's thumbnail too.
-        const BatchRun again = RunCorvane(L"/index /thumbs " + folder);
-        EXPECT_NE(again.out.find(row.outcome == kNotDecoded
-                                     ? "(1 image, 0 thumbnails made, 0 kept, 1 not decoded)"
-                                     : "(1 image, 0 thumbnails made, 1 kept, 0 not decoded)"),
+        SIZE_T againPeak = 0;
+        const BatchRun again = FinishCorvane(StartCorvane(L"/index /thumbs " + folder), &againPeak);
+        // Nothing is decoded again: the run's own memory (some 20 MiB), no decode's (the
+        // panorama's took 70 MiB and more).
+        if (none) {
+            EXPECT_LT(againPeak, SIZE_T{40} << 20) << (againPeak >> 20) << " MiB";
+        }
+        EXPECT_NE(again.out.find(none ? "(1 image, 0 thumbnails made, 0 kept, 1 not decoded)"
+                                      : "(1 image, 0 thumbnails made, 1 kept, 0 not decoded)"),
                   std::string::npos)
             << again.out;
     }

@@ -141,14 +141,16 @@ printf 'broken.jpg\t0\t0\nland.jpg\t300\t200\nsmall.gif\t48\t32\ntall.png\t100\t
 printf 'turned.jpg\t133\t200\n' >> "$e2e/thumb-images.txt"
 
 # W:\gallery for the gallery page in the browser (gallery_e2e_test.cpp writes its pages,
-# tests/browser/gallery_check.js checks them): thirty photos of 800 x 600, each its own colour,
-# with names that need care in a URL or lie outside the code page; a picture smaller than the
-# box, a damaged one and a camera's sideways photo as above, and a progressive photo of
-# 8000 x 6000 whose coefficients alone would take more than the decoder may (a tile without a
-# picture that the viewer still shows). W:\gallery-h120 holds the same files, for the page of
-# 120-pixel boxes. The lists give each tile's thumbnail size ("- -": none).
+# tests/browser/gallery_check.js checks them): thirty-two photos of 800 x 600, each its own
+# colour, with names that need care in a URL or lie outside the code page (A.jpg and %41.jpg
+# among them, whose addresses read the same once decoded); a picture smaller than the box, a
+# damaged one and a camera's sideways photo as above, a progressive photo of 8000 x 6000 (144 MB
+# of coefficients, within the decoders' budget), and a photo whose thumbnail cannot be written,
+# a folder standing where it would go (a tile without a picture that the viewer still shows).
+# W:\gallery-h120 holds the same files, for the page of 120-pixel boxes. The lists give each
+# tile's thumbnail size ("- -": none).
 gallery_photos=("it's #1 100%.jpg" "a b & c.jpg" "café au lait.jpg" "Ärger 2.jpg" "ω omega.jpg"
-                "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg")
+                "naïve #2.jpg" "100% sure.jpg" "Tom & Jerry's.jpg" "Ünïcödé.jpg" "A.jpg" "%41.jpg")
 for i in $(seq -w 1 21); do gallery_photos+=("photo $i.jpg"); done
 mkdir -p "$fix/t/gallery"
 : > "$e2e/gallery-images.txt"
@@ -164,10 +166,13 @@ image "$fix/t/gallery/small.gif" green 48 32
 printf 'not a picture at all' > "$fix/t/gallery/broken.jpg"
 cp "$fix/t/photos/turned.jpg" "$fix/t/gallery/turned.jpg"
 ppmmake rgb:60/90/c0 8000 6000 | pnmtojpeg --progressive > "$fix/t/gallery/huge progressive.jpg"
-printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progressive.jpg\t-\t-\n' \
+image "$fix/t/gallery/unwritable.jpg" rgb:c0/90/60 800 600
+mkdir -p "$fix/t/gallery/Corvane.thumbs/unwritable.jpg.jpg"
+printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progressive.jpg\t267\t200\n' \
   >> "$e2e/gallery-images.txt"
-printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t-\t-\n' \
+printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t160\t120\n' \
   >> "$e2e/gallery-h120-images.txt"
+printf 'unwritable.jpg\t-\t-\n' | tee -a "$e2e/gallery-images.txt" >> "$e2e/gallery-h120-images.txt"
 cp -a "$fix/t/gallery" "$fix/t/gallery-h120"
 # W:\album, a tree of three levels whose gallery pages link each other (album_e2e_test.cpp
 # writes them, tests/browser/album_check.js browses them): photos of its own, 2003 with none but
@@ -236,6 +241,22 @@ mkdir -p "$fix/e/thumbs"
 image "$fix/e/thumbs/land.jpg" red 600 400
 image "$fix/e/thumbs/tall.png" blue 300 600
 image "$fix/e/thumbs/small.gif" green 48 32
+# E:\linked, whose Corvane.thumbs is a link to another's folder, E:\theirs (a synced one, say):
+# photos there whose names a sweep of orphans would take for thumbnails, a notes file and a
+# file named as linked's thumbnail would be, none of which a run may touch
+# (gallery_e2e_test.cpp); and beside the photo two temporary pages that runs killed while
+# writing left, one three days old, one of a minute ago.
+mkdir -p "$fix/e/linked" "$fix/e/theirs"
+image "$fix/e/linked/land.jpg" red 600 400
+image "$fix/e/theirs/holiday.jpg" rgb:20/60/a0 640 480
+image "$fix/e/theirs/family.jpg" rgb:a0/60/20 480 640
+printf 'their own notes\r\n' > "$fix/e/theirs/records.txt"
+printf 'their own file' > "$fix/e/theirs/land.jpg.jpg"
+ln -sfn ../theirs "$fix/e/linked/Corvane.thumbs"
+printf 'cut short' > "$fix/e/linked/~Corvane.htm.4242-0.tmp"
+touch -d '3 days ago' "$fix/e/linked/~Corvane.htm.4242-0.tmp"
+printf 'being written' > "$fix/e/linked/~Corvane.htm.4243-0.tmp"
+touch -d '1 minute ago' "$fix/e/linked/~Corvane.htm.4243-0.tmp"
 # E:\slow for stopping a thumbnail run: 120 links to one noisy 4000 x 3000 photo (several
 # seconds of decoding under wine64), and an earlier page that must stay.
 mkdir -p "$fix/e/slow"
@@ -243,20 +264,19 @@ pgmnoise 4000 3000 | pgmtoppm red 2>/dev/null | pnmtojpeg --quality=90 > "$fix/e
 for i in $(seq -w 1 119); do ln -f "$fix/e/slow/s000.jpg" "$fix/e/slow/s$i.jpg"; done
 printf 'earlier page\r\n' > "$fix/e/slow/Corvane.htm"
 # E:\stall for a stop while one photo is slow to decode: first in the list a progressive grey
-# JPEG of 8000 x 7000 in 64 scans (each coefficient a bit at a time; a second or so of
-# decoding), then ten small photos that the other worker makes in a fraction of that.
+# JPEG of noise, as slow as the decoder lets any photo be (100 MP, 100 scans: every coefficient
+# of every block in a scan of its own, most twice; some 3 s of decoding), then ten small photos
+# that the other workers make in a fraction of a second. The Esc that follows them thus always
+# finds it decoding.
 mkdir -p "$fix/e/stall"
-if [ ! -f "$e2e/stall-slow.jpg" ]; then
-  /usr/bin/python3 - "$(dirname "$0")/../tools" "$e2e/stall-slow.jpg" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-import numpy as np
-import make_hostile as m
-grey = np.asarray(m.photo(21, 8000, 7000, 0.0, 0.0).convert("L"))
-open(sys.argv[2], "wb").write(bytes(m.many_scan_jpeg(grey, 90, 0)))
-PY
-fi
-cp "$e2e/stall-slow.jpg" "$fix/e/stall/a-slow.jpg"
+{
+  echo "0: 0 0 0 1;"
+  for k in $(seq 1 63); do echo "0: $k $k 0 1;"; done
+  echo "0: 0 0 1 0;"
+  for k in $(seq 1 35); do echo "0: $k $k 1 0;"; done
+} > "$e2e/stall-scans.txt"
+pgmnoise -randomseed=5 10000 10000 |
+  pnmtojpeg --quality=50 --scans="$e2e/stall-scans.txt" > "$fix/e/stall/a-slow.jpg"
 for i in $(seq -w 1 10); do image "$fix/e/stall/b$i.jpg" olive 640 480; done
 
 # H: holds the hostile photo set (tests/tools/make-hostile.sh --small), each file alone in a
@@ -316,7 +336,7 @@ export CORVANE_E2E_SHOTS; CORVANE_E2E_SHOTS=$(winpath "$shots")
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 rc=0
 # CORVANE_E2E_FILTER (a GoogleTest filter) runs only those tests while iterating, and then only
-# the browser checks of the shares' pages.
+# the browser checks of the shares' pages and of the gallery pages those tests wrote.
 filter=${CORVANE_E2E_FILTER:-}
 "$launcher" "$build/tests/e2e/corvane_e2e.exe" --gtest_color=no ${filter:+--gtest_filter="$filter"} \
   2>&1 | tr -d '\r' || rc=$?
@@ -342,6 +362,26 @@ if [ -z "$filter" ] || [[ "$filter" == *Share* ]]; then
     [ -f "$page" ] || { echo "e2e: FAIL: no page $page"; rc=1; }
   done
 fi
+# The gallery pages in Chromium, driven as a user would, opened from their folder, from a copy
+# elsewhere and over HTTP: every thumbnail at its WIDTH x HEIGHT and every photo loads, the
+# captions read as the names, the first screen holds at least so many thumbnails, and the viewer
+# works (tests/browser/gallery_check.js). W:\photos: Batch.ThumbnailPagesWithTheRealDecoder
+# wrote it; W:\gallery and W:\gallery-h120: Gallery.WritesThePagesForTheBrowser. With a filter,
+# only the pages its tests wrote.
+gallery_check() {  # gallery_check TEXT PAGE ARGS...
+  [ -z "$filter" ] || [ -f "$2" ] || return 0
+  echo "e2e: the gallery page of $1 in Chromium"
+  NODE_PATH=$node_modules/node_modules timeout 900 \
+    node "$(dirname "$0")/../browser/gallery_check.js" "${@:2}"
+}
+gallery_check 'W:\photos' "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" \
+  --first-screen 4 --turned turned.jpg --shots "$shots" --label photos || rc=1
+gallery_check 'W:\gallery' "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" \
+  --first-screen 11 --turned turned.jpg --shots "$shots" --label gallery || rc=1
+gallery_check 'W:\gallery-h120 (/h 120)' "$fix/t/gallery-h120/Corvane.htm" \
+  --names "$e2e/gallery-h120-images.txt" --first-screen 24 --turned turned.jpg --shots "$shots" \
+  --label gallery-h120 || rc=1
+
 if [ -n "$filter" ]; then exit $rc; fi
 
 # The page the suite wrote, in a real browser. The driver typed these pixels.
@@ -356,25 +396,6 @@ echo "e2e: the pages of E:\\px 120 and E:\\px quote in Chromium"
   --attributes src,height "$fix/e/px 120/Corvane.htm" "$fix/e" "$shots/page-px120.png" || rc=1
 "$(dirname "$launcher")/render-page.sh" --check "$e2e/pixel-images.txt" --attributes src,height \
   --height-text 'abc"def' "$fix/e/px quote/Corvane.htm" "$fix/e" "$shots/page-pxquote.png" || rc=1
-
-# The gallery pages in Chromium, driven as a user would, opened from their folder, from a copy
-# elsewhere and over HTTP: every thumbnail at its WIDTH x HEIGHT and every photo loads, the
-# captions read as the names, the first screen holds at least so many thumbnails, and the viewer
-# works (tests/browser/gallery_check.js). W:\photos: Batch.ThumbnailPagesWithTheRealDecoder
-# wrote it; W:\gallery and W:\gallery-h120: Gallery.WritesThePagesForTheBrowser.
-gallery_check() {
-  NODE_PATH=$node_modules/node_modules timeout 900 \
-    node "$(dirname "$0")/../browser/gallery_check.js" "$@"
-}
-echo "e2e: the gallery page of W:\\photos in Chromium"
-gallery_check "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" --first-screen 4 \
-  --turned turned.jpg --shots "$shots" --label photos || rc=1
-echo "e2e: the gallery page of W:\\gallery in Chromium"
-gallery_check "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" --first-screen 12 \
-  --turned turned.jpg --shots "$shots" --label gallery || rc=1
-echo "e2e: the gallery page of W:\\gallery-h120 (/h 120) in Chromium"
-gallery_check "$fix/t/gallery-h120/Corvane.htm" --names "$e2e/gallery-h120-images.txt" \
-  --first-screen 24 --turned turned.jpg --shots "$shots" --label gallery-h120 || rc=1
 
 # The tree of gallery pages in Chromium (Album.WritesTheTreesPagesForTheBrowser wrote it): from
 # the top page, real clicks on the folder tiles and on the links of each page's heading reach

@@ -7,8 +7,10 @@
 #include <set>
 
 #include "index/album.h"
+#include "index/gallery_marker.h"
 #include "index/gallery_page.h"
 #include "index/page_file.h"
+#include "index/page_text.h"
 #include "index/page_writer.h"
 #include "index/paths.h"
 #include "support/page_fixture.h"

@@ -7,6 +7,7 @@
 
 #include "app/batch.h"
 #include "index/album.h"
+#include "index/gallery_marker.h"
 #include "index/page_file.h"
 #include "platform/ascii_text.h"
 #include "ui/build_command.h"
@@ -558,6 +559,49 @@ public:
 private:
     platform::posix::CaseFoldCollation fallback_;
 };
+
+// A run killed while it wrote a page leaves its temporary file beside the photos. The next page
+// written there, by either front end, removes the page's temporary files that no run can still
+// be writing: older than a day (the clock says 2003-03-03 09:30:15), whatever process made
+// them. Nothing else of that form goes, nor anything that only looks like one.
+TEST_F(BatchWalk, StaleTemporaryPagesGoAsThePageIsWritten) {
+    const platform::LocalTime stale{2003, 3, 2, 9, 30, 14}, aDay{2003, 3, 2, 9, 30, 15},
+        fresh{2003, 3, 3, 9, 0, 0};
+    const struct {
+        const char* name;
+        platform::LocalTime modified;
+        bool goes;
+    } files[] = {
+        {"~Corvane.htm.1234-0.tmp", stale, true},
+        {"~Corvane.htm.4294967295-99.tmp", {1999, 12, 31, 23, 59, 59}, true},
+        {"~~Corvane.htm.1-0.tmp.2-0.tmp", stale, true},
+        {"~Corvane.htm.98-0.tmp", aDay, false},
+        {"~Corvane.htm.99-0.tmp", fresh, false},
+        {"~a.gif.12-0.tmp", stale, false},  // not the page's
+        {"~4242-0.tmp", stale, false},      // the short form: never the page's
+        {"~corvane.htm.12-0.tmp", stale, false},
+        {"~Corvane.htm.12-0.tmp.part", stale, false},
+        {"Corvane.htm.12-0.tmp", stale, false},
+    };
+    for (const auto& f : files) fx.MakeFile("C:\\Top\\" + std::string(f.name), 100, f.modified);
+    fx.MakeDir("C:\\Top\\~Corvane.htm.7-0.tmp");
+    fx.SetModified("C:\\Top\\~Corvane.htm.7-0.tmp", stale);
+
+    EXPECT_EQ(Run("/index C:\\Top"), app::kExitOk);
+    EXPECT_THAT(Lines(), ElementsAre("Wrote C:\\Top\\Corvane.htm (2 images)",
+                                     "Done: 1 page, 2 images, 0 folders skipped"));
+    for (const auto& f : files)
+        EXPECT_EQ(fx.Exists("C:\\Top\\" + std::string(f.name)), !f.goes) << f.name;
+    EXPECT_TRUE(fx.Exists("C:\\Top\\~Corvane.htm.7-0.tmp"));
+    // None of them is on the page, which lists images only.
+    EXPECT_EQ(fx.ReadFile("C:\\Top\\Corvane.htm").find(".tmp"), std::string::npos);
+
+    // The window's Display, from the list it shows.
+    fx.MakeFile("C:\\Top\\~Corvane.htm.1234-0.tmp", 100, stale);
+    WindowPage("C:\\Top", "*.gif;*.jpg", {});
+    EXPECT_FALSE(fx.Exists("C:\\Top\\~Corvane.htm.1234-0.tmp"));
+    EXPECT_TRUE(fx.Exists("C:\\Top\\~Corvane.htm.99-0.tmp"));
+}
 
 TEST_F(BatchWalk, SubfoldersAreWalkedInTheCollationsOrder) {
     AccentBlindCollation accentBlind;

@@ -111,7 +111,7 @@ protected:
     std::string LeftOvers(const std::string& dir) {
         std::string found;
         for (const std::string& n : fx.HostNames(dir))
-            if (n[0] == '.') found += n + " ";
+            if (n[0] == '~' || n[0] == '.') found += n + " ";  // a temporary file
         return found;
     }
 

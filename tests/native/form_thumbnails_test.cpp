@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "index/album.h"
+#include "index/gallery_marker.h"
 #include "native/form_fixture.h"
 #include "support/fake_codec.h"
 #include "support/image_bytes.h"

@@ -2,6 +2,7 @@
 
 #include "identity.h"
 #include "index/gallery_page.h"
+#include "index/page_text.h"
 #include "index/page_writer.h"
 #include "support/ascii_code_page.h"
 #include "support/page_fixture.h"

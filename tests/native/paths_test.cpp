@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/share_path.h"
 #include "support/posix_fixture.h"
 #include "ui/controls.h"
 
@@ -55,4 +56,31 @@ TEST(Paths, SubfoldersStandInTheCollationsOrder) {
     EXPECT_EQ(items[8].fullPath, "C:\\Photos\\\xC3\x84rger");
     EXPECT_EQ(items[8].level, 2);
     EXPECT_FALSE(items[8].open);
+}
+
+// A network path names a share only with a server and a share name of its own: "." or ".." in
+// the share's place ("\\server\..\x") is no share, and nothing is resolved above a share.
+TEST(Paths, AShareNeedsAServerAndAShareNameOfItsOwn) {
+    const struct {
+        const char* path;
+        const char* root;
+        const char* folder;
+    } cases[] = {
+        {"\\\\server\\pics\\x", "\\\\server\\pics\\", "\\\\server\\pics\\x"},
+        {"\\\\server\\pics", "\\\\server\\pics\\", "\\\\server\\pics\\"},
+        {"\\\\server\\pics\\..\\..\\x", "\\\\server\\pics\\", "\\\\server\\pics\\x"},
+        {"\\\\server\\..\\x", "", ""},
+        {"\\\\server\\..", "", ""},
+        {"\\\\server\\.\\x", "", ""},
+        {"\\\\server\\\\x", "", ""},
+        {"\\\\server", "", ""},
+        {"\\\\\\pics\\x", "", ""},
+        {"\\\\?\\C:\\x", "", ""},
+        {"\\\\.\\pipe\\x", "", ""},
+        {"C:\\x", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(corvane::platform::ShareRoot(c.path), c.root) << c.path;
+        EXPECT_EQ(corvane::platform::ShareFolder(c.path), c.folder) << c.path;
+    }
 }

@@ -1,10 +1,12 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "index/file_list.h"
@@ -344,45 +346,134 @@ TEST_F(Thumbnails, TheRecordListKeepsLinesOfTypesNotListedAndEmptiesWithTheFolde
     EXPECT_EQ(fx.ReadFile(records), "");
 }
 
-// A line of the record list is believed only for a size a thumbnail in the box can have: an
-// edited one sends the run to the thumbnail itself, and the page shows its real size.
-TEST_F(Thumbnails, ARecordedSizeNoThumbnailInTheBoxCanHaveIsNotBelieved) {
-    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
-    ASSERT_EQ(Run().made, 1);
-    const std::string records = "C:\\Photos\\Corvane.thumbs\\records.txt";
-    const std::string written = fx.ReadFile(records);
-    ASSERT_NE(written.find("\t267\t200\t"), std::string::npos) << written;
-    int64_t size = 0;
-    platform::LocalTime time;
-    ASSERT_TRUE(fx.fileSystem.FileInfo(records, size, time));
-    const platform::LocalTime later{time.year + 1, 1, 1, 0, 0, 0};
+// A line of the record list is believed only for a size the photo's thumbnail can have in the
+// box (the 2x's in the box of twice the size), and one that no ordinary photo's thumbnail has
+// (a side more than 4 times the other) only for the size the photo's header gives: a believed
+// line spares opening the thumbnail (garbage of its size and time stays unseen), any other
+// sends the run to the thumbnail itself, the page shows its real size and the list is mended.
+TEST_F(Thumbnails, ARecordedSizeThePhotosThumbnailCannotHaveIsNotBelieved) {
+    const std::string folder = "C:\\Photos\\Corvane.thumbs";
+    const std::string records = folder + "\\records.txt";
     const struct {
-        const char* sides;
+        const char* photo;      // a.jpg: 4000 x 3000; pano.jpg: 2000 x 250, a panorama
+        const char* widthText;  // the box: 200 high, or this wide
+        const char* thumb;
+        int realWidth, realHeight;
+        int width, height;  // as the edited line says
         bool believed;
     } cases[] = {
-        {"\t267\t200\t", true},      {"\t999999999\t200\t", false}, {"\t65536\t200\t", false},
-        {"\t65535\t200\t", true},    {"\t267\t201\t", false},       {"\t267\t199\t", false},
-        {"\t999999999\t1\t", false}, {"\t1\t200\t", true},
+        {"a.jpg", "", "a.jpg.jpg", 267, 200, 267, 200, true},
+        {"a.jpg", "", "a.jpg.jpg", 267, 200, 65535, 200, false},
+        {"a.jpg", "", "a.jpg.jpg", 267, 200, 65536, 200, false},
+        {"a.jpg", "", "a.jpg.jpg", 267, 200, 999999999, 200, false},
+        {"a.jpg", "", "a.jpg.jpg", 267, 200, 999999999, 1, false},
+        {"a.jpg", "", "a.jpg.jpg", 267, 200, 801, 200, false},
+        {"a.jpg", "", "a.jpg.jpg", 267, 200, 1, 200, false},
+        {"a.jpg", "", "a.jpg.jpg", 267, 200, 49, 200, false},
+        {"a.jpg", "", "a.jpg.jpg", 267, 200, 267, 201, false},
+        {"a.jpg", "", "a.jpg.jpg", 267, 200, 267, 199, false},
+        {"a.jpg", "", "a.jpg@2x.jpg", 533, 400, 533, 400, true},
+        {"a.jpg", "", "a.jpg@2x.jpg", 533, 400, 267, 200, false},  // the 1x's size
+        {"a.jpg", "", "a.jpg@2x.jpg", 533, 400, 65535, 400, false},
+        {"a.jpg", "", "a.jpg@2x.jpg", 533, 400, 1601, 400, false},
+        {"a.jpg", "300", "a.jpg.jpg", 300, 225, 300, 225, true},
+        {"a.jpg", "300", "a.jpg.jpg", 300, 225, 300, 65535, false},
+        {"a.jpg", "300", "a.jpg.jpg", 300, 225, 300, 74, false},
+        {"a.jpg", "300", "a.jpg@2x.jpg", 600, 450, 600, 450, true},
+        {"a.jpg", "300", "a.jpg@2x.jpg", 600, 450, 600, 2401, false},
+        {"pano.jpg", "", "pano.jpg.jpg", 1600, 200, 1600, 200, true},
+        {"pano.jpg", "", "pano.jpg.jpg", 1600, 200, 1601, 200, false},
+        {"pano.jpg", "", "pano.jpg.jpg", 1600, 200, 65535, 200, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.sides);
-        std::string edited = written;
-        edited.replace(edited.find("\t267\t200\t"), 9, c.sides);
-        fx.WriteFile(records, edited);
-        fx.SetModified(records, later);
+        SCOPED_TRACE(std::string(c.widthText) + " " + c.thumb + " " + std::to_string(c.width) +
+                     "x" + std::to_string(c.height));
+        page.widthChosen = *c.widthText != 0;
+        page.widthText = c.widthText;
+        const bool pano = std::string(c.photo) == "pano.jpg";
+        fx.Remove("C:\\Photos");
+        fx.WriteFile("C:\\Photos\\" + std::string(c.photo),
+                     pano ? Jpeg(2000, 250) : Jpeg(4000, 3000));
+        ASSERT_EQ(Run().made, 1);
+        const std::string sides =
+            "\t" + std::to_string(c.realWidth) + "\t" + std::to_string(c.realHeight) + "\t";
+        std::string list = fx.ReadFile(records);
+        const size_t end = list.find(std::string("\t") + c.thumb + "\r\n");
+        ASSERT_NE(end, std::string::npos) << list;
+        const size_t at = list.rfind(sides, end);
+        ASSERT_NE(at, std::string::npos) << list;
+        list.replace(at, sides.size(),
+                     "\t" + std::to_string(c.width) + "\t" + std::to_string(c.height) + "\t");
+        fx.WriteFile(records, list);
+        int64_t size = 0;
+        platform::LocalTime written;
+        ASSERT_TRUE(fx.fileSystem.FileInfo(folder + "\\" + c.thumb, size, written));
+        const std::string garbage(static_cast<size_t>(size), 'x');
+        if (c.believed) {
+            fx.WriteFile(folder + "\\" + c.thumb, garbage);
+            fx.SetModified(folder + "\\" + c.thumb, written);
+        }
+        fx.SetModified(records, {written.year + 1, 1, 1, 0, 0, 0});
+
         const ThumbnailRun run = Run();
         EXPECT_EQ(run.kept, 1);
         EXPECT_EQ(run.made, 0);
-        const index::ThumbnailLine& line = run.lines[Line(run, "a.jpg")];
-        if (c.believed) {  // taken from the list as it stands
-            EXPECT_EQ(std::string(c.sides), "\t" + std::to_string(line.width) + "\t" +
-                                                std::to_string(line.height) + "\t");
-        } else {
-            // Read from the thumbnail, and the list mended.
-            EXPECT_EQ(line.width, 267);
-            EXPECT_EQ(line.height, 200);
-            EXPECT_NE(fx.ReadFile(records).find("\t267\t200\t"), std::string::npos);
+        const index::ThumbnailLine& line = run.lines[Line(run, c.photo)];
+        EXPECT_TRUE(line == (pano ? index::ThumbnailLine::Thumbnail(1600, 200, false)
+                                  : index::ThumbnailLine::Thumbnail(
+                                        *c.widthText ? 300 : 267, *c.widthText ? 225 : 200, true)))
+            << line.width << "x" << line.height;
+        if (c.believed) {  // taken from the list as it stands: not opened
+            EXPECT_EQ(fx.ReadFile(folder + "\\" + c.thumb), garbage);
+        } else {  // read from the thumbnail, and the list mended
+            std::string comment;
+            int w = 0, h = 0;
+            ASSERT_TRUE(
+                index::ReadJpegComment(fx.ReadFile(folder + "\\" + c.thumb), comment, w, h));
+            EXPECT_EQ(w, c.realWidth);
+            EXPECT_EQ(h, c.realHeight);
+            EXPECT_NE(fx.ReadFile(records).find(sides), std::string::npos);
         }
+    }
+}
+
+// A thumbnail's own frame is believed only as a line of the record list is: one whose comment
+// is the photo's record but whose frame has a size the photo's thumbnail cannot have is made
+// anew, and the page never shows it.
+TEST_F(Thumbnails, AThumbnailsFrameThePhotosThumbnailCannotHaveIsMadeAnew) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    const std::string folder = "C:\\Photos\\Corvane.thumbs";
+    int64_t size = 0;
+    platform::LocalTime modified;
+    ASSERT_TRUE(fx.fileSystem.FileInfo("C:\\Photos\\a.jpg", size, modified));
+    const struct {
+        const char* widthText;
+        int width, height;  // of the frame
+        bool kept;
+    } cases[] = {
+        {"", 267, 200, true},       {"", 65535, 200, false}, {"", 801, 200, false},
+        {"", 1, 200, false},        {"", 267, 201, false},   {"300", 300, 225, true},
+        {"300", 300, 65535, false}, {"300", 300, 1, false},  {"300", 301, 225, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.widthText) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
+        page.widthChosen = *c.widthText != 0;
+        page.widthText = c.widthText;
+        const index::ThumbnailBox box = index::BoxFromOptions(page);
+        const index::ThumbnailBox box2x = index::TwiceBox(box);
+        fx.Remove(folder);
+        fx.WriteFile(folder + "\\a.jpg.jpg",
+                     Jpeg(c.width, c.height, 0, index::ThumbnailRecord(size, modified, box)));
+        fx.WriteFile(folder + "\\a.jpg@2x.jpg",
+                     Jpeg(box2x.width ? 600 : 533, box2x.width ? 450 : 400, 0,
+                          index::ThumbnailRecord(size, modified, box2x)));
+        const ThumbnailRun run = Run();
+        EXPECT_EQ(run.kept, c.kept ? 1 : 0);
+        EXPECT_EQ(run.made, c.kept ? 0 : 1);
+        EXPECT_TRUE(run.lines[Line(run, "a.jpg")] ==
+                    index::ThumbnailLine::Thumbnail(*c.widthText ? 300 : 267,
+                                                    *c.widthText ? 225 : 200, true));
     }
 }
 
@@ -455,6 +546,97 @@ TEST_F(Thumbnails, WhyNoThumbnailCanBeWrittenAndNothingDecodedInVain) {
     ASSERT_EQ(::chmod(fx.Host("C:\\Photos\\Corvane.thumbs").c_str(), 0755), 0);
 }
 
+// What a folder holds, by name: its files' bytes, and where each link leads.
+std::map<std::string, std::string> Contents(const PosixFixture& fx, const std::string& dir) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : fx.HostNames(dir)) {
+        const std::string host = fx.Host(dir + "\\" + name);
+        char target[4096];
+        const ssize_t n = ::readlink(host.c_str(), target, sizeof target);
+        contents[name] = n >= 0 ? "-> " + std::string(target, static_cast<size_t>(n))
+                                : fx.ReadFile(dir + "\\" + name);
+    }
+    return contents;
+}
+
+// A Corvane.thumbs that is a link leads into another's folder: nothing there is read as a
+// thumbnail, replaced or removed, whatever it holds, and the page is written without
+// thumbnails, as when Corvane.thumbs is a file.
+TEST_F(Thumbnails, ACorvaneThumbsThatIsALinkIsNeverFollowed) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    const std::string record =
+        index::ThumbnailRecord(5, {2003, 1, 2, 3, 4, 5}, {0, 200});  // any photo's
+    fx.WriteFile("C:\\Theirs\\holiday.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Theirs\\family.jpg", Jpeg(3000, 4000));
+    fx.WriteFile("C:\\Theirs\\gone.jpg.jpg", Jpeg(267, 200, 0, record));
+    fx.WriteFile("C:\\Theirs\\a.jpg.jpg", "their own file");
+    fx.WriteFile("C:\\Theirs\\records.txt", "their own notes\r\n");
+    fx.WriteFile("C:\\Theirs\\failed.txt", "their own list\r\n");
+    const auto before = Contents(fx, "C:\\Theirs");
+    const std::string thumbs = fx.Host("C:\\Photos\\Corvane.thumbs");
+    for (const char* target : {"../Theirs", "../Theirs/holiday.jpg", "../nowhere"}) {
+        SCOPED_TRACE(target);
+        fx.Remove("C:\\Photos\\Corvane.thumbs");
+        ASSERT_EQ(::symlink(target, thumbs.c_str()), 0);
+        const ThumbnailRun run = Run();
+        EXPECT_EQ(run.outcome, ThumbnailRun::Outcome::kNoFolder);
+        EXPECT_EQ(run.reason, "Corvane.thumbs is a link");
+        EXPECT_EQ(run.removed, 0);
+        EXPECT_EQ(Contents(fx, "C:\\Theirs"), before);
+        EXPECT_TRUE(fx.fileSystem.IsLink("C:\\Photos\\Corvane.thumbs"));
+    }
+    EXPECT_EQ(codec.CallCount(), 0u);
+    EXPECT_EQ(fx.HostNames("C:\\Photos"), (std::vector<std::string>{"Corvane.thumbs", "a.jpg"}));
+
+    // A folder of its own is used again once the link is gone.
+    fx.Remove("C:\\Photos\\Corvane.thumbs");
+    EXPECT_FALSE(fx.fileSystem.IsLink("C:\\Photos\\Corvane.thumbs"));
+    EXPECT_EQ(Run().made, 1);
+    EXPECT_FALSE(fx.fileSystem.IsLink("C:\\Photos\\Corvane.thumbs"));
+}
+
+// Links inside Corvane.thumbs: a list or a thumbnail that is one is replaced by a file of its
+// own, never written through; an orphan that is one goes as a link, or stays, by what it leads
+// to; what they lead to stays as it was.
+TEST_F(Thumbnails, LinksInsideCorvaneThumbsAreReplacedNeverWrittenThrough) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\bad.jpg", "not a photo");
+    fx.WriteFile("C:\\Theirs\\holiday.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Theirs\\family.jpg", Jpeg(3000, 4000));
+    fx.WriteFile("C:\\Theirs\\notes.txt", "their own notes\r\n");
+    fx.WriteFile("C:\\Theirs\\made.jpg.jpg",
+                 Jpeg(267, 200, 0, index::ThumbnailRecord(5, {2003, 1, 2, 3, 4, 5}, {0, 200})));
+    const auto before = Contents(fx, "C:\\Theirs");
+    fx.MakeDir("C:\\Photos\\Corvane.thumbs");
+    const struct {
+        const char* name;
+        const char* target;
+    } links[] = {
+        {"a.jpg.jpg", "../../Theirs/holiday.jpg"},   {"a.jpg@2x.jpg", "../../Theirs/family.jpg"},
+        {"records.txt", "../../Theirs/notes.txt"},   {"failed.txt", "../../Theirs/notes.txt"},
+        {"gone.jpg.jpg", "../../Theirs/family.jpg"}, {"old.jpg.jpg", "../../Theirs/made.jpg.jpg"},
+    };
+    for (const auto& l : links)
+        ASSERT_EQ(::symlink(l.target,
+                            fx.Host("C:\\Photos\\Corvane.thumbs\\" + std::string(l.name)).c_str()),
+                  0)
+            << l.name;
+
+    const ThumbnailRun run = Run();
+    EXPECT_EQ(run.made, 1);
+    EXPECT_EQ(run.notDecoded, 1);
+    EXPECT_EQ(run.removed, 1);  // the link that led to a thumbnail, not the thumbnail
+    EXPECT_EQ(Contents(fx, "C:\\Theirs"), before);
+    auto contents = Contents(fx, "C:\\Photos\\Corvane.thumbs");
+    EXPECT_EQ(contents.count("old.jpg.jpg"), 0u);
+    EXPECT_EQ(contents["gone.jpg.jpg"], "-> ../../Theirs/family.jpg");
+    for (const char* name : {"a.jpg.jpg", "a.jpg@2x.jpg", "records.txt", "failed.txt"})
+        EXPECT_FALSE(fx.fileSystem.IsLink("C:\\Photos\\Corvane.thumbs\\" + std::string(name)))
+            << name;
+    EXPECT_NE(contents["failed.txt"].find("\tbad.jpg\r\n"), std::string::npos);
+    EXPECT_NE(contents["records.txt"].find("\ta.jpg.jpg\r\n"), std::string::npos);
+}
+
 // A thumbnail's name is the photo's with ".jpg" added; past 255 characters none can exist. The
 // photo gets no picture and counts as not decoded, without entering the failed list. A name
 // with room for ".jpg" but not for "@2x.jpg" gets its thumbnail alone.
@@ -474,6 +656,110 @@ TEST_F(Thumbnails, APhotoWhoseThumbnailNameWouldBeTooLongIsNotDecoded) {
     }
     EXPECT_EQ(codec.CallCount(), 1u);
     EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\failed.txt"));
+}
+
+// A panorama whose thumbnail no JPEG can hold (a side past 65,500 along the box's free side) is
+// not decoded, neither on this run nor on the next, and is not listed as failed: a box of
+// another shape gives it a thumbnail. Where only twice the size is too long, the thumbnail
+// comes alone.
+TEST_F(Thumbnails, APanoramaPastWhatAJpegHoldsIsNeverDecodedAndItsTwiceIsLeftOut) {
+    fx.WriteFile("C:\\Photos\\panorama.png", Png(200000, 500));  // 80000 x 200
+    fx.WriteFile("C:\\Photos\\longest.png", Png(163750, 500));   // 65500 x 200: the most
+    fx.WriteFile("C:\\Photos\\long.png", Png(100000, 500));      // 40000 x 200, twice 80000
+    using index::ThumbnailLine;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const ThumbnailRun run = Run();
+        EXPECT_EQ(run.notDecoded, 1);
+        EXPECT_EQ(pass ? run.kept : run.made, 2);
+        const ThumbnailLine& panorama = run.lines[Line(run, "panorama.png")];
+        EXPECT_FALSE(panorama.Shown());
+        EXPECT_TRUE(panorama.decodable);  // a browser shows the photo itself
+        EXPECT_TRUE(run.lines[Line(run, "longest.png")] == ThumbnailLine::Thumbnail(65500, 200));
+        EXPECT_TRUE(run.lines[Line(run, "long.png")] == ThumbnailLine::Thumbnail(40000, 200));
+    }
+    // The two that fit were decoded once, neither at twice its size.
+    ASSERT_EQ(codec.requests.size(), 2u);
+    for (const platform::ThumbnailRequest& r : codec.requests) {
+        EXPECT_NE(r.sourceWidth, 200000);
+        EXPECT_EQ(r.width2x, 0);
+        EXPECT_EQ(r.height2x, 0);
+    }
+    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\failed.txt"));
+    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\long.png@2x.jpg"));
+
+    // 300 wide: the panorama's thumbnail is 300 x 1, twice that beside it.
+    page.widthChosen = true;
+    page.widthText = "300";
+    const ThumbnailRun wide = Run();
+    EXPECT_TRUE(wide.lines[Line(wide, "panorama.png")] == ThumbnailLine::Thumbnail(300, 1, true));
+    EXPECT_EQ(wide.notDecoded, 0);
+}
+
+// A name with exactly room for "@2x.jpg" (248 + 7 = 255) gets its thumbnail of twice the size,
+// in the run that makes it and in the next, which keeps it; one character more, only the
+// thumbnail.
+TEST_F(Thumbnails, ANameWithExactlyRoomForTheTwiceSizeGetsIt) {
+    const std::string exact = std::string(244, 'c') + ".jpg";
+    const std::string over = std::string(245, 'd') + ".jpg";
+    fx.WriteFile("C:\\Photos\\" + exact, Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\" + over, Jpeg(4000, 3000));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const ThumbnailRun run = Run();
+        EXPECT_EQ(pass == 0 ? run.made : run.kept, 2);
+        EXPECT_TRUE(run.lines[Line(run, exact)] == index::ThumbnailLine::Thumbnail(267, 200, true));
+        EXPECT_TRUE(run.lines[Line(run, over)] == index::ThumbnailLine::Thumbnail(267, 200, false));
+    }
+    EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\" + exact + "@2x.jpg"));
+    EXPECT_EQ(codec.CallCount(), 2u);
+}
+
+// A thumbnail of twice the size needs twice the thumbnail's size on both sides: 301 x 400 has
+// twice its 151 x 200 thumbnail's height, not its width; in a box 300 wide, 600 x 451 has twice
+// its 300 x 226 thumbnail's width, not its height.
+TEST_F(Thumbnails, TheTwiceSizeNeedsTwiceOnBothSides) {
+    const struct {
+        const char* widthText;
+        int width, height;
+        index::ThumbnailLine line;
+    } cases[] = {
+        {"", 301, 400, index::ThumbnailLine::Thumbnail(151, 200, false)},
+        {"", 302, 400, index::ThumbnailLine::Thumbnail(151, 200, true)},
+        {"300", 600, 451, index::ThumbnailLine::Thumbnail(300, 226, false)},
+        {"300", 600, 452, index::ThumbnailLine::Thumbnail(300, 226, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        page.widthChosen = *c.widthText != 0;
+        page.widthText = c.widthText;
+        fx.Remove("C:\\Photos");
+        fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(c.width, c.height));
+        const ThumbnailRun run = Run();
+        const index::ThumbnailLine& line = run.lines[Line(run, "a.jpg")];
+        EXPECT_TRUE(line == c.line) << line.width << "x" << line.height << " 2x " << line.has2x;
+        EXPECT_EQ(fx.Exists("C:\\Photos\\Corvane.thumbs\\a.jpg@2x.jpg"), c.line.has2x);
+    }
+}
+
+// Decodes start in the listed order, each once it fits into the budget beside those running:
+// a later photo that would fit beside the first waits behind the one that does not.
+TEST_F(Thumbnails, DecodesStartInListOrderUnderTheBudget) {
+    fx.WriteFile("C:\\Photos\\p0.jpg", Jpeg(4000, 3000));  // costs 48 MB
+    fx.WriteFile("C:\\Photos\\p1.jpg", Jpeg(8000, 3000));  // 96 MB: not beside p0
+    fx.WriteFile("C:\\Photos\\p2.jpg", Jpeg(4000, 3000));  // would fit beside p0, not p1
+    options.workers = 3;
+    options.pixelBudget = 120'000'000;
+    // The first decode takes long enough for a later one to start beside it, if any may.
+    std::atomic<int> calls{0};
+    codec.onCall = [&] {
+        if (calls++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    const ThumbnailRun run = Run();
+    EXPECT_EQ(run.made, 3);
+    EXPECT_EQ(codec.calls, (std::vector<std::string>{"C:\\Photos\\p0.jpg", "C:\\Photos\\p1.jpg",
+                                                     "C:\\Photos\\p2.jpg"}));
+    EXPECT_EQ(codec.maxRunning, 1);
 }
 
 // Thumbnails of twice the size: a folder whose thumbnails have none gains them without its
@@ -559,26 +845,103 @@ TEST_F(Thumbnails, ARecordThatDiffersRemakesAndAChangedFailureIsRetried) {
     EXPECT_EQ(run.kept, 4);
 }
 
+// Only a file that is a thumbnail by its own content goes, never for its name alone: what is not
+// Corvane's (a photo, a JPEG with another comment, anything else) stays, as in a folder that
+// was never Corvane's.
 TEST_F(Thumbnails, RemovesOnlyThumbnailsOfPhotosNoLongerThere) {
     fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\unlisted.gif", Gif(4000, 3000));
     fx.MakeFile("C:\\Photos\\notes.txt");
+    fx.WriteFile("C:\\Photos\\mid.jpg", Jpeg(400, 300));  // no 2x to give
+    const std::string thumbnail =
+        Jpeg(267, 200, 0, index::ThumbnailRecord(5, {2003, 1, 2, 3, 4, 5}, {0, 200}));
     for (const char* name :
          {"a.jpg.jpg", "unlisted.gif.jpg", "gone.jpg.jpg", "GONE2.PNG.JPG", "notes.txt.jpg",
           "readme.txt", "failed.txt", "gone.jpg", "~gone.jpg.jpg.12-0.tmp", "unlisted.gif@2x.jpg",
           "gone.jpg@2x.jpg", "GONE2.PNG@2X.JPG"})
-        fx.WriteFile(std::string("C:\\Photos\\Corvane.thumbs\\") + name, "x");
+        fx.WriteFile(std::string("C:\\Photos\\Corvane.thumbs\\") + name, thumbnail);
     fx.MakeDir("C:\\Photos\\Corvane.thumbs\\sub.jpg");
+    const struct {
+        const char* name;
+        std::string content;
+    } others[] = {
+        {"holiday.jpg", Jpeg(4000, 3000)},
+        {"family.jpg.jpg", Jpeg(267, 200, 0, "Corvane thumbnail v1; size=5; by hand")},
+        {"notes.jpg", "x"},
+        {"cut.jpg.jpg", thumbnail.substr(0, 12)},
+        {"mid.jpg@2x.jpg", Jpeg(800, 600)},
+    };
+    for (const auto& o : others)
+        fx.WriteFile(std::string("C:\\Photos\\Corvane.thumbs\\") + o.name, o.content);
 
     const ThumbnailRun run = Run("*.jpg");  // whatever the types listed
     // The thumbnails of twice the size go with their photo, not because no photo "x@2x" exists.
     EXPECT_EQ(run.removed, 5);
     EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
-              (std::vector<std::string>{"a.jpg.jpg", "a.jpg@2x.jpg", "failed.txt", "notes.txt.jpg",
+              (std::vector<std::string>{"a.jpg.jpg", "a.jpg@2x.jpg", "cut.jpg.jpg", "failed.txt",
+                                        "family.jpg.jpg", "holiday.jpg", "mid.jpg.jpg",
+                                        "mid.jpg@2x.jpg", "notes.jpg", "notes.txt.jpg",
                                         "readme.txt", "records.txt", "sub.jpg", "unlisted.gif.jpg",
                                         "unlisted.gif@2x.jpg", "~gone.jpg.jpg.12-0.tmp"}));
-    // The unreadable "thumbnail" of a.jpg was no record of it: made anew.
+    for (const auto& o : others)
+        EXPECT_EQ(fx.ReadFile(std::string("C:\\Photos\\Corvane.thumbs\\") + o.name), o.content)
+            << o.name;
+    // The thumbnail of a.jpg held another photo's record: made anew; mid.jpg's is new.
+    EXPECT_EQ(run.made, 2);
+}
+
+// A run killed while it wrote leaves its temporary files in Corvane.thumbs. A later run
+// removes those of thumbnails and lists that no run can still be writing: older than a day
+// (the clock says 2003-03-03 09:30:15), whatever process made them. Nothing else of that form
+// goes, nor anything that only looks like one.
+TEST_F(Thumbnails, TemporaryFilesThatNoRunCanStillBeWritingGo) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    const platform::LocalTime stale{2003, 3, 2, 9, 30, 14}, aDay{2003, 3, 2, 9, 30, 15},
+        fresh{2003, 3, 3, 9, 0, 0};
+    const struct {
+        const char* name;
+        platform::LocalTime modified;
+        bool goes;
+    } files[] = {
+        {"~a.jpg.jpg.1234-0.tmp", stale, true},
+        {"~a.jpg@2x.jpg.1234-1.tmp", stale, true},
+        {"~gone.jpg.jpg.4294967295-99.tmp", stale, true},
+        {"~records.txt.77-0.tmp", stale, true},
+        {"~failed.txt.77-3.tmp", stale, true},
+        {"~4242-1.tmp", stale, true},  // the short form, for a long name
+        {"~~b.jpg.jpg.5-0.tmp.6-0.tmp", stale, true},
+        {"~b.jpg.jpg.1234-0.tmp", aDay, false},
+        {"~c.jpg.jpg.1234-0.tmp", fresh, false},
+        {"~notes.txt.12-0.tmp", stale, false},  // no name Corvane writes there
+        {"~Corvane.htm.12-0.tmp", stale, false},
+        {"a.jpg.jpg.12-0.tmp", stale, false},
+        {"~a.jpg.jpg.12-0.tmp.bak", stale, false},
+        {"~a.jpg.jpg.12.tmp", stale, false},
+        {"~a.jpg.jpg.x-0.tmp", stale, false},
+        {"~a.jpg.jpg-12-0.tmp", stale, false},
+        {"~a.jpg.jpg.12-0.TMP", stale, false},
+        {"~a.jpg.jpg.12345678901-0.tmp", stale, false},
+        {"~.12-0.tmp", stale, false},
+        {"~a.JPG.12-0.tmp", stale, false},
+    };
+    for (const auto& f : files)
+        fx.MakeFile("C:\\Photos\\Corvane.thumbs\\" + std::string(f.name), 100, f.modified);
+    fx.MakeDir("C:\\Photos\\Corvane.thumbs\\~d.jpg.jpg.1-0.tmp");
+    fx.SetModified("C:\\Photos\\Corvane.thumbs\\~d.jpg.jpg.1-0.tmp", stale);
+
+    const ThumbnailRun run = Run();
     EXPECT_EQ(run.made, 1);
+    EXPECT_EQ(run.removed, 0);  // no thumbnail
+    for (const auto& f : files)
+        EXPECT_EQ(fx.Exists("C:\\Photos\\Corvane.thumbs\\" + std::string(f.name)), !f.goes)
+            << f.name;
+    EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\~d.jpg.jpg.1-0.tmp"));
+
+    // Without a clock nothing is known to be old: nothing goes.
+    fx.MakeFile("C:\\Photos\\Corvane.thumbs\\~a.jpg.jpg.1234-0.tmp", 100, stale);
+    fx.services.clock = nullptr;
+    Run();
+    EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\~a.jpg.jpg.1234-0.tmp"));
 }
 
 TEST_F(Thumbnails, WithoutAFolderOrCodecTodaysPageAndAnUnwritableThumbnailKeepsItsLine) {

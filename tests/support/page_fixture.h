@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "identity.h"
+#include "index/page_text.h"
 #include "index/page_writer.h"
 #include "platform/platform.h"
 

@@ -3,12 +3,15 @@
 # (a GIF of 2,000 full frames, a PNG whose zTXt chunk inflates to 500 MiB, a progressive JPEG of
 # 704 scans, a JPEG with over 256 KiB of metadata before its frame header, one with a stray
 # byte between two segments, JPEG, PNG and GIF files cut short, a progressive JPEG cut before
-# its second scan) and a few normal photos beside them, with MANIFEST.txt naming each file
-# and what it is. The files are made by tests/tools/make_hostile.py, the same bytes every time.
+# its second scan, interlaced PNGs of 100 MP (one a file of 33 KiB), a 16-bit PNG of 100 MP, a
+# GIF whose frame reaches past its screen) and a few normal photos beside them, with
+# MANIFEST.txt naming each file and what it is. The files are made by tests/tools/make_hostile.py, the same bytes every time.
 #   --full   the sizes above (the default);
 #   --small  each file shrunk only as far as today's build still fails on it (fewer frames, a
 #            smaller text chunk, fewer scans of a smaller picture, smaller photos), for quick
 #            runs; the sizes of both sets are at the top of make_hostile.py.
+# Both sets also hold JPEGs with an ICC profile split over 2 and 3 APP2 segments, a PNG panorama
+# of 200000x500 and a progressive JPEG of 100 MP (300 MB of coefficients).
 # bench/win32/hostile/run.sh measures what the program does with each file.
 # Usage: make-hostile.sh [--full|--small] OUTDIR [NAME...]  (NAME: make only those files)
 set -euo pipefail

@@ -28,7 +28,9 @@ from PIL import Image, ImageDraw
 #   - 576 scans (a first scan at bit 8) of 4000x3000: 1.7 s of processor time against 0.2 s for
 #     the same picture as a baseline JPEG, and more scans than a limit of 500 would let through
 #     (704 of 8000x6000: 8.8 s);
-#   - files cut short and the metadata and stray-byte JPEGs fail at any size: smaller photos.
+#   - files cut short and the metadata and stray-byte JPEGs fail at any size: smaller photos;
+#   - an interlaced RGBA PNG of 81 MP: 324 MB as a whole picture, past the budget and its margin
+#     (100 MP: 400 MB); the 16-bit PNG is a matter of processor time, 20 MP of it.
 SETS = {
     "full": {
         "gif_frames": 2000,           # frames of 1000x1000
@@ -40,6 +42,8 @@ SETS = {
         "cut_gif": (2000, 1500),
         "photo": (3000, 2000),        # the other photos
         "icc_kb": 300,                # with the XMP packet, 359 KiB before the frame header
+        "interlaced_png": (10000, 10000),  # RGBA: 400 MB as a whole picture
+        "png16": (10000, 10000),
     },
     "small": {
         "gif_frames": 600,
@@ -51,6 +55,8 @@ SETS = {
         "cut_gif": (1000, 750),
         "photo": (1200, 800),
         "icc_kb": 300,
+        "interlaced_png": (9000, 9000),
+        "png16": (5000, 4000),
     },
 }
 
@@ -409,6 +415,87 @@ def zlib_of_spaces(megabytes):
     return b"".join(parts)
 
 
+# --- large PNGs, written row by row ---------------------------------------------------------
+
+# Adam7: (first column, first row, column step, row step) of each pass.
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+         (0, 1, 1, 2)]
+
+
+def streamed_png(width, height, depth, colour_type, row_of, interlaced=False, palette=None,
+                 trns=None):
+    """A PNG of `width` x `height` whose pixels are never all in memory at once: row_of(y) gives
+    row y's samples, a numpy array of `width` x channels values. A row the same as the one before
+    it in its pass is filtered Up (all zeros), any other Sub, as encoders filter smooth
+    pictures."""
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    bpp = max(1, channels * depth // 8)
+    z = zlib.compressobj(9)
+    parts = []
+    for x0, y0, dx, dy in ADAM7 if interlaced else [(0, 0, 1, 1)]:
+        if x0 >= width or y0 >= height:
+            continue
+        before = None
+        for y in range(y0, height, dy):
+            row = row_of(y)
+            if interlaced:
+                row = row.reshape(width, channels)[x0::dx].reshape(-1)
+            raw = packed(row, depth)
+            if before is not None and np.array_equal(raw, before):
+                parts.append(z.compress(b"\2" + bytes(len(raw))))
+            else:
+                sub = raw.copy()
+                sub[bpp:] -= raw[:-bpp]
+                parts.append(z.compress(b"\1" + sub.tobytes()))
+            before = raw
+    parts.append(z.flush())
+    data = b"".join(parts)
+    out = bytearray(b"\x89PNG\r\n\x1a\n")
+    out += png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0,
+                                          1 if interlaced else 0))
+    if palette:
+        out += png_chunk(b"PLTE", b"".join(bytes(c) for c in palette))
+    if trns is not None:
+        out += png_chunk(b"tRNS", trns)
+    for i in range(0, len(data), 1 << 20):
+        out += png_chunk(b"IDAT", data[i:i + (1 << 20)])
+    return bytes(out + png_chunk(b"IEND", b""))
+
+
+def packed(samples, depth):
+    """One row's samples as PNG stores them: big-endian at 16 bits, several to a byte, most
+    significant first, below 8."""
+    if depth == 16:
+        return np.frombuffer(samples.astype(">u2").tobytes(), np.uint8)
+    if depth == 8:
+        return samples.astype(np.uint8)
+    per = 8 // depth
+    v = np.concatenate((samples.astype(np.uint8), np.zeros(-len(samples) % per, np.uint8)))
+    v = v.reshape(-1, per)
+    out = np.zeros(len(v), np.uint8)
+    for i in range(per):
+        out |= v[:, i] << (8 - depth * (i + 1))
+    return out
+
+
+def banded_rows(width, height, channels, bands, seed, top=255):
+    """row_of for a picture of `bands` bands down, each a gradient of its own across, the same
+    row all the way down a band: smooth, so that it packs as small as such pictures do."""
+    rng = np.random.default_rng(seed)
+    ends = rng.uniform(0, top, (bands, 2, channels))
+    x = np.linspace(0.0, 1.0, width)[:, None]
+    band_height = -(-height // bands)
+    cache = {}
+
+    def row_of(y):
+        b = y // band_height
+        if b not in cache:
+            cache.clear()
+            cache[b] = np.rint(ends[b, 0] * (1 - x) + ends[b, 1] * x).reshape(-1)
+        return cache[b]
+    return row_of
+
+
 # --- GIF ---------------------------------------------------------------------------------------
 
 def lzw_one_colour(pixels, min_code_size=2):
@@ -467,6 +554,18 @@ def animated_gif(frames, width=1000, height=1000):
     return bytes(out)
 
 
+def frame_past_edge(screen=(400, 300), frame=(60000, 10), left=390):
+    """A GIF whose one frame reaches far past its screen's right edge: a frame of one colour,
+    `frame` in size, at column `left` of the screen (a decoder that does not clip it to the
+    screen writes past its row)."""
+    width, height = frame
+    out = bytearray(b"GIF89a" + struct.pack("<HHBBB", screen[0], screen[1], 0x80, 0, 0))
+    out += b"\x20\x60\xa0\xff\xff\xff"  # a global table of two colours
+    out += b"\x2c" + struct.pack("<HHHHB", left, 0, width, height, 0)
+    out += lzw_one_colour(width * height)
+    return bytes(out + b"\x3b")
+
+
 def ztxt_png(width, height, megabytes, seed):
     """A smooth photo as a PNG with a zTXt chunk before its pixels whose text inflates to
     `megabytes` MiB."""
@@ -521,6 +620,42 @@ def with_metadata(data, icc_size, seed):
     return data[:at] + xmp_segment(60000) + icc_segments(icc_profile(icc_size, seed)) + data[at:]
 
 
+def with_icc(data, icc_size, seed):
+    """The JPEG with an ICC profile of `icc_size` bytes after its APP0, split over as many APP2
+    segments as it takes, and nothing else added."""
+    at = after_app0(data)
+    return data[:at] + icc_segments(icc_profile(icc_size, seed)) + data[at:]
+
+
+def panorama_png(width, height, seed, bands=20):
+    """A smooth RGB panorama as a PNG, written a row at a time: across it, a curve through a
+    few dozen random colours; down it, `bands` bands, each the same row all the way down
+    (filtered Up: zeros), from a top curve to a bottom one (each band's first row filtered
+    Sub)."""
+    rng = np.random.default_rng(seed)
+    knots = max(2, width // 5000)
+    x = np.linspace(0, knots - 1, width)
+    curves = [np.stack([np.interp(x, np.arange(knots), points[:, c]) for c in range(3)], axis=1)
+              for points in rng.uniform(20, 235, (2, knots, 3))]
+    z = zlib.compressobj(9)
+    parts = []
+    band_height = -(-height // bands)
+    same = b"\2" + bytes(3 * width)
+    for y in range(height):
+        if y % band_height:
+            parts.append(z.compress(same))
+            continue
+        t = (y // band_height) / max(1, bands - 1)
+        row = np.rint(curves[0] * (1 - t) + curves[1] * t).astype(np.uint8).reshape(-1)
+        sub = row.copy()
+        sub[3:] -= row[:-3]
+        parts.append(z.compress(b"\1" + sub.tobytes()))
+    parts.append(z.flush())
+    return (b"\x89PNG\r\n\x1a\n" +
+            png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            png_chunk(b"IDAT", b"".join(parts)) + png_chunk(b"IEND", b""))
+
+
 def with_stray_byte(data):
     """The JPEG with one byte of 0 between its APP0 and the segment after it."""
     at = after_app0(data)
@@ -542,6 +677,8 @@ def rows(size):
     pw, ph = s["cut_png"]
     gw, gh = s["cut_gif"]
     sw, sh = s["scans_size"]
+    iw, ih = s["interlaced_png"]
+    qw, qh = s["png16"]
     icc = s["icc_kb"] * 1024
     scans_name = "jpeg-%d-scans.jpg" % scans
 
@@ -573,9 +710,43 @@ def rows(size):
          lambda: cut(png_bytes(photo(16, pw, ph)), 0.40)),
         ("gif-cut-50pct.gif", "GIF %dx%d cut after 50 %% of its bytes" % (gw, gh),
          lambda: cut(gif_bytes(photo(17, gw, gh)), 0.50)),
+        ("png-interlaced-%dmp.png" % (iw * ih // 10**6),
+         "interlaced RGBA PNG %dx%d, smooth (128 bands, each a gradient across)" % (iw, ih),
+         lambda: streamed_png(iw, ih, 8, 6, banded_rows(iw, ih, 4, 128, 21), interlaced=True)),
+        ("png-interlaced-1bit-%dx%d.png" % (iw, ih),
+         "interlaced PNG %dx%d of two colours, one transparent, 1 bit a pixel: a small file "
+         "whose header says %d MP" % (iw, ih, iw * ih // 10**6),
+         lambda: streamed_png(iw, ih, 1, 3, banded_rows(iw, ih, 1, 10, 22, top=1),
+                              interlaced=True, palette=[(200, 40, 40), (40, 40, 200)],
+                              trns=b"\xff\x00")),
+        ("png-16bit-%dmp.png" % (qw * qh // 10**6),
+         "RGB PNG %dx%d at 16 bits a sample, smooth (128 bands)" % (qw, qh),
+         lambda: streamed_png(qw, qh, 16, 2, banded_rows(qw, qh, 3, 128, 23, top=65535))),
+        ("gif-frame-past-edge.gif",
+         "GIF of a 400x300 screen whose frame of 60000x10 stands at column 390",
+         lambda: frame_past_edge()),
         ("jpeg-progressive-cut-1-scan.jpg",
          "progressive JPEG %dx%d cut where its second scan begins" % (w, h),
          lambda: (lambda p: p[:first_scan_end(p)])(progressive(jpeg_bytes(photo(18, w, h))))),
+        # The same in both sets: each fails at its size or not at all. ICC profiles split over
+        # two and three APP2 segments (one segment holds 65,519 bytes of it);
+        ("jpeg-icc-2-segments.jpg",
+         "JPEG %dx%d with a 128 KiB ICC profile in 2 APP2 segments before its frame header"
+         % (w, h),
+         lambda: with_icc(jpeg_bytes(photo(22, w, h)), 128 * 1024, 22)),
+        ("jpeg-icc-3-segments.jpg",
+         "JPEG %dx%d with a 192 KiB ICC profile in 3 APP2 segments before its frame header"
+         % (w, h),
+         lambda: with_icc(jpeg_bytes(photo(23, w, h)), 192 * 1024, 23)),
+        # a panorama whose thumbnail 200 high would be 80,000 wide, past JPEG's 65,500;
+        ("png-panorama-200000x500.png",
+         "PNG 200000x500, a smooth panorama: its thumbnail 200 high would be 80000 wide",
+         lambda: panorama_png(200000, 500, 24)),
+        # a progressive JPEG whose coefficients alone (300 MB at 4:2:0) pass the 256 MB budget.
+        ("jpeg-progressive-100mp.jpg",
+         "progressive JPEG 10000x10000 at 4:2:0, smooth: 300 MB of coefficients",
+         lambda: jpeg_bytes(smooth(np.random.default_rng(25), 10000, 10000, (400, 300)), 90,
+                            progressive=True)),
         # The normal photos beside them.
         ("normal-photo.jpg", "normal JPEG %dx%d" % (w, h), lambda: jpeg_bytes(photo(18, w, h))),
         ("normal-progressive.jpg", "the same JPEG made progressive (10 scans)",

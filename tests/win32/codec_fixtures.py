@@ -7,12 +7,13 @@ otherwise. The "quadrant" pictures are red, green / blue, white; "reddish" pictu
 around (200, 25, 25), so that any run of their rows averages to that and a cut shows where
 it falls in the file.
 
-Usage: codec_fixtures.py FOLDER
+Usage: codec_fixtures.py FOLDER [NAME...]   (NAME: one of the pictures made only on demand)
 """
 import os
 import random
 import struct
 import sys
+import tempfile
 import zlib
 
 from PIL import Image
@@ -99,14 +100,44 @@ def huge_ztxt(inflated):
     return chunk(b"zTXt", b"Comment\0\0" + b"".join(parts))
 
 
-def big_png(width, height):
-    """A large RGB PNG made quickly: a gradient across, the same row all the way down, so that a
-    decode takes a while for a stop to arrive during it."""
-    row = b"\0" + bytes(v for x in range(width) for v in (x * 255 // width, 40, 40))
-    data = zlib.compress(row * height, 1)
+def big_png(width, height, interlaced=False, alpha=False):
+    """A large RGB (or RGBA) PNG made quickly: a gradient across, the same row all the way down,
+    so that a decode takes a while for a stop to arrive during it."""
+    pixel = (lambda x: (x * 255 // width, 40, 40, 200)) if alpha else (
+        lambda x: (x * 255 // width, 40, 40))
+    raw = bytearray()
+    for x0, y0, dx, dy in ADAM7 if interlaced else [(0, 0, 1, 1)]:
+        if x0 < width and y0 < height:
+            row = b"\0" + bytes(v for x in range(x0, width, dx) for v in pixel(x))
+            raw += row * len(range(y0, height, dy))
+    data = zlib.compress(bytes(raw), 1)
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0,
+                                      1 if interlaced else 0)) +
+            chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def panorama_png(width, height):
+    """An RGB PNG of `width` x `height`: a gradient across in its first row, every row below
+    the same (filtered Up, all zeros), so that even 200000 x 500 is made in a moment."""
+    first = b"\0" + bytes(v for x in range(width) for v in (x * 255 // width, 90, 160))
+    squeeze = zlib.compressobj(1)
+    parts = [squeeze.compress(first)]
+    same = b"\2" + bytes(3 * width)
+    parts += [squeeze.compress(same) for _ in range(height - 1)]
+    parts.append(squeeze.flush())
     return (b"\x89PNG\r\n\x1a\n" +
             chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", data) + chunk(b"IEND", b""))
+            chunk(b"IDAT", b"".join(parts)) + chunk(b"IEND", b""))
+
+
+# Pictures too slow to make for every test process: made when asked for by name.
+ON_DEMAND = {
+    # Its thumbnail 200 high would be 80000 wide: more than a JPEG can hold.
+    "panorama.png": lambda: panorama_png(200000, 500),
+    # 65,500 wide: a thumbnail of the longest side a JPEG holds.
+    "wide.png": lambda: panorama_png(65500, 4),
+}
 
 
 def write(folder, name, data):
@@ -139,7 +170,15 @@ def main(folder):
         "reddish.png": png(reddish(1), 2),
         "reddish-interlaced.png": png(reddish(2), 2, interlaced=True),
         "big.png": big_png(4000, 3000),
+        # Interlaced, 48 MB as a whole picture: a decode that held it would show.
+        "big-interlaced.png": big_png(4000, 3000, interlaced=True, alpha=True),
     }
+    # The same picture of noise, with alpha, as it is and interlaced, at a size that leaves
+    # every pass's last block short.
+    rng = random.Random(8)
+    noisy = [[tuple(rng.randrange(256) for _ in range(4)) for _ in range(301)] for _ in range(203)]
+    pngs["noise-rgba.png"] = png(noisy, 6)
+    pngs["noise-rgba-interlaced.png"] = png(noisy, 6, interlaced=True)
     for name, data in pngs.items():
         write(folder, name, data)
 
@@ -166,6 +205,19 @@ def main(folder):
     big = Image.frombytes("P", (4000, 3000), bytes(x * 256 // 4000 for x in range(4000)) * 3000)
     big.putpalette([v for i in range(256) for v in (i, 40, 40)])
     big.save(os.path.join(folder, "big.gif"), interlace=False, optimize=False)
+    big.save(os.path.join(folder, "big-interlaced.gif"), interlace=True, optimize=False)
+    # A frame of 60000x10 at column 390 of a 400x300 screen: its first ten columns red, the
+    # rest blue, which no pixel of the screen shows.
+    wide = Image.frombytes("P", (60000, 10), (b"\0" * 10 + b"\1" * 59990) * 10)
+    wide.putpalette([255, 0, 0, 0, 0, 255] + [0] * 762)
+    with tempfile.SpooledTemporaryFile() as f:
+        wide.save(f, "GIF", interlace=False, optimize=False)
+        f.seek(0)
+        data = bytearray(f.read())
+    image = data.index(b"\x2c" + struct.pack("<HHHH", 0, 0, 60000, 10))
+    data[6:10] = struct.pack("<HH", 400, 300)
+    data[image + 1:image + 3] = struct.pack("<H", 390)
+    write(folder, "past-edge.gif", bytes(data))
     rng = random.Random(4)
     shades = [(rng.randint(150, 250), rng.randint(0, 50), rng.randint(0, 50)) for _ in range(256)]
     noise = [[shades[rng.randrange(256)] for _ in range(WIDTH)] for _ in range(HEIGHT)]
@@ -188,4 +240,8 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if len(sys.argv) > 2:
+        for name in sys.argv[2:]:
+            write(sys.argv[1], name, ON_DEMAND[name]())
+    else:
+        main(sys.argv[1])

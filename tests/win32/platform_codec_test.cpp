@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -11,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "index/file_list.h"
 #include "index/image_header.h"
+#include "index/thumbnails.h"
 #include "platform/win32/image_codec.h"
 #include "platform/win32/win32_platform.h"
 #include "win32/platform_test_util.h"
@@ -257,6 +260,10 @@ const std::map<std::string, std::string>& Recipes() {
          "ppmmake rgb:80/80/80 600 400 > g && ppmmake rgb:ff/00/00 60 60 > m && "
          "pnmpaste m 0 0 g | pnmtojpeg -quality=95 > marker.jpg && rm g m"},
         {"grey.jpg", "pgmmake 0.25 320 240 | pnmtojpeg > grey.jpg"},
+        // 48 MP, progressive at 4:2:0: 144 MB of coefficients, within the shared budget.
+        {"progressive-48mp.jpg",
+         "ppmmake rgb:30/80/c0 8000 6000 | pnmtojpeg -quality=80 -progressive > "
+         "progressive-48mp.jpg"},
         {"noise.jpg",
          "pgmnoise -randomseed=1 800 600 > r && pgmnoise -randomseed=2 800 600 > g && "
          "pgmnoise -randomseed=3 800 600 > b && rgb3toppm r g b | pnmtojpeg > noise.jpg && "
@@ -338,6 +345,11 @@ public:
                 gif.replace(6, 4, std::string("\x90\x01\x2C\x01", 4));
                 gif.replace(image + 1, 4, std::string("\x64\x00\x64\x00", 4));
                 EXPECT_TRUE(WriteBytes(folder_ / name, gif));
+            } else if (name == "panorama.png" || name == "wide.png") {
+                // codec_fixtures.py makes these two only when asked for.
+                EXPECT_EQ(0, RunShell("/usr/bin/python3 '" CORVANE_CODEC_FIXTURES "' '" +
+                                      UnixPath(folder_.path()) + "' " + name))
+                    << "could not make " << name;
             } else if (name == "cmyk-red.jpg") {
                 const uint8_t red[4] = {255, 0, 0, 255};  // inverted: no cyan, full magenta, yellow
                 EXPECT_TRUE(WriteBytes(folder_ / name, CmykWriter().Write(320, 240, red)));
@@ -419,6 +431,31 @@ uint64_t CoefficientBytes(const std::string& path) {
     platform::win32::Win32FileSystem fs;
     bool readable = false;
     return index::ReadImageHeaderOf(fs, path, readable).jpegCoefficientBytes;
+}
+
+// Writes `jpeg` to `path` with an ICC profile of `bytes` made-up bytes put in after its SOI and
+// APP0: APP2 segments of the largest size, numbered as profiles are, 0xFF among their bytes
+// (which must not pass for markers). A segment at a time, so that the test itself never holds
+// the whole profile.
+bool WriteWithProfile(const std::string& path, const std::string& jpeg, size_t bytes) {
+    size_t at = 2;
+    if (jpeg.compare(2, 2, "\xFF\xE0") == 0) at += 2 + (uint8_t(jpeg[4]) << 8 | uint8_t(jpeg[5]));
+    FILE* out = _wfopen(Widen(path).c_str(), L"wb");
+    if (!out) return false;
+    bool ok = std::fwrite(jpeg.data(), 1, at, out) == at;
+    const size_t piece = 65533 - 14, count = (bytes + piece - 1) / piece;
+    uint32_t seed = 99;
+    std::string segment;
+    for (size_t n = 0; n < count && ok; ++n) {
+        const size_t length = 2 + 14 + std::min(piece, bytes - n * piece);
+        segment = std::string("\xFF\xE2") + char(length >> 8) + char(length & 0xFF) +
+                  std::string("ICC_PROFILE\0", 12) + char(n + 1) + char(count);
+        while (segment.size() < length + 2)
+            segment += char((seed = seed * 1103515245 + 12345) >> 24);
+        ok = std::fwrite(segment.data(), 1, segment.size(), out) == segment.size();
+    }
+    ok = ok && std::fwrite(jpeg.data() + at, 1, jpeg.size() - at, out) == jpeg.size() - at;
+    return std::fclose(out) == 0 && ok;
 }
 
 // A thumbnail made (or made of a damaged file), and read back as a clean JPEG of the asked size.
@@ -885,6 +922,96 @@ TEST(ImageCodec, AJpegOfMoreScansThanEncodersWriteIsUndecodable) {
     }
 }
 
+// A stop set part way through a progressive JPEG's scans ends the decode there: the library reads
+// every scan inside one call, and asks for the stop between rows of blocks. Stopped a tenth of
+// the way in, the call returns long before the other nine tenths would have taken, however fast
+// the machine.
+TEST(ImageCodec, AStopPartWayThroughAProgressiveJpegsScansEndsItThere) {
+    Fixtures& f = Fixtures::Get();
+    const std::string path =
+        f.Write("big-100-scans.jpg", ScanWriter().Write(f.Bytes("big.jpg"), 100));
+    ThumbnailRequest request = Request(ImageFormat::kJpeg, 4000, 3000, 200, 150);
+    request.coefficientBytes = CoefficientBytes(path);
+    Win32ImageCodec codec;
+    std::string jpeg;
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    };
+    // The whole decode, the quicker of two.
+    double whole = 1e9;
+    for (int i = 0; i < 2; ++i) {
+        const Clock::time_point start = Clock::now();
+        ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, request, jpeg));
+        whole = std::min(whole, since(start));
+    }
+
+    std::atomic<bool> stop{false};
+    request.stop = &stop;
+    Clock::time_point stopped;
+    std::thread stopper([&] {
+        Sleep(DWORD(whole * 100));  // a tenth of the decode, in milliseconds
+        stopped = Clock::now();
+        stop = true;
+    });
+    EXPECT_EQ(CodecResult::kStopped, codec.MakeThumbnail(path, request, jpeg));
+    const Clock::time_point returned = Clock::now();
+    stopper.join();
+    EXPECT_TRUE(jpeg.empty());
+    const double late = std::chrono::duration<double>(returned - stopped).count();
+    std::printf("whole decode %.2f s, returned %.3f s after the stop\n", whole, late);
+    // Going on through the scans, it would return some nine tenths of the decode later (on a
+    // machine so fast that the decode takes a tenth of a second, no later than that).
+    EXPECT_LT(late, std::max(whole / 2, 0.05));
+}
+
+// A colour profile split over APP2 segments before the frame header, as the large profiles of
+// printers and wide-gamut screens come (130 KB and more): the engine finds the frame behind
+// them, and the decoder skips them unread, so that even 20 MB of them costs no memory.
+TEST(ImageCodec, AColourProfileSplitOverSeveralSegmentsIsSkippedUnread) {
+    Fixtures& f = Fixtures::Get();
+    const std::string photo = f.Bytes("photo.jpg");
+    const std::string progressive = f.Bytes("progressive.jpg");  // made with photo.jpg
+    struct Case {
+        const char* name;
+        const std::string& jpeg;
+        size_t profile;
+    } cases[] = {
+        {"icc-2.jpg", photo, 130000},        // two segments
+        {"icc-3.jpg", photo, 196000},        // three
+        {"icc-20mb.jpg", photo, 20u << 20},  // 321
+        {"icc-2-progressive.jpg", progressive, 130000},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(WriteWithProfile(f.folder() / c.name, c.jpeg, c.profile));
+    Win32ImageCodec codec;
+    platform::win32::Win32FileSystem fs;
+    std::string jpeg;
+    ASSERT_EQ(CodecResult::kMade,
+              codec.MakeThumbnail(f.Path("photo.jpg"),
+                                  Request(ImageFormat::kJpeg, 4000, 3000, 267, 200), jpeg));
+    const size_t before = PeakWorkingSet();
+    ASSERT_GT(before, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = f.folder() / c.name;
+        bool readable = false;
+        const index::ImageHeader header = index::ReadImageHeaderOf(fs, path, readable);
+        EXPECT_TRUE(readable);
+        ASSERT_EQ(header.width, 4000);
+        ASSERT_EQ(header.height, 3000);
+        ThumbnailRequest request = Request(ImageFormat::kJpeg, 4000, 3000, 267, 200);
+        request.coefficientBytes = header.jpegCoefficientBytes;
+        Decoded thumb = Make(path, request);
+        ExpectColour(thumb, 66, 50, {255, 0, 0}, "top left");
+        ExpectColour(thumb, 200, 150, {255, 255, 255}, "bottom right");
+        // The baseline files' decodes take a few MB at most: the profile is never held.
+        if (&c.jpeg == &photo) {
+            EXPECT_LT(PeakWorkingSet(), before + (8u << 20));
+        }
+    }
+}
+
 TEST(ImageCodec, PathsBeyondTheOldLimitAndOutsideTheCodePage) {
     Fixtures& f = Fixtures::Get();
     const std::string below = PathOfLength("\xCF\x89-\xE6\x97\xA5", 300 - f.folder().path().size());
@@ -921,6 +1048,19 @@ TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
     std::string garbage;
     uint32_t seed = 12345;
     for (int i = 0; i < 20000; ++i) garbage += char((seed = seed * 1103515245 + 12345) >> 24);
+    // A progressive JPEG cut inside its first scan (its 13 rows of blocks: a tenth, six tenths
+    // in): no part of the picture is whole, and what showed would be mostly grey.
+    const std::string progressive = f.Bytes("reddish-progressive.jpg");
+    const size_t sos = progressive.find("\xFF\xDA");
+    ASSERT_NE(std::string::npos, sos);
+    const size_t scanData =
+        sos + 2 + (uint8_t(progressive[sos + 2]) << 8 | uint8_t(progressive[sos + 3]));
+    const size_t scanEnd =
+        progressive.find_last_of('\xFF', progressive.find("\xFF\xDA", sos + 2) - 1);
+    ASSERT_GT(scanEnd, scanData + 100);
+    auto inFirstScan = [&](int tenths) {
+        return progressive.substr(0, scanData + (scanEnd - scanData) * tenths / 10);
+    };
     // The frame header's size fields claim 65000x65000.
     std::string huge = noiseJpg;
     const size_t sof = huge.find("\xFF\xC0", 2);
@@ -942,6 +1082,8 @@ TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
         {"soi-then-garbage.jpg", "\xFF\xD8" + garbage, ImageFormat::kJpeg, 800, 600},
         {"empty.jpg", "", ImageFormat::kJpeg, 800, 600},
         {"png-bytes.jpg", png, ImageFormat::kJpeg, 300, 200},
+        {"first-scan-tenth.jpg", inFirstScan(1), ImageFormat::kJpeg, 300, 200},
+        {"first-scan-six-tenths.jpg", inFirstScan(6), ImageFormat::kJpeg, 300, 200},
         {"huge.jpg", huge, ImageFormat::kJpeg, 65000, 65000},
         {"huge-claimed-small.jpg", huge, ImageFormat::kJpeg, 800, 600},
         {"other-size.jpg", noiseJpg, ImageFormat::kJpeg, 801, 600},
@@ -1043,11 +1185,11 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     ThumbnailRequest unknown = photo;
     unknown.coefficientBytes = 0;
     EXPECT_GE(codec.DecodeCost(unknown), uint64_t(4000) * 3000 * 8);
-    // ...a PNG may be interlaced, which holds the whole picture, four bytes a pixel at most; a
-    // GIF is read a line at a time, interlaced or not.
+    // ...a PNG and a GIF are read a row at a time, interlaced or not (their passes added into
+    // the target where their pixels stand).
     const uint64_t pngCost = codec.DecodeCost(Request(ImageFormat::kPng, 4000, 3000, 267, 200));
     const uint64_t gifCost = codec.DecodeCost(Request(ImageFormat::kGif, 4000, 3000, 267, 200));
-    EXPECT_GE(pngCost, uint64_t(4000) * 3000 * 4);
+    EXPECT_LT(pngCost, uint64_t(4000) * 3000);
     EXPECT_LT(gifCost, uint64_t(4000) * 3000);
     // A bigger thumbnail of the same photo costs more; a photo over the limit costs nothing, as
     // it is never decoded.
@@ -1115,6 +1257,225 @@ TEST(ImageCodec, APhotoOfOneScanCostsNoPictureOfCoefficients) {
 
     EXPECT_EQ(CodecResult::kFailed, codec.MakeThumbnail(progressive, one, jpeg));
     EXPECT_TRUE(jpeg.empty());
+}
+
+// A file of several scans holds the whole picture's coefficients while it is read, whatever the
+// scale. Up to the shared budget (256 MB) they count in the decode's cost; a photo whose
+// coefficients alone pass it (a 100 MP progressive JPEG: 300 MB at 4:2:0) is refused once its
+// header is read, before anything is allocated for it, and so on every run (kUndecodable).
+TEST(ImageCodec, AProgressiveJpegWhoseCoefficientsPassTheBudgetIsRefusedBeforeItsDecode) {
+    Fixtures& f = Fixtures::Get();
+    Win32ImageCodec codec;
+    // The 300x200 progressive file, its frame header saying 10000 x 10000.
+    std::string bytes = f.Bytes("reddish-progressive.jpg");
+    const size_t sof = bytes.find("\xFF\xC2");
+    ASSERT_NE(std::string::npos, sof);
+    bytes.replace(sof + 5, 4, "\x27\x10\x27\x10");
+    const std::string path = f.Write("progressive-100mp.jpg", bytes);
+    ThumbnailRequest request = Request(ImageFormat::kJpeg, 10000, 10000, 200, 200);
+    request.coefficientBytes = CoefficientBytes(path);
+    ASSERT_GT(request.coefficientBytes, uint64_t(256) << 20);
+    EXPECT_LT(codec.DecodeCost(request), uint64_t(256 + 64) << 20);
+    size_t before = PeakWorkingSet();
+    std::string jpeg = "left over";
+    EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(path, request, jpeg));
+    EXPECT_TRUE(jpeg.empty());
+    EXPECT_LT(PeakWorkingSet(), before + (16u << 20));
+
+    // 48 MP at 4:2:0: 144 MB of coefficients, decoded within its cost.
+    const std::string large = f.Path("progressive-48mp.jpg");
+    ThumbnailRequest within = Request(ImageFormat::kJpeg, 8000, 6000, 267, 200);
+    within.coefficientBytes = CoefficientBytes(large);
+    EXPECT_GE(codec.DecodeCost(within), within.coefficientBytes);
+    before = PeakWorkingSet();
+    Decoded thumb = Make(large, within);
+    ExpectColour(thumb, 130, 100, {0x30, 0x80, 0xC0}, "the picture");
+    EXPECT_LT(PeakWorkingSet(), before + codec.DecodeCost(within) + (8u << 20));
+
+    // The same photo in a box of 4000 x 3000: its coefficients fit under the cap, but not beside
+    // the rest of that decode within the most any decode may take. Refused at its header.
+    ThumbnailRequest huge = Request(ImageFormat::kJpeg, 8000, 6000, 4000, 3000);
+    huge.coefficientBytes = within.coefficientBytes;
+    ASSERT_GT(codec.DecodeCost(huge), platform::kMaxDecodeBytes);
+    before = PeakWorkingSet();
+    jpeg = "left over";
+    EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(large, huge, jpeg));
+    EXPECT_TRUE(jpeg.empty());
+    EXPECT_LT(PeakWorkingSet(), before + (16u << 20));
+}
+
+// A thumbnail side past 65,500 pixels is more than a JPEG can hold: such a request is refused
+// before the file is even opened (a missing one would be kFailed), the same every time, and costs
+// nothing. 65,500 itself is made.
+TEST(ImageCodec, AThumbnailSideNoJpegCanHoldIsRefusedBeforeTheDecode) {
+    Fixtures& f = Fixtures::Get();
+    Win32ImageCodec codec;
+    const std::string missing = f.folder() / "missing.png";
+    const struct {
+        int width, height, width2x, height2x;
+    } refused[] = {{65501, 200, 0, 0},
+                   {80000, 200, 0, 0},
+                   {200, 65501, 0, 0},
+                   {30000, 100, 65501, 200}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::to_string(r.width) + "x" + std::to_string(r.height) + ", 2x " +
+                     std::to_string(r.width2x));
+        ThumbnailRequest request = Request(ImageFormat::kPng, 200000, 500, r.width, r.height);
+        if (r.width2x) request = WithTwice(request, r.width2x, r.height2x);
+        platform::ThumbnailFiles files;
+        EXPECT_EQ(CodecResult::kUndecodable, codec.Make(missing, request, files));
+        EXPECT_TRUE(files.jpeg.empty() && files.jpeg2x.empty());
+        EXPECT_EQ(0u, codec.DecodeCost(request));
+    }
+    Decoded widest = Make(f.Path("wide.png"), Request(ImageFormat::kPng, 65500, 4, 65500, 2));
+    ExpectColour(widest, 0, 0, {0, 90, 160}, "left end");
+    ExpectColour(widest, 65499, 1, {254, 90, 160}, "right end");
+}
+
+// The real codec, counting the decodes it is asked for.
+class CountingCodec : public platform::ImageCodec {
+public:
+    CodecResult Make(const std::string& path, const ThumbnailRequest& request,
+                     platform::ThumbnailFiles& files) override {
+        ++calls;
+        return codec_.Make(path, request, files);
+    }
+    uint64_t DecodeCost(const ThumbnailRequest& request) const override {
+        return codec_.DecodeCost(request);
+    }
+    std::atomic<int> calls{0};
+
+private:
+    Win32ImageCodec codec_;
+};
+
+// A 200000x500 panorama in the box 200 high would need a thumbnail 80,000 wide: it is never
+// decoded, on the first run or the next (it once took 3.6 s and 255 MB every run).
+TEST(ImageCodec, APanoramaNoJpegCanHoldIsNotDecodedOnAnyRun) {
+    Fixtures& f = Fixtures::Get();
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteBytes(dir / "panorama.png", f.Bytes("panorama.png")));
+    ASSERT_TRUE(WriteBytes(dir / "marker.jpg", f.Bytes("marker.jpg")));
+    platform::win32::Win32FileSystem fs;
+    platform::win32::Win32Collation collation;
+    CountingCodec codec;
+    platform::Services services;
+    services.fileSystem = &fs;
+    services.imageCodec = &codec;
+    index::FileList list(fs, collation);
+    list.SetPattern("*.jpg;*.png");
+    list.SetPath(dir.path());
+    ASSERT_EQ(list.Count(), 2);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        const index::ThumbnailRun done =
+            index::MakeThumbnails(list, index::PageOptions(), index::ThumbnailOptions(), services);
+        EXPECT_EQ(done.outcome, index::ThumbnailRun::Outcome::kDone);
+        EXPECT_EQ(done.notDecoded, 1);
+        EXPECT_EQ(run == 0 ? done.made : done.kept, 1);
+        EXPECT_EQ(codec.calls.load(), 1);  // the marker's, on the first run
+    }
+}
+
+// A decode that would take more than kMaxDecodeBytes (the workers' budget and a margin for a
+// photo running alone) is refused before it starts, the file not even opened (a missing one
+// would be kFailed): it is undecodable, as it would be every time.
+TEST(ImageCodec, ADecodeCostlierThanAnyMayBeIsRefusedBeforeItStarts) {
+    Win32ImageCodec codec;
+    const std::string missing = Fixtures::Get().folder() / "missing";
+    for (const auto& [format, name] :
+         {std::pair<ImageFormat, const char*>{ImageFormat::kJpeg, ".jpg"},
+          {ImageFormat::kPng, ".png"},
+          {ImageFormat::kGif, ".gif"}}) {
+        SCOPED_TRACE(name);
+        // 25 million target pixels; a large thumbnail of the same photo, well within it.
+        const ThumbnailRequest huge = Request(format, 10000, 10000, 5000, 5000);
+        const ThumbnailRequest large = Request(format, 10000, 10000, 2000, 2000);
+        EXPECT_GT(codec.DecodeCost(huge), platform::kMaxDecodeBytes);
+        // A JPEG's cost counts a progressive file's coefficients (256 MB here), which only its
+        // header, once read, tells it holds: the large one is not refused before that.
+        if (format != ImageFormat::kJpeg) {
+            EXPECT_LE(codec.DecodeCost(large), platform::kMaxDecodeBytes);
+        }
+        std::string jpeg = "left over";
+        EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(missing + name, huge, jpeg));
+        EXPECT_TRUE(jpeg.empty());
+        EXPECT_EQ(CodecResult::kFailed, codec.MakeThumbnail(missing + name, large, jpeg));
+    }
+}
+
+// An interlaced file brings rows from all over the picture in each pass, and still no decode
+// takes more than its cost: a PNG's passes go into the target's sums pixel by pixel where they
+// stand (holding the picture would take 48 MB), and an interlaced GIF holds every target row's
+// sums open until its last pass, which its cost counts.
+TEST(ImageCodec, TheDecodeCostOfAnInterlacedFileBoundsWhatItsDecodeTakes) {
+    Win32ImageCodec codec;
+    Fixtures& f = Fixtures::Get();
+    std::string jpeg;
+    // What every decode sets up once.
+    ASSERT_EQ(CodecResult::kMade,
+              codec.MakeThumbnail(f.Path("interlaced.png"),
+                                  Request(ImageFormat::kPng, 300, 200, 150, 100), jpeg));
+    ASSERT_EQ(CodecResult::kMade,
+              codec.MakeThumbnail(f.Path("interlaced.gif"),
+                                  Request(ImageFormat::kGif, 300, 200, 150, 100), jpeg));
+    struct Case {
+        const char* name;
+        ThumbnailRequest request;
+    } cases[] = {
+        // Each decode's peak over the last: the larger comes later.
+        {"big-interlaced.png", Request(ImageFormat::kPng, 4000, 3000, 267, 200)},
+        {"big-interlaced.png",
+         WithTwice(Request(ImageFormat::kPng, 4000, 3000, 267, 200), 533, 400)},
+        // 7.7 million target pixels, each of whose rows waits for a row of the last pass:
+        // their sums (12 bytes a pixel) pass what the thumbnail's copies take (9) by 23 MB.
+        {"big-interlaced.gif", Request(ImageFormat::kGif, 4000, 3000, 3200, 2400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.request.width) + "x" +
+                     std::to_string(c.request.height));
+        const uint64_t cost = codec.DecodeCost(c.request);
+        const size_t before = PeakWorkingSet();
+        ASSERT_GT(before, 0u);
+        platform::ThumbnailFiles files;
+        ASSERT_EQ(CodecResult::kMade, codec.Make(f.Path(c.name), c.request, files));
+        EXPECT_LT(PeakWorkingSet(), before + cost + (8u << 20))
+            << "cost " << (cost >> 20) << " MiB";
+    }
+}
+
+// Adam7's passes added where their pixels stand give the picture that the same file without
+// interlacing gives, at every size, stretched too (within the rounding of sums added up in
+// another order), transparency on white alike.
+TEST(ImageCodec, AnInterlacedPngComesOutAsTheSamePictureWithoutInterlacing) {
+    Fixtures& f = Fixtures::Get();
+    Win32ImageCodec codec;
+    for (const auto& [width, height] :
+         {std::pair<int, int>{150, 101}, {301, 203}, {37, 25}, {1, 1}, {602, 406}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const ThumbnailRequest request = Request(ImageFormat::kPng, 301, 203, width, height);
+        std::string plain, interlaced;
+        ASSERT_EQ(CodecResult::kMade,
+                  codec.MakeThumbnail(f.Path("noise-rgba.png"), request, plain));
+        ASSERT_EQ(CodecResult::kMade,
+                  codec.MakeThumbnail(f.Path("noise-rgba-interlaced.png"), request, interlaced));
+        Decoded a, b;
+        ASSERT_TRUE(DecodeJpeg(plain, a));
+        ASSERT_TRUE(DecodeJpeg(interlaced, b));
+        EXPECT_LT(MeanDifference(a, b), 0.05);
+    }
+}
+
+// A GIF frame may say it reaches far past its screen: a 60000x10 frame at column 390 of a
+// 400x300 screen. The screen shows its first ten columns and nothing more is written: a decoder
+// that did not cut the frame at the screen's edge would write far past the screen's row.
+TEST(ImageCodec, AGifFrameReachingPastTheScreensEdgeIsCutThere) {
+    const std::vector<int> red{255, 0, 0}, white{255, 255, 255};
+    Decoded thumb =
+        Make(Fixtures::Get().Path("past-edge.gif"), Request(ImageFormat::kGif, 400, 300, 400, 300));
+    ExpectMean(thumb, 392, 1, 400, 9, red, "the frame's first columns");
+    ExpectMean(thumb, 0, 0, 386, 10, white, "left of the frame");
+    ExpectMean(thumb, 0, 12, 400, 300, white, "below the frame");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/temporary_name.h"
 #include "platform/win32/win32_platform.h"
 #include "win32/platform_test_util.h"
 
@@ -312,6 +313,28 @@ TEST(Win32FileSystem, CreateReplacingWritesAndReplacesOnCommit) {
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"Corvane.htm"});
 }
 
+// The temporary file a write goes through has the form a later run knows it by (and removes
+// once no run can still be writing it): named for the file, or short for a long name.
+TEST(Win32FileSystem, TheTemporaryFileOfAWriteHasTheFormOfATemporaryName) {
+    ScratchFolder dir;
+    Win32FileSystem fs;
+    const std::string longName = std::string(240, 'n') + ".jpg";
+    for (const std::string& name :
+         {std::string("Corvane.htm"), std::string("a.jpg@2x.jpg"), longName}) {
+        SCOPED_TRACE(name.size());
+        auto out = fs.CreateReplacing(dir / name);
+        ASSERT_NE(out, nullptr);
+        const std::vector<std::string> names = Names(dir.path());
+        ASSERT_EQ(names.size(), 1u);
+        std::string_view made;
+        EXPECT_TRUE(platform::IsTemporaryName(names[0], made)) << names[0];
+        EXPECT_EQ(made, name.size() > 200 ? std::string() : name) << names[0];
+        EXPECT_EQ(names[0].find(std::to_string(GetCurrentProcessId())),
+                  name.size() > 200 ? 1 : name.size() + 2);
+    }
+    EXPECT_TRUE(Names(dir.path()).empty());
+}
+
 TEST(Win32FileSystem, UncommittedWriterKeepsTheEarlierPage) {
     ScratchFolder dir;
     std::string page = dir / "Corvane.htm";
@@ -528,6 +551,80 @@ TEST(Win32FileSystem, CreatesAHiddenFolderAndRemovesFiles) {
     ASSERT_TRUE(MakeFolderWithFile(deep, "x.gif", "x"));
     EXPECT_TRUE(fs.CreateHiddenFolder(deep + "\\Corvane.thumbs"));
     EXPECT_TRUE(fs.RemoveFile(deep + "\\x.gif"));
+}
+
+// A Unix symbolic link as Wine shows it: a link to a folder is a reparse point (of no tag
+// Wine gives), never a folder of Corvane's own, however near or far the path; one to a file
+// Wine shows as the file. Writes replace a link, never what it leads to, and a removal takes
+// the link alone.
+TEST(Win32FileSystem, ALinkIsNoFolderOfItsOwnAndWritesReplaceItNeverWhatItLeadsTo) {
+    ScratchFolder dir;
+    Win32FileSystem fs;
+    ASSERT_TRUE(MakeFolderWithFile(dir / "theirs", "holiday.jpg", "their photo"));
+    ASSERT_TRUE(WriteBytes(dir / "theirs\\notes.txt", "their notes"));
+    const std::string unix = UnixPath(dir.path());
+    ASSERT_FALSE(unix.empty());
+    const std::string deep = PathOfLength(dir.path(), 300);
+    ASSERT_TRUE(MakeFolderWithFile(deep, "a.jpg", "a"));
+    ASSERT_EQ(RunShell("cd '" + unix +
+                       "' && mkdir photos && ln -s ../theirs photos/Corvane.thumbs" +
+                       " && ln -s theirs/notes.txt records.txt && ln -s theirs/holiday.jpg" +
+                       " gone.jpg.jpg && ln -s nowhere dangling && ln -s '" + unix + "/theirs' '" +
+                       UnixPath(deep) + "/Corvane.thumbs'"),
+              0);
+    const std::string thumbs = dir / "photos\\Corvane.thumbs";
+    EXPECT_EQ(GetFileAttributesW(Widen(thumbs).c_str()),
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_TRUE(fs.IsLink(thumbs));
+    EXPECT_FALSE(fs.CreateHiddenFolder(thumbs));
+    EXPECT_TRUE(fs.IsLink(deep + "\\Corvane.thumbs"));
+    EXPECT_FALSE(fs.CreateHiddenFolder(deep + "\\Corvane.thumbs"));
+    EXPECT_FALSE(GetFileAttributesW(Widen(dir / "theirs").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    for (const std::string& path :
+         {dir / "theirs", dir / "theirs\\notes.txt", dir / "dangling", dir / "missing"})
+        EXPECT_FALSE(fs.IsLink(path)) << path;
+    EXPECT_TRUE(fs.CreateHiddenFolder(dir / "theirs"));  // a folder of its own
+
+    // A write over a link replaces the link; a removal takes the link, not its file.
+    {
+        auto out = fs.CreateReplacing(dir / "records.txt");
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(out->Write("our list"));
+        ASSERT_TRUE(out->Commit());
+    }
+    EXPECT_TRUE(fs.RemoveFile(dir / "gone.jpg.jpg"));
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(dir / "records.txt", bytes));
+    EXPECT_EQ(bytes, "our list");
+    EXPECT_EQ(RunShell("cd '" + unix + "' && test ! -L records.txt && test ! -e gone.jpg.jpg"), 0);
+    ASSERT_TRUE(ReadBytes(dir / "theirs\\notes.txt", bytes));
+    EXPECT_EQ(bytes, "their notes");
+    ASSERT_TRUE(ReadBytes(dir / "theirs\\holiday.jpg", bytes));
+    EXPECT_EQ(bytes, "their photo");
+    EXPECT_EQ(Names(dir / "theirs"), (std::vector<std::string>{"holiday.jpg", "notes.txt"}));
+}
+
+// Which reparse points are links: junctions, mount points and symbolic links of every kind
+// (name surrogates), and what has no tag; never a cloud folder's placeholder or another file
+// kept elsewhere.
+TEST(Win32FileSystem, WhichReparseTagsAreLinks) {
+    const struct {
+        unsigned long tag;
+        bool link;
+    } cases[] = {
+        {0xA0000003, true},   // IO_REPARSE_TAG_MOUNT_POINT: junctions and mount points
+        {0xA000000C, true},   // IO_REPARSE_TAG_SYMLINK
+        {0xA000001D, true},   // IO_REPARSE_TAG_LX_SYMLINK
+        {0, true},            // none given: Wine's Unix symbolic link
+        {0x9000001A, false},  // IO_REPARSE_TAG_CLOUD
+        {0x9000601A, false},  // IO_REPARSE_TAG_CLOUD_6
+        {0x80000021, false},  // IO_REPARSE_TAG_ONEDRIVE
+        {0x80000013, false},  // IO_REPARSE_TAG_DEDUP
+        {0x80000017, false},  // IO_REPARSE_TAG_WOF
+        {0xC0000004, false},  // IO_REPARSE_TAG_HSM
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::win32::IsLinkTag(c.tag), c.link) << std::hex << c.tag;
 }
 
 }  // namespace

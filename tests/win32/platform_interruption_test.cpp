@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,11 @@ namespace {
 
 using platform::win32::Interruption;
 using platform::win32::Win32FileSystem;
+
+// Seconds since `start`.
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Names in a folder that look like a temporary page.
 int TempFiles(const ScratchFolder& dir) {
@@ -49,11 +55,14 @@ TEST(Win32Interruption, ARequestWaitsUntilThePageBeingWrittenIsDropped) {
     Sleep(200);
     EXPECT_FALSE(returned.load());
     EXPECT_EQ(TempFiles(dir), 1);
-    // The writer's next write fails; destroyed uncommitted, it removes its file.
+    // The writer's next write fails; destroyed uncommitted, it removes its file. The handler
+    // returns as soon as it is gone, not when its wait for it (30 s) runs out.
     EXPECT_FALSE(out->Write(piece));
     EXPECT_FALSE(out->Commit());
+    const auto dropped = std::chrono::steady_clock::now();
     out.reset();
     handler.join();
+    EXPECT_LT(Since(dropped), 5.0);
     EXPECT_TRUE(returned.load());
     EXPECT_EQ(TempFiles(dir), 0);
     std::string bytes;
@@ -66,7 +75,9 @@ TEST(Win32Interruption, WithoutAWriterARequestReturnsAtOnceAndTheWindowKeepsWrit
     Win32FileSystem fs;
     {
         Interruption interruption;
+        const auto asked = std::chrono::steady_clock::now();
         interruption.Request(false);  // nothing open: nothing to wait for
+        EXPECT_LT(Since(asked), 5.0);
         EXPECT_TRUE(interruption.Requested());
         auto out = fs.CreateReplacing(dir / "a.htm");
         ASSERT_NE(out, nullptr);
@@ -78,6 +89,58 @@ TEST(Win32Interruption, WithoutAWriterARequestReturnsAtOnceAndTheWindowKeepsWrit
     EXPECT_TRUE(out->Write(std::string(100000, 'x')));
     EXPECT_TRUE(out->Commit());
     EXPECT_TRUE(Exists(dir / "b.htm"));
+    EXPECT_EQ(TempFiles(dir), 0);
+}
+
+// The console's stop (Ctrl+C, Ctrl+Break) as the system delivers it: a new thread of the process
+// at kernel32's CtrlRoutine, which calls the console handlers. The run's handler takes it, and
+// returns at once while no page is being written, else as soon as that page is dropped; only
+// for the console closing does it hold on until the process is ended.
+TEST(Win32Interruption, TheConsoleStopHandlerReturnsOnceNoPageIsBeingWritten) {
+    // By way of void (*)(), the function type that converts to any other without a warning.
+    const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+    ASSERT_NE(routine, nullptr);
+    auto deliver = [&](DWORD event) {
+        return CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(uintptr_t(event)), 0,
+                            nullptr);
+    };
+    // Waits for the handler's thread (a minute at most) and gives how long it took; `taken` is
+    // what CtrlRoutine returns, 1 when a handler took the event.
+    auto finish = [](HANDLE thread, DWORD& taken) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+        taken = 0;
+        GetExitCodeThread(thread, &taken);
+        CloseHandle(thread);
+        return Since(start);
+    };
+
+    ScratchFolder dir;
+    Win32FileSystem fs;
+    Interruption interruption;
+    interruption.Listen();
+    for (DWORD event : {DWORD(CTRL_C_EVENT), DWORD(CTRL_BREAK_EVENT)}) {
+        SCOPED_TRACE(event);
+        HANDLE thread = deliver(event);
+        ASSERT_NE(thread, nullptr);
+        DWORD taken = 0;
+        EXPECT_LT(finish(thread, taken), 5.0);
+        EXPECT_EQ(taken, 1u);
+        EXPECT_TRUE(interruption.Requested());
+    }
+
+    // A page being written holds the handler until the writer drops it (its next write fails).
+    auto out = fs.CreateReplacing(dir / "Corvane.htm");
+    ASSERT_NE(out, nullptr);
+    HANDLE thread = deliver(CTRL_C_EVENT);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 200), DWORD(WAIT_TIMEOUT));
+    EXPECT_FALSE(out->Write(std::string(100000, 'x')));
+    out.reset();
+    DWORD taken = 0;
+    EXPECT_LT(finish(thread, taken), 5.0);
+    EXPECT_EQ(taken, 1u);
     EXPECT_EQ(TempFiles(dir), 0);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "identity.h"
+#include "index/page_text.h"
 #include "index/page_writer.h"
 #include "platform/win32/win32_platform.h"
 #include "support/doubles.h"

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "platform/buffered_output.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/temporary_name.h"
 
 namespace corvane::platform::posix {
 
@@ -143,7 +143,7 @@ private:
 namespace {
 
 // Symbolic links are what Windows calls reparse points; the entry's type usually says so.
-bool IsLink(int dfd, const dirent& e) {
+bool IsLinkEntry(int dfd, const dirent& e) {
     if (e.d_type == DT_LNK) return true;
     if (e.d_type != DT_UNKNOWN) return false;
     struct stat st;
@@ -182,7 +182,7 @@ std::vector<DirEntry> PosixFileSystem::ListDirectory(const std::string& dir) {
         DirEntry entry;
         entry.name = e.d_name;
         entry.attributes = AttributesOf(entry.name, path, st);
-        if (IsLink(dfd, e)) entry.attributes |= kAttrReparsePoint;
+        if (IsLinkEntry(dfd, e)) entry.attributes |= kAttrReparsePoint;
         entry.size = static_cast<int64_t>(st.st_size);
         entry.modified = ToLocal(st.st_mtim.tv_sec);
         entries.push_back(std::move(entry));
@@ -253,12 +253,11 @@ std::unique_ptr<OutputFile> PosixFileSystem::CreateReplacing(const std::string& 
     const std::string name = target.substr(target.rfind('/') + 1);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
-                      ++counter);
-        // A name near the 255-byte limit gets a short temporary name instead.
-        const std::string leaf = name.size() + 48 > 255 ? std::string() : name;
-        const std::string temp = parent + "/." + leaf + suffix;
+        // As the Win32 side names it; a name near the 255-byte limit gets the short form.
+        const std::string temp =
+            parent + "/" +
+            TemporaryName(name.size() + 24 > 255 ? std::string_view() : std::string_view(name),
+                          static_cast<unsigned long>(::getpid()), counter++);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, temp, target);
         if (errno != EEXIST) return nullptr;
@@ -306,7 +305,14 @@ bool PosixFileSystem::CreateHiddenFolder(const std::string& path) {
         return true;
     }
     struct stat st;
-    return errno == EEXIST && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return errno == EEXIST && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PosixFileSystem::IsLink(const std::string& path) {
+    std::string host;
+    if (!HostOf(drives_, path, host)) return false;
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool PosixFileSystem::RemoveFile(const std::string& path) {

@@ -42,6 +42,7 @@ public:
                 std::string& bytes) override;
     // Hidden the way Wine keeps it: the DOS attribute in an extended attribute.
     bool CreateHiddenFolder(const std::string& path) override;
+    bool IsLink(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
 
 private:

@@ -228,6 +228,30 @@ uint32_t Win32FileSystem::Attributes(const std::string& path) {
     return attributes;
 }
 
+namespace {
+
+// A new file beside `given`, whose name begins after `slash`, under a temporary name of its
+// own; INVALID_HANDLE_VALUE when none can be created. The temporary name is longer than the
+// given one and takes its own form; a name near the 255-character limit gets a short one
+// instead.
+HANDLE CreateTemporaryBeside(const std::wstring& given, size_t slash, std::wstring& temp) {
+    std::wstring leaf = L"~" + given.substr(slash + 1) + L".";
+    if (leaf.size() + 24 > 255) leaf = L"~";
+    std::wstring base = given.substr(0, slash + 1) + leaf;
+    std::wstring pid = std::to_wstring(GetCurrentProcessId());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = SystemPath(base + pid + L"-" + std::to_wstring(attempt) + L".tmp");
+        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
 std::unique_ptr<OutputFile> Win32FileSystem::CreateReplacing(const std::string& path) {
     std::wstring given;
     if (!Utf8ToWide(path, given) || given.empty()) return nullptr;
@@ -242,22 +266,10 @@ std::unique_ptr<OutputFile> Win32FileSystem::CreateReplacing(const std::string& 
         return nullptr;
 
     // The temporary file lives in the same directory so that the final move is a rename.
-    // The temporary name is longer than the page's and takes its own form; a name near the
-    // 255-character limit gets a short one instead.
-    std::wstring leaf = L"~" + given.substr(slash + 1) + L".";
-    if (leaf.size() + 24 > 255) leaf = L"~";
-    std::wstring base = given.substr(0, slash + 1) + leaf;
-    std::wstring pid = std::to_wstring(GetCurrentProcessId());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring temp = SystemPath(base + pid + L"-" + std::to_wstring(attempt) + L".tmp");
-        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (h != INVALID_HANDLE_VALUE)
-            return std::make_unique<ReplacingFile>(h, std::move(temp), target);
-        DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
-    }
-    return nullptr;
+    std::wstring temp;
+    HANDLE h = CreateTemporaryBeside(given, slash, temp);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<ReplacingFile>(h, std::move(temp), target);
 }
 
 namespace {
@@ -316,6 +328,28 @@ bool Win32FileSystem::ReadAt(const std::string& path, uint64_t offset, size_t ma
     return ReadRange(path, offset, maxBytes, bytes, FILE_FLAG_RANDOM_ACCESS);
 }
 
+bool IsLinkTag(unsigned long tag) {
+    // The system marks the tags of junctions, mount points and symbolic links (and of every
+    // other kind of link) as name surrogates, and no cloud placeholder's. A tag it does not give
+    // counts as a link, as nothing proves it is none: Wine shows a Unix symbolic link to a
+    // folder as a reparse point of tag 0.
+    const unsigned long kNameSurrogate = 0x20000000;  // IsReparseTagNameSurrogate
+    return tag == 0 || (tag & kNameSurrogate) != 0;
+}
+
+namespace {
+
+bool IsLinkAt(const std::wstring& system, DWORD attributes) {
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    // The entry found for the path itself carries its tag (Windows XP on).
+    WIN32_FIND_DATAW fd;
+    FindHandle find(FindFirstEntry(system, fd));
+    return !find.valid() || IsLinkTag(fd.dwReserved0);
+}
+
+}  // namespace
+
 bool Win32FileSystem::CreateHiddenFolder(const std::string& path) {
     std::wstring w;
     if (!Utf8ToWide(path, w) || w.empty()) return false;
@@ -326,14 +360,42 @@ bool Win32FileSystem::CreateHiddenFolder(const std::string& path) {
         return true;
     }
     const DWORD attributes = GetFileAttributesW(system.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !IsLinkAt(system, attributes);
+}
+
+bool Win32FileSystem::IsLink(const std::string& path) {
+    std::wstring w;
+    if (!Utf8ToWide(path, w) || w.empty() || w.find_first_of(L"*?") != std::wstring::npos)
+        return false;
+    const std::wstring system = SystemPath(w);
+    QuietDriveErrors quiet;
+    return IsLinkAt(system, GetFileAttributesW(system.c_str()));
 }
 
 bool Win32FileSystem::RemoveFile(const std::string& path) {
-    std::wstring w;
-    if (!Utf8ToWide(path, w) || w.empty()) return false;
+    std::wstring given;
+    if (!Utf8ToWide(path, given) || given.empty()) return false;
+    size_t slash = given.find_last_of(L"\\/:");
+    if (slash == std::wstring::npos || slash + 1 == given.size()) return false;
+    const std::wstring target = SystemPath(given);
     QuietDriveErrors quiet;
-    return DeleteFileW(SystemPath(w).c_str()) != 0;
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        return false;
+    // Wine shows a Unix symbolic link to a file as that file, and deleting the link deletes the
+    // file it leads to. A move replaces a link itself, never its file: an empty file of our own
+    // first takes the name's place, and only that is deleted.
+    std::wstring temp;
+    HANDLE h = CreateTemporaryBeside(given, slash, temp);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return DeleteFileW(target.c_str()) != 0;
 }
 
 }  // namespace corvane::platform::win32

@@ -27,10 +27,12 @@ namespace {
 
 // What the decoder's library may allocate beyond the scaled rows: tables, an MCU row of
 // coefficients, and for a progressive file the whole image's coefficients (3 bytes a pixel for
-// 4:2:0 colour, 6 for 4:4:4, 8 for CMYK). Capped, so that one huge progressive photo cannot take
-// the shared budget: such a photo gives kFailed, not kUndecodable.
+// 4:2:0 colour, 6 for 4:4:4, 8 for CMYK), whatever the scale. Those of a file of several scans
+// may take up to the workers' shared budget; a file that needs more is refused once its header
+// is read (kUndecodable), before the library allocates anything for it.
 constexpr uint64_t kJpegFixedCost = 2u << 20;
-constexpr uint64_t kProgressiveCap = 128u << 20;
+constexpr uint64_t kProgressiveCap = 256u << 20;
+static_assert(kMaxThumbnailSide == JPEG_MAX_DIMENSION, "the encoder's longest side");
 // Encoders write about ten scans; a file of more is built to keep the decoder busy (each scan
 // goes over the whole picture again).
 constexpr int kMaxJpegScans = 100;
@@ -93,6 +95,12 @@ bool SourceAllowed(const ThumbnailRequest& request) {
            uint64_t(request.sourceWidth) * uint64_t(request.sourceHeight) <= kMaxPhotoPixels;
 }
 
+// Whether the encoder can write each file asked for.
+bool Encodable(const ThumbnailRequest& request) {
+    return std::max(request.width, request.height) <= kMaxThumbnailSide &&
+           std::max(request.width2x, request.height2x) <= kMaxThumbnailSide;
+}
+
 bool Stopped(const ThumbnailRequest& request) {
     return request.stop && request.stop->load(std::memory_order_relaxed);
 }
@@ -123,7 +131,18 @@ public:
         height_ = height;
         components_ = components;
     }
+    // The same for an Adam7-interlaced picture, which comes in passes.
+    void StartInterlaced(int width, int height, int components) {
+        int targetWidth, targetHeight;
+        StoredTarget(request_, targetWidth, targetHeight);
+        interlaced_ = std::make_unique<InterlacedScaler>(width, height, targetWidth, targetHeight,
+                                                         components);
+        width_ = width;
+        height_ = height;
+        components_ = components;
+    }
     AreaScaler& scaler() { return *scaler_; }
+    InterlacedScaler& interlaced() { return *interlaced_; }
     int width() const { return width_; }
     int height() const { return height_; }
     int components() const { return components_; }
@@ -137,8 +156,9 @@ public:
 
     // The scaled picture; the scaler's memory is given back.
     Image TakeResult() {
-        Image result = scaler_->TakeResult();
+        Image result = interlaced_ ? interlaced_->TakeResult() : scaler_->TakeResult();
         scaler_.reset();
+        interlaced_.reset();
         grey_ = std::vector<uint8_t>();
         return result;
     }
@@ -146,6 +166,7 @@ public:
 private:
     const ThumbnailRequest& request_;
     std::unique_ptr<AreaScaler> scaler_;
+    std::unique_ptr<InterlacedScaler> interlaced_;
     int width_ = 0, height_ = 0, components_ = 3;
     std::vector<uint8_t> grey_;
 };
@@ -215,7 +236,8 @@ public:
         if (created_) jpeg_destroy_decompress(&cinfo_);
     }
 
-    CodecResult Run(FILE* file, uint64_t libraryBudget) {
+    // `coefficientRoom`: the most a file of several scans may hold as coefficients.
+    CodecResult Run(FILE* file, uint64_t libraryBudget, uint64_t coefficientRoom) {
         if (__builtin_setjmp(errors_.jump)) {
             switch (why_) {
             case Why::kStopped:
@@ -233,7 +255,7 @@ public:
             picture_.Missing(rows_, picture_.height());
             return CodecResult::kDamaged;
         }
-        return Decode(file, libraryBudget);
+        return Decode(file, libraryBudget, coefficientRoom);
     }
 
 private:
@@ -256,8 +278,12 @@ private:
         if (level >= 0 || !DamageWarning(cinfo->err->msg_code)) return;
         JpegDecoder& self = Of(cinfo);
         if (self.reading_) self.End(Why::kDamage);
-        // Damage before the first scan's first row: nothing of the picture is in the file.
-        if (self.cinfo_.input_scan_number <= 1 && self.cinfo_.input_iMCU_row == 0)
+        // Damage inside the first scan: no part of the picture is whole, and most of it would
+        // be grey. In the scan's last row of blocks the warning may only be the library reading
+        // ahead past a scan that ends where the file does: that scan shows.
+        const j_decompress_ptr d = &self.cinfo_;
+        if (d->input_scan_number <= 1 &&
+            (d->input_iMCU_row == 0 || d->input_iMCU_row + 1 < d->total_iMCU_rows))
             self.End(Why::kDamage);
         self.damaged_ = true;
     }
@@ -271,7 +297,8 @@ private:
     }
 
     // Never inlined into Run: the frame that set the jump point must outlive every jump.
-    __attribute__((noinline)) CodecResult Decode(FILE* file, uint64_t libraryBudget) {
+    __attribute__((noinline)) CodecResult Decode(FILE* file, uint64_t libraryBudget,
+                                                 uint64_t coefficientRoom) {
         const ThumbnailRequest& request = picture_.request();
         jpeg_create_decompress(&cinfo_);
         created_ = true;
@@ -282,6 +309,10 @@ private:
         if (int(cinfo_.image_width) != request.sourceWidth ||
             int(cinfo_.image_height) != request.sourceHeight ||
             uint64_t(cinfo_.image_width) * cinfo_.image_height > kMaxPhotoPixels)
+            return CodecResult::kUndecodable;
+        // A file of several scans is held as the whole picture's coefficients, at any scale.
+        if (jpeg_has_multiple_scans(&cinfo_) &&
+            WholeCoefficients() > std::min(kProgressiveCap, coefficientRoom))
             return CodecResult::kUndecodable;
 
         const bool cmyk = cinfo_.jpeg_color_space == JCS_CMYK ||
@@ -314,6 +345,19 @@ private:
         // What follows the last row (up to the end of the file) is not read: damage there
         // changes nothing that shows.
         return damaged_ ? CodecResult::kDamaged : CodecResult::kMade;
+    }
+
+    // What the library allocates for a file of several scans: every component's blocks, in
+    // whole MCUs.
+    uint64_t WholeCoefficients() const {
+        uint64_t bytes = 0;
+        for (int c = 0; c < cinfo_.num_components; ++c) {
+            const jpeg_component_info& comp = cinfo_.comp_info[c];
+            const uint64_t h = uint64_t(comp.h_samp_factor), v = uint64_t(comp.v_samp_factor);
+            bytes += (comp.width_in_blocks + h - 1) / h * h *
+                     ((comp.height_in_blocks + v - 1) / v * v) * sizeof(JBLOCK);
+        }
+        return bytes;
     }
 
     // Adobe's files store CMYK inverted (0 is full ink), the others as is.
@@ -358,7 +402,10 @@ public:
 
     CodecResult Encode(const Image& image, int quality, const std::string& comment,
                        std::string& jpeg) {
-        if (__builtin_setjmp(errors_.jump)) return CodecResult::kFailed;
+        // Short of memory, it may work another time; anything else the picture meets again.
+        if (__builtin_setjmp(errors_.jump))
+            return SystemError(errors_.mgr.msg_code) ? CodecResult::kFailed
+                                                     : CodecResult::kUndecodable;
         Run(image, quality, comment);
         jpeg.assign(reinterpret_cast<const char*>(buffer_), size_);
         return CodecResult::kMade;
@@ -395,19 +442,24 @@ private:
     unsigned long size_ = 0;
 };
 
+// The coefficients of a progressive file, unless the file has one scan: as its frame header
+// gives them, or when unknown as many as four unsubsampled components can have; up to the cap.
+// A file of one scan that turns out to have several finds no room for them in the library
+// (max_memory_to_use): JERR_NO_BACKING_STORE.
+uint64_t JpegCoefficientAllowance(const ThumbnailRequest& request) {
+    if (request.oneScan) return 0;
+    const uint64_t coefficients =
+        request.coefficientBytes
+            ? request.coefficientBytes
+            : (uint64_t(request.sourceWidth) + 32) * (uint64_t(request.sourceHeight) + 32) * 8;
+    return std::min<uint64_t>(coefficients, kProgressiveCap);
+}
+
 uint64_t JpegLibraryBudget(const ThumbnailRequest& request) {
     // A whole-image row of coefficient blocks for a baseline file (8 rows of 4 components at
-    // 2 bytes, with sampling up to 2x2), and unless the file has one scan the coefficients of a
-    // progressive one: as its frame header gives them, or when unknown as many as four
-    // unsubsampled components can have. A file of one scan that turns out to have several
-    // finds no room for them in the library (max_memory_to_use): JERR_NO_BACKING_STORE.
-    uint64_t coefficients = 0;
-    if (!request.oneScan)
-        coefficients = request.coefficientBytes ? request.coefficientBytes
-                                                : (uint64_t(request.sourceWidth) + 32) *
-                                                      (uint64_t(request.sourceHeight) + 32) * 8;
+    // 2 bytes, with sampling up to 2x2), and the coefficients of a progressive one.
     return kJpegFixedCost + uint64_t(request.sourceWidth) * 4 * 2 * 16 +
-           std::min<uint64_t>(coefficients, kProgressiveCap);
+           JpegCoefficientAllowance(request);
 }
 
 // --- libpng --------------------------------------------------------------------------------
@@ -418,9 +470,10 @@ uint64_t PngRowsCost(int width) { return 2 * ((uint64_t(width) + 8) * 8 + 64); }
 
 // The PNG decode: every ancillary chunk skipped unread (text, colour profiles, EXIF: nothing a
 // thumbnail shows), everything turned into 8-bit grey or RGB with or without alpha, alpha put
-// on white. A non-interlaced file is decoded a row at a time into the scaler; an interlaced
-// one needs its whole picture, since each pass adds pixels to every part of it. All of
-// libpng's memory comes through Allocate, which holds it to what DecodeCost allowed for.
+// on white. Decoded a row at a time into the scaler: an interlaced file's rows as each pass
+// has them, libpng not asked to put them together (which would take the whole picture), each
+// pixel added where it stands. All of libpng's memory comes through Allocate, which holds it
+// to what DecodeCost allowed for.
 class PngDecoder {
 public:
     explicit PngDecoder(Picture& picture)
@@ -435,12 +488,9 @@ public:
             if (outOfMemory_) return CodecResult::kFailed;
             if (rows_ == 0) return CodecResult::kUndecodable;
             // Cut short or bad after some rows: those show, the rest is grey. An interlaced
-            // picture holds the passes so far (each pass's pixels drawn over the blocks they
-            // stand for, as browsers show them while they load), grey where none reached.
-            if (interlaced_)
-                GiveInterlaced();
-            else
-                picture_.Missing(rows_, picture_.height());
+            // picture shows the passes so far (each pass's pixels over the blocks they stand
+            // for, as browsers show them while they load), grey where none reached.
+            if (!interlaced_) picture_.Missing(rows_, picture_.height());
             return CodecResult::kDamaged;
         }
         return Decode(file);
@@ -512,7 +562,6 @@ private:
         png_set_expand(png_);
         png_set_strip_16(png_);
         interlaced_ = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
-        const int passes = png_set_interlace_handling(png_);
         png_read_update_info(png_, info_);
         const int channels = png_get_channels(png_, info_);
         colours_ = channels >= 3 ? 3 : 1;
@@ -520,44 +569,33 @@ private:
         stride_ = size_t(width) * channels;
         if (png_get_rowbytes(png_, info_) != stride_ || png_get_bit_depth(png_, info_) != 8)
             return CodecResult::kUndecodable;
-        picture_.Start(width, height, colours_);
+        row_.resize(stride_);
 
         if (!interlaced_) {
-            row_.resize(stride_);
+            picture_.Start(width, height, colours_);
             for (int y = 0; y < height; ++y) {
                 if (Stopped(request)) return CodecResult::kStopped;
                 png_read_row(png_, row_.data(), nullptr);
-                Give(y, row_.data());
+                if (alpha_) OverWhite(row_.data(), width, colours_, row_.data());
+                picture_.scaler().AddRow(y, row_.data());
                 rows_ = y + 1;
             }
             return CodecResult::kMade;
         }
 
-        // Grey and opaque until a pass reaches it.
-        image_.resize(stride_ * size_t(height));
-        for (size_t i = 0; i < image_.size(); i += channels) {
-            std::memset(&image_[i], kMissingGrey, colours_);
-            if (alpha_) image_[i + colours_] = 255;
+        // Each row of a pass holds that pass's pixels of a row of the picture; libpng skips the
+        // passes that have none, as the scaler does.
+        picture_.StartInterlaced(width, height, colours_);
+        InterlacedScaler& scaler = picture_.interlaced();
+        while (scaler.pass() < 7) {
+            if (Stopped(request)) return CodecResult::kStopped;
+            png_read_row(png_, row_.data(), nullptr);
+            if (alpha_)
+                OverWhite(row_.data(), PassColumns(scaler.pass(), width), colours_, row_.data());
+            scaler.AddRow(row_.data());
+            ++rows_;
         }
-        for (int pass = 0; pass < passes; ++pass) {
-            for (int y = 0; y < height; ++y) {
-                if (Stopped(request)) return CodecResult::kStopped;
-                // The display form: each pixel of a pass also fills the block it stands for.
-                png_read_row(png_, nullptr, &image_[stride_ * size_t(y)]);
-                ++rows_;
-            }
-        }
-        GiveInterlaced();
         return CodecResult::kMade;
-    }
-
-    void Give(int y, uint8_t* row) {
-        if (alpha_) OverWhite(row, picture_.width(), colours_, row);
-        picture_.scaler().AddRow(y, row);
-    }
-
-    void GiveInterlaced() {
-        for (int y = 0; y < picture_.height(); ++y) Give(y, &image_[stride_ * size_t(y)]);
     }
 
     Picture& picture_;
@@ -570,7 +608,7 @@ private:
     int colours_ = 3;
     size_t stride_ = 0;
     int rows_ = 0;  // rows read (of all passes)
-    std::vector<uint8_t> row_, image_;
+    std::vector<uint8_t> row_;
 };
 
 // --- giflib --------------------------------------------------------------------------------
@@ -737,9 +775,16 @@ CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailReques
     files.jpeg.clear();
     files.jpeg2x.clear();
     if (Stopped(request)) return CodecResult::kStopped;
-    if (!SourceAllowed(request) || request.format == ImageFormat::kUnknown)
+    if (!SourceAllowed(request) || request.format == ImageFormat::kUnknown || !Encodable(request))
         return CodecResult::kUndecodable;
     if (!RequestUsable(request)) return CodecResult::kFailed;
+    // Refused before anything is allocated: it would fail the same way every time. Whether a
+    // JPEG holds its whole coefficients (a file of several scans) is known once its header is
+    // read, which then refuses one whose coefficients do not fit beside the rest.
+    const uint64_t cost = DecodeCost(request);
+    const uint64_t beyondCoefficients =
+        cost - (request.format == ImageFormat::kJpeg ? JpegCoefficientAllowance(request) : 0);
+    if (beyondCoefficients > kMaxDecodeBytes) return CodecResult::kUndecodable;
     std::wstring wide;
     if (!Utf8ToWide(path, wide)) return CodecResult::kFailed;
 
@@ -752,7 +797,8 @@ CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailReques
         CodecResult decoded;
         if (request.format == ImageFormat::kJpeg) {
             JpegDecoder decoder(picture);
-            decoded = decoder.Run(file.get(), JpegLibraryBudget(request));
+            decoded = decoder.Run(file.get(), JpegLibraryBudget(request),
+                                  kMaxDecodeBytes - beyondCoefficients);
         } else if (request.format == ImageFormat::kPng) {
             PngDecoder decoder(picture);
             decoded = decoder.Run(file.get());
@@ -776,7 +822,7 @@ CodecResult Win32ImageCodec::Make(const std::string& path, const ThumbnailReques
 }
 
 uint64_t Win32ImageCodec::DecodeCost(const ThumbnailRequest& request) const {
-    if (!SourceAllowed(request) || !RequestUsable(request)) return 0;
+    if (!SourceAllowed(request) || !RequestUsable(request) || !Encodable(request)) return 0;
     int targetWidth, targetHeight;
     StoredTarget(request, targetWidth, targetHeight);
     // Each file's pixels, turned and encoded: three copies at most; when there are two, the
@@ -799,12 +845,11 @@ uint64_t Win32ImageCodec::DecodeCost(const ThumbnailRequest& request) const {
                JpegLibraryBudget(request) + output;
     }
     if (request.format == ImageFormat::kPng) {
-        // An interlaced file holds its whole picture (up to 4 bytes a pixel); whether it is
-        // interlaced is not known before the file is opened. Then one row, grey for missing
-        // rows, libpng's allowance and the scaler.
-        return width * height * 4 + width * (4 + 3) + PngRowsCost(request.sourceWidth) +
-               kPngFixedCost +
-               AreaScaler::Bytes(request.sourceWidth, targetWidth, targetHeight, 3) + output;
+        // One row (up to 4 bytes a pixel), grey for missing rows, libpng's allowance and the
+        // scaler: an interlaced file's, which holds every target row's sums at once (whether
+        // the file is interlaced is not known before it is opened).
+        return width * (4 + 3) + PngRowsCost(request.sourceWidth) + kPngFixedCost +
+               InterlacedScaler::Bytes(request.sourceWidth, targetWidth, targetHeight, 3) + output;
     }
     // One line of indices, the screen's row in RGB and which rows were read, grey for missing
     // rows, giflib and the scaler.

@@ -34,8 +34,15 @@ public:
     bool ReadAt(const std::string& path, uint64_t offset, size_t maxBytes,
                 std::string& bytes) override;
     bool CreateHiddenFolder(const std::string& path) override;
+    bool IsLink(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
 };
+
+// Whether a reparse point of this tag is a link to another place (a junction, a mount point, a
+// symbolic link), which Corvane never follows, rather than another kind (a cloud folder's
+// placeholder). Tag 0, which no reparse point of Windows has, is what Wine gives for a Unix
+// symbolic link.
+bool IsLinkTag(unsigned long tag);
 
 // Whether a move of the finished page onto the earlier one failed because the earlier page may
 // not be replaced (held open by another program, locked, or not to be replaced), given the
