@@ -3,7 +3,9 @@
 // title line, then one line per file; empty when it would list nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -11,8 +13,15 @@
 
 namespace corvane::index {
 
-// A list file's text, as far as a list of ours can reach; empty when it cannot be read.
-std::string ReadListText(platform::FileSystem& fs, const std::string& path);
+// A list file is read a piece at a time, line by line, and keeps only the lines of the names
+// `keep` admits (folded; every line when it is empty). At most kListBytesPerName bytes are read
+// for each of the `names` it can admit, and a line longer than that is passed over without being
+// held: a long list costs what the folder holds, and a crafted one no more.
+constexpr size_t kListBytesPerName = 4096;
+struct ListFilter {
+    std::function<bool(const std::string& key)> keep;
+    size_t names = 0;
+};
 
 // A file time as the lists and the thumbnails' records write it.
 std::string TimeText(const platform::LocalTime& t);
@@ -27,6 +36,10 @@ struct FailedEntry {
 using FailedList = std::map<std::string, FailedEntry>;
 
 FailedList ParseFailedList(const std::string& text);
+// `asWritten`: the file holds exactly FailedListText of what was kept (an empty or unreadable one
+// the empty text), so that a list nothing changed in is not written again.
+FailedList ReadFailedList(platform::FileSystem& fs, const std::string& path,
+                          const ListFilter& filter, bool& asWritten);
 std::string FailedListText(const FailedList& list);
 
 // The record list: for each current thumbnail, its own size and time as the folder listing
@@ -45,6 +58,9 @@ struct RecordEntry {
 using RecordList = std::map<std::string, RecordEntry>;
 
 RecordList ParseRecordList(const std::string& text);
+// As ReadFailedList, with RecordListText.
+RecordList ReadRecordList(platform::FileSystem& fs, const std::string& path,
+                          const ListFilter& filter, bool& asWritten);
 
 // The listing shows the thumbnail as its line recorded it, and the list was written after that
 // (a later second): the line can be trusted without opening the thumbnail.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -254,9 +255,13 @@ private:
     bool listing_ = true;  // Corvane.thumbs was listed: a thumbnail not in `listed_` is missing
     std::set<std::string> present_;  // the folder's names, folded; empty when not listed
     bool folderListed_ = false;
-    std::string failedPath_, failedText_;
+    // Each list's text as its file holds it, when that is a text the list is written as; none
+    // when the file holds anything else (it is written again).
+    std::string failedPath_;
+    std::optional<std::string> failedText_;
     FailedList failed_;
-    std::string recordPath_, recordText_;
+    std::string recordPath_;
+    std::optional<std::string> recordText_;
     RecordList recorded_;
     RecordList records_;  // this run's: the thumbnails current at its end
 };
@@ -305,17 +310,30 @@ void ThumbnailPass::ReadFolder(platform::Clock* clock) {
         listing_ = false;
     }
 
-    failedPath_ = JoinPath(folder_, kFailedListName);
-    failedText_ = ReadListText(fs_, failedPath_);
-    failed_ = ParseFailedList(failedText_);
     // Photos gone from the folder leave the list (not when the folder could not be listed).
-    if (folderListed_)
-        for (auto it = failed_.begin(); it != failed_.end();)
-            it = present_.count(it->first) ? std::next(it) : failed_.erase(it);
+    failedPath_ = JoinPath(folder_, kFailedListName);
+    ListFilter inFolder;
+    inFolder.names = names_.size();
+    if (folderListed_) {
+        inFolder.keep = [this](const std::string& key) { return present_.count(key) != 0; };
+        inFolder.names = present_.size();
+    }
+    bool asWritten = false;
+    failed_ = ReadFailedList(fs_, failedPath_, inFolder, asWritten);
+    failedText_.reset();
+    if (asWritten) failedText_ = FailedListText(failed_);
 
+    // Only the lines of thumbnails listed now can be of use.
     recordPath_ = JoinPath(folder_, kRecordListName);
-    recordText_ = recordListTime_.empty() ? std::string() : ReadListText(fs_, recordPath_);
-    recorded_ = ParseRecordList(recordText_);
+    recordText_ = std::string();
+    if (!recordListTime_.empty()) {
+        ListFilter thumbnails;
+        thumbnails.keep = [this](const std::string& key) { return listed_.count(key) != 0; };
+        thumbnails.names = listed_.size();
+        recorded_ = ReadRecordList(fs_, recordPath_, thumbnails, asWritten);
+        recordText_.reset();
+        if (asWritten) recordText_ = RecordListText(recorded_);
+    }
 }
 
 std::vector<ThumbnailJob> ThumbnailPass::Plan() {
