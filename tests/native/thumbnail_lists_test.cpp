@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "index/thumbnail_lists.h"
 
@@ -85,6 +89,129 @@ TEST(ThumbnailLists, LinesThatAreNotOursArePassedOver) {
         for (const Case& c : recordLines)
             EXPECT_EQ(index::ParseRecordList(c.line + std::string(end)).size(), c.taken ? 1u : 0u)
                 << c.line;
+    }
+}
+
+// One list file, made of a head and then a piece repeated up to its size, that is never held
+// whole: any size is cheap. It counts what is read of it.
+class RepeatingFile : public platform::FileSystem {
+public:
+    RepeatingFile(std::string head, std::string piece, uint64_t size)
+        : head_(std::move(head)), piece_(std::move(piece)), size_(size) {}
+
+    bool ReadAt(const std::string&, uint64_t offset, size_t maxBytes, std::string& bytes) override {
+        bytes.clear();
+        const uint64_t end = std::min<uint64_t>(size_, offset + maxBytes);
+        for (uint64_t at = offset; at < end; ++at)
+            bytes += at < head_.size() ? head_[at] : piece_[(at - head_.size()) % piece_.size()];
+        handedOut += bytes.size();
+        return true;
+    }
+    bool ReadHead(const std::string& path, size_t maxBytes, std::string& bytes) override {
+        return ReadAt(path, 0, maxBytes, bytes);
+    }
+    std::vector<platform::DirEntry> ListDirectory(const std::string&) override { return {}; }
+    bool FileInfo(const std::string&, int64_t&, platform::LocalTime&) override { return false; }
+    std::string FindFirst(const std::string&) override { return std::string(); }
+    uint32_t Attributes(const std::string&) override { return 0; }
+    std::unique_ptr<platform::OutputFile> CreateReplacing(const std::string&) override {
+        return nullptr;
+    }
+
+    uint64_t handedOut = 0;
+
+private:
+    std::string head_, piece_;
+    uint64_t size_;
+};
+
+// However long a list file is, no more is read than the names kept can fill, and only their lines
+// are held.
+TEST(ThumbnailLists, ACraftedListIsReadNoFurtherThanTheFolderCanFill) {
+    const std::string someList = index::FailedListText({{"x", {"x", 1, "t"}}});
+    const std::string failedTitle = someList.substr(0, someList.find('\n') + 1);
+    const std::set<std::string> folder{"a.jpg", "b.jpg", "c.jpg"};
+    index::ListFilter filter;
+    filter.keep = [&](const std::string& key) { return folder.count(key) != 0; };
+    filter.names = folder.size();
+    const uint64_t bound = (folder.size() + 1) * index::kListBytesPerName;
+    const uint64_t huge = uint64_t(1) << 30;
+    struct Case {
+        const char* what;
+        std::string head, piece;
+        size_t kept;
+    } cases[] = {
+        {"one endless line", "", "x", 0},
+        {"one endless line after the title", failedTitle, "1\t", 0},
+        {"lines of photos not listed", failedTitle, "12\t2003-01-02T03:04:05\tgone.jpg\r\n", 0},
+        {"one listed photo's line again and again", failedTitle,
+         "12\t2003-01-02T03:04:05\tA.jpg\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        RepeatingFile file(c.head, c.piece, huge);
+        bool asWritten = true;
+        const index::FailedList list = index::ReadFailedList(file, "f", filter, asWritten);
+        EXPECT_LE(file.handedOut, bound) << c.what;
+        EXPECT_GT(file.handedOut, 0u) << c.what;
+        EXPECT_EQ(list.size(), c.kept) << c.what;
+        EXPECT_FALSE(asWritten) << c.what;
+    }
+    // The same for the record list, with nothing kept: every line is passed over.
+    RepeatingFile records("", "1\tt\t3\t4\tr\ta.jpg.jpg\r\n", huge);
+    bool asWritten = true;
+    index::ListFilter none;
+    none.keep = [](const std::string&) { return false; };
+    none.names = 2;
+    EXPECT_TRUE(index::ReadRecordList(records, "r", none, asWritten).empty());
+    EXPECT_LE(records.handedOut, 3 * index::kListBytesPerName);
+    EXPECT_FALSE(asWritten);
+}
+
+// A list within the bound is read to its end, and found as written only when it holds exactly
+// what it would be written as: then an unchanged list is not written again.
+TEST(ThumbnailLists, AListIsAsWrittenOnlyWhenItHoldsExactlyItsOwnText) {
+    index::FailedList failed;
+    failed["a.jpg"] = {"A.jpg", 1, "2003-01-02T03:04:05"};
+    failed["b.jpg"] = {"b.jpg", 22, "2003-01-02T03:04:06"};
+    const std::string text = index::FailedListText(failed);
+    const std::string lineA = "1\t2003-01-02T03:04:05\tA.jpg\r\n";
+    const std::string lineB = "22\t2003-01-02T03:04:06\tb.jpg\r\n";
+    const std::string title = text.substr(0, text.find('\n') + 1);
+    ASSERT_EQ(text, title + lineA + lineB);
+    // A line too long for a list of ours is passed over, even of a name kept.
+    const std::string longName(5000, 'c');
+    const std::set<std::string> folder{"a.jpg", "b.jpg", longName};
+    index::ListFilter filter;
+    filter.keep = [&](const std::string& key) { return folder.count(key) != 0; };
+    filter.names = folder.size();
+    struct Case {
+        const char* what;
+        std::string text;
+        bool asWritten;
+        size_t kept;
+    } cases[] = {
+        {"its own text", text, true, 2},
+        {"empty", "", true, 0},
+        {"the title alone", title, false, 0},
+        {"no title", lineA + lineB, false, 2},
+        {"out of order", title + lineB + lineA, false, 2},
+        {"a line twice", title + lineA + lineA + lineB, false, 2},
+        {"line feeds alone", title + "1\t2003-01-02T03:04:05\tA.jpg\n" + lineB, false, 2},
+        {"no last line break", text.substr(0, text.size() - 2), false, 2},
+        {"a number not as written", title + "01\t2003-01-02T03:04:05\tA.jpg\r\n" + lineB, false, 2},
+        {"a line not ours", title + lineA + "junk\r\n" + lineB, false, 2},
+        {"a photo not listed", title + lineA + lineB + "3\tt\tc.jpg\r\n", false, 2},
+        {"a line too long", title + lineA + lineB + "3\tt\t" + longName + "\r\n", false, 2},
+    };
+    for (const Case& c : cases) {
+        RepeatingFile file(c.text, "-", c.text.size());
+        bool asWritten = !c.asWritten;
+        const index::FailedList list = index::ReadFailedList(file, "f", filter, asWritten);
+        EXPECT_EQ(asWritten, c.asWritten) << c.what;
+        EXPECT_EQ(list.size(), c.kept) << c.what;
+        if (c.kept == 2) {
+            EXPECT_EQ(index::FailedListText(list), text) << c.what;
+        }
     }
 }
 

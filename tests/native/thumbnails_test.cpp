@@ -11,6 +11,7 @@
 
 #include "index/file_list.h"
 #include "index/image_header.h"
+#include "index/thumbnail_lists.h"
 #include "index/thumbnails.h"
 #include "platform/threads.h"
 #include "support/fake_codec.h"
@@ -312,6 +313,54 @@ TEST_F(Thumbnails, TheRecordListSparesOpeningThumbnailsTheListingShowsUnchanged)
                              "\ta.jpg@2x.jpg\r\n", "\tb.jpg@2x.jpg\r\n", "\tc.jpg@2x.jpg\r\n"})
         EXPECT_NE(list.find(name), std::string::npos) << name << "\n" << list;
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 7);  // the title and six lines
+}
+
+// A record list longer than 16 MiB is still read to its end while the folder lists enough
+// thumbnails for it: none of them is opened again. What it held of photos not in the folder is
+// left out when it is written again.
+TEST_F(Thumbnails, ARecordListOfManyMebibytesIsReadToItsEnd) {
+    // Thumbnails of one byte, each listed as it is: opening any of them would find it wrong and
+    // make it anew.
+    const int photos = 2500;  // 5000 thumbnails: the list may run to 20 MiB
+    const platform::LocalTime taken{2003, 1, 2, 3, 4, 5}, made{2004, 1, 2, 3, 4, 5};
+    const std::string jpeg = Jpeg(4000, 3000);
+    index::RecordList listed;
+    for (int i = 0; i < photos; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        fx.WriteFile("C:\\Photos\\" + name, jpeg);
+        fx.SetModified("C:\\Photos\\" + name, taken);
+        for (const bool twice : {false, true}) {
+            const std::string thumb = name + (twice ? "@2x.jpg" : ".jpg");
+            fx.MakeFile("C:\\Photos\\Corvane.thumbs\\" + thumb, 1, made);
+            listed[thumb] = {thumb,
+                             1,
+                             index::TimeText(made),
+                             twice ? 533 : 267,
+                             twice ? 400 : 200,
+                             index::ThumbnailRecord(static_cast<int64_t>(jpeg.size()), taken,
+                                                    {0, twice ? 400 : 200})};
+        }
+    }
+    const std::string list = index::RecordListText(listed);
+    const size_t titleEnd = list.find('\n') + 1;
+    // 16 MiB of lines of photos long gone, the title before them and the folder's after them.
+    const std::string gone =
+        "123\t2003-01-02T03:04:05\t267\t200\tCorvane thumbnail v1; "
+        "size=1; time=2003-01-02T03:04:05; box=0x200\tgone-" +
+        std::string(100, 'g');
+    std::string padded = list.substr(0, titleEnd);
+    for (int i = 0; padded.size() < (size_t(16) << 20); ++i)
+        padded += gone + std::to_string(i) + ".jpg.jpg\r\n";
+    padded += list.substr(titleEnd);
+    const std::string records = "C:\\Photos\\Corvane.thumbs\\records.txt";
+    fx.WriteFile(records, padded);
+    fx.SetModified(records, {2005, 1, 1, 0, 0, 0});
+
+    const ThumbnailRun run = Run("*.jpg");
+    EXPECT_EQ(run.made, 0);
+    EXPECT_EQ(run.kept, photos);
+    EXPECT_EQ(codec.CallCount(), 0u);
+    EXPECT_EQ(fx.ReadFile(records), list);
 }
 
 // A run that lists only some types keeps the other thumbnails' lines; a folder left without
