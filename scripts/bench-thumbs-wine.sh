@@ -133,6 +133,11 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
 median2() { awk -v m="$(median "$@")" 'BEGIN { printf "%.2f", m }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print v + 0 <= g + 0 ? "pass" : "FAIL" }'; }
+# A count as the program writes it: grouped by the thousands separator of Wine's default
+# en-US locale.
+grouped() { printf '%s' "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
+shown=$(grouped $count)
+
 expect_line() {  # LOG TEXT: the program's line for the folder reads so
   tr -d '\r' < "$logs/$1" | grep -qF "$2" || {
     echo "bench-thumbs-wine: $1 does not say \"$2\":" >&2; cat "$logs/$1" >&2; exit 1; }
@@ -149,7 +154,7 @@ make_c=() make_m=() make_r=()
 for ((i = 1; i <= pairs; i++)); do
   fresh
   c=$(run "make-corvane-$i" corvane /thumbs)
-  expect_line "make-corvane-$i" "($count images, $count thumbnails made, 0 kept, 0 not decoded)"
+  expect_line "make-corvane-$i" "($shown images, $shown thumbnails made, 0 kept, 0 not decoded)"
   m=$(run "make-magick-$i" magick "$hint2")
   made=$(find "$im_out" -name '*.jpg' | wc -l)
   [ "$made" -eq $count ] || { echo "bench-thumbs-wine: ImageMagick made $made thumbnails" >&2; exit 1; }
@@ -191,7 +196,7 @@ run warm-today corvane >/dev/null
 again=() today=() again_r=()
 for ((i = 1; i <= second_pairs; i++)); do
   a=$(run "again-$i" corvane /thumbs)
-  expect_line "again-$i" "($count images, 0 thumbnails made, $count kept, 0 not decoded)"
+  expect_line "again-$i" "($shown images, 0 thumbnails made, $shown kept, 0 not decoded)"
   t=$(run "today-$i" corvane)
   again+=("$a") today+=("$t") again_r+=("$(ratio "$a" "$t")")
   echo "pair $i: corvane /thumbs $a s, corvane $t s: ${again_r[-1]}x"
