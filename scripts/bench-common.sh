@@ -30,3 +30,23 @@ bench_prefix() {
   wineserver -k 2>/dev/null || true
   if [ $# -gt 0 ]; then ln -sfn "$1" "$WINEPREFIX/dosdevices/b:"; fi
 }
+
+# bench_image_tools [PACKAGE:COMMAND...]: the photo makers and ImageMagick of the image
+# benchmarks, from Debian's packages where missing, with any further package whose command is
+# not there. python3 may be a shim of another Python without numpy, and another "convert" may
+# come first on the PATH: `py`, `convert` and `identify` name Debian's own.
+bench_image_tools() {
+  py=/usr/bin/python3 convert=/usr/bin/convert identify=/usr/bin/identify
+  local need=() extra
+  $py -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
+  $py -c 'import PIL' 2>/dev/null || need+=(python3-pil)
+  { [ -x $convert ] && $convert -version | grep -q ImageMagick; } || need+=(imagemagick)
+  for extra in "$@"; do
+    command -v "${extra#*:}" >/dev/null || need+=("${extra%%:*}")
+  done
+  if [ ${#need[@]} -gt 0 ]; then
+    echo "== installing ${need[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  fi
+}

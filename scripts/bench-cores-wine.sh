@@ -32,16 +32,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 box=200
-py=/usr/bin/python3 convert=/usr/bin/convert identify=/usr/bin/identify
-need=()
-$py -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
-$py -c 'import PIL' 2>/dev/null || need+=(python3-pil)
-{ [ -x $convert ] && $convert -version | grep -q ImageMagick; } || need+=(imagemagick)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "== installing ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+bench_image_tools
 if [ -z "$exe" ]; then
   bench_build corvane
   exe=$build/corvane.exe

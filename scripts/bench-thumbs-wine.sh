@@ -38,23 +38,7 @@ while [ $# -gt 0 ]; do
 done
 here=$root/bench/win32/thumbs
 box=200
-# python3 may be a shim of another Python without numpy; /usr/bin/convert is ImageMagick's
-# (another "convert" may come first on the PATH).
-py=/usr/bin/python3 convert=/usr/bin/convert identify=/usr/bin/identify
-
-# The tools, from Debian's packages where missing.
-need=()
-$py -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
-$py -c 'import PIL' 2>/dev/null || need+=(python3-pil)
-{ [ -x $convert ] && $convert -version | grep -q ImageMagick; } || need+=(imagemagick)
-[ -x /usr/bin/chromium ] || need+=(chromium)
-command -v node >/dev/null || need+=(nodejs)
-command -v npm >/dev/null || need+=(npm)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "== installing ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+bench_image_tools chromium:/usr/bin/chromium nodejs:node npm:npm
 node_dir=$build/bench-node
 if [ ! -f "$node_dir/node_modules/puppeteer-core/package.json" ]; then
   echo "== installing puppeteer-core"

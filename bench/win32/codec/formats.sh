@@ -34,16 +34,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 here=$root/bench/win32/codec
-py=/usr/bin/python3 convert=/usr/bin/convert
-need=()
-$py -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
-$py -c 'import PIL' 2>/dev/null || need+=(python3-pil)
-{ [ -x $convert ] && $convert -version | grep -q ImageMagick; } || need+=(imagemagick)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "== installing ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+bench_image_tools
 
 data=$build/formats
 echo "== the pictures"
