@@ -18,13 +18,6 @@ size_t Characters(const std::string& s, size_t from, size_t to) {
     return n;
 }
 
-// The byte offset after the first `n` characters of `s`.
-size_t AfterFirst(const std::string& s, size_t n) {
-    for (size_t i = 0; i < s.size(); ++i)
-        if (StartsCharacter(s[i]) && n-- == 0) return i;
-    return s.size();
-}
-
 // The byte offset where the last `n` characters of `s` begin.
 size_t StartOfLast(const std::string& s, size_t n) {
     if (n == 0) return s.size();
@@ -35,11 +28,17 @@ size_t StartOfLast(const std::string& s, size_t n) {
 
 }  // namespace
 
+size_t AfterCharacters(const std::string& text, size_t n) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (StartsCharacter(text[i]) && n-- == 0) return i;
+    return text.size();
+}
+
 std::string RecentFolderShown(const std::string& path, size_t maxChars) {
     const size_t total = Characters(path, 0, path.size());
     if (total <= maxChars) return path;
     const std::string dots = "...";
-    if (maxChars <= dots.size()) return path.substr(0, AfterFirst(path, maxChars));
+    if (maxChars <= dots.size()) return path.substr(0, AfterCharacters(path, maxChars));
 
     // The root, the first folders that fit, "...\" and the last name, when at least one folder
     // lies between the root and the last name to be left out.
@@ -63,7 +62,8 @@ std::string RecentFolderShown(const std::string& path, size_t maxChars) {
     // Too long a last name: the cut goes through the middle of the whole path.
     const size_t front = (maxChars - dots.size()) / 2;
     const size_t back = maxChars - dots.size() - front;
-    return path.substr(0, AfterFirst(path, front)) + dots + path.substr(StartOfLast(path, back));
+    return path.substr(0, AfterCharacters(path, front)) + dots +
+           path.substr(StartOfLast(path, back));
 }
 
 bool IsDriveText(const std::string& text) {

@@ -23,6 +23,9 @@ std::string NormalizeDirectory(const std::string& path);
 // The engine's, which the batch mode uses too.
 using index::JoinPath;
 
+// The byte offset after the first `n` characters of UTF-8 text (its size when it has no more).
+size_t AfterCharacters(const std::string& text, size_t n);
+
 // The most characters the File menu shows of a recent folder.
 constexpr size_t kRecentFolderShownChars = 60;
 // What the File menu shows of a recent folder: the path itself when it has at most `maxChars`

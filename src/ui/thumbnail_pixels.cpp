@@ -1,6 +1,8 @@
 #include "ui/thumbnail_pixels.h"
 
 #include "index/formats.h"
+#include "index/thumbnail_box.h"
+#include "ui/paths.h"
 
 namespace corvane::ui {
 
@@ -16,13 +18,9 @@ struct Side {
     std::string shown;  // the value as typed, blanks trimmed, cut short when long
 };
 
-bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
 std::string Shown(const std::string& text) {
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (StartsCharacter(text[i]) && chars++ == kShownChars) return text.substr(0, i) + "...";
-    return text;
+    const size_t cut = AfterCharacters(text, kShownChars);
+    return cut < text.size() ? text.substr(0, cut) + "..." : text;
 }
 
 Side Read(bool chosen, const std::string& text) {
@@ -88,15 +86,15 @@ ThumbnailPixels ThumbnailPixelsOf(const index::PageOptions& typed, const std::st
     if (Counts(width)) result.options.widthText = std::to_string(width.pixels);
 
     // The box the thumbnails fit in, as the engine makes it from those options.
+    const index::ThumbnailBox fit = index::BoxFromOptions(result.options);
     std::string box;
-    if (Counts(height) && Counts(width))
-        box = "Thumbnails fit in " + std::to_string(width.pixels) + " x " +
-              std::to_string(height.pixels) + " pixels";
-    else if (Counts(width))
-        box = "Thumbnails use " + std::to_string(width.pixels) + " pixels wide";
+    if (fit.width > 0 && fit.height > 0)
+        box = "Thumbnails fit in " + std::to_string(fit.width) + " x " +
+              std::to_string(fit.height) + " pixels";
+    else if (fit.width > 0)
+        box = "Thumbnails use " + std::to_string(fit.width) + " pixels wide";
     else
-        box = "Thumbnails use " + std::to_string(Counts(height) ? height.pixels : 200) +
-              " pixels high";
+        box = "Thumbnails use " + std::to_string(fit.height) + " pixels high";
 
     auto tip = [&](const Side& side) {
         if (side.use == Side::Use::kFull) return std::string();

@@ -3,6 +3,7 @@
 // win32_platform.h first: it clears the MessageBox macro before the interfaces are declared.
 #include "platform/win32/win32_platform.h"
 #include "platform/buffered_output.h"
+#include "platform/temporary_name.h"
 #include "platform/win32/interruption.h"
 #include "platform/win32/win32_util.h"
 
@@ -235,12 +236,15 @@ namespace {
 // given one and takes its own form; a name near the 255-character limit gets a short one
 // instead.
 HANDLE CreateTemporaryBeside(const std::wstring& given, size_t slash, std::wstring& temp) {
-    std::wstring leaf = L"~" + given.substr(slash + 1) + L".";
-    if (leaf.size() + 24 > 255) leaf = L"~";
-    std::wstring base = given.substr(0, slash + 1) + leaf;
-    std::wstring pid = std::to_wstring(GetCurrentProcessId());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = SystemPath(base + pid + L"-" + std::to_wstring(attempt) + L".tmp");
+    // The limit counts UTF-16 units here; a name that does not convert takes the short form.
+    const std::wstring name = given.substr(slash + 1);
+    std::string utf8;
+    if (name.size() + 26 > 255 || !WideToUtf8(name, utf8)) utf8.clear();
+    const std::wstring folder = given.substr(0, slash + 1);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::wstring leaf;
+        if (!Utf8ToWide(TemporaryName(utf8, GetCurrentProcessId(), attempt), leaf)) break;
+        temp = SystemPath(folder + leaf);
         HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (h != INVALID_HANDLE_VALUE) return h;
