@@ -4,6 +4,7 @@
 
 #include "identity.h"
 #include "index/page_content.h"
+#include "platform/case_fold.h"
 #include "platform/share_path.h"
 
 namespace corvane::index {
@@ -156,8 +157,20 @@ std::string DirectoryFileUrl(const std::string& imageDirectory) {
     return url;
 }
 
+std::string ThumbnailBucket(std::string_view name) {
+    // FNV-1a, its four bytes folded into one.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : platform::FoldText(name)) hash = (hash ^ c) * 16777619u;
+    hash ^= (hash >> 16);
+    hash ^= (hash >> 8);
+    const char* digits = "0123456789abcdef";
+    return {digits[(hash >> 4) & 15], digits[hash & 15]};
+}
+
 std::string ThumbnailUrl(std::string_view name, bool twice) {
     std::string url = kThumbnailFolderName;
+    url += '/';
+    url += ThumbnailBucket(name);
     url += '/';
     AppendUrlSegment(url, name);
     url += twice ? "%402x.jpg" : ".jpg";

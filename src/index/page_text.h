@@ -33,7 +33,13 @@ bool IsEncodedRelativeUrl(std::string_view url);
 // The file URL of an image directory: "file:///C:/Photos/" for "C:\Photos\",
 // "file://server/share/x/" for "\\server\share\x\", each segment percent-encoded.
 std::string DirectoryFileUrl(const std::string& imageDirectory);
-// "Corvane.thumbs/<name>.jpg" and "Corvane.thumbs/<name>@2x.jpg" as relative URLs.
+// The subfolder of Corvane.thumbs that a photo's thumbnails are kept in: two hexadecimal digits
+// ("00" to "ff") from a hash of its name, folded, so names that differ in case share one. Wine
+// reads a whole folder to look up a name that is not there yet, and FAT32 holds few entries in
+// one: 256 subfolders keep each small however many photos a folder has.
+std::string ThumbnailBucket(std::string_view name);
+// "Corvane.thumbs/<bucket>/<name>.jpg" and "Corvane.thumbs/<bucket>/<name>@2x.jpg" as relative
+// URLs (see ThumbnailBucket).
 std::string ThumbnailUrl(std::string_view name, bool twice);
 
 }  // namespace corvane::index

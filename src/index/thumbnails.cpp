@@ -11,6 +11,7 @@
 
 #include "index/image_header.h"
 #include "index/page_file.h"
+#include "index/page_text.h"
 #include "index/paths.h"
 #include "index/thumbnail_lists.h"
 #include "index/thumbnail_workers.h"
@@ -161,7 +162,8 @@ std::string ThumbnailFolder(const std::string& directoryPath) {
 }
 
 std::string ThumbnailPath(const std::string& directoryPath, const std::string& name, bool twice) {
-    return JoinPath(ThumbnailFolder(directoryPath), name + (twice ? k2xSuffix : ".jpg"));
+    return JoinPath(JoinPath(ThumbnailFolder(directoryPath), ThumbnailBucket(name)),
+                    name + (twice ? k2xSuffix : ".jpg"));
 }
 
 std::string ThumbnailRecord(int64_t size, const platform::LocalTime& modified,
@@ -220,9 +222,21 @@ private:
     // `w` and `h`, and its line into this run's record list.
     bool Current(const std::string& thumbName, const std::string& record, const ThumbnailBox& box,
                  const std::function<Expected()>& photo, std::string& head, int& w, int& h);
-    // Whether the file `thumbName` of Corvane.thumbs is a thumbnail Corvane made, by its own
-    // content: a name alone, or a line of the record list, is no proof.
+    // Whether the file `thumbName` of Corvane.thumbs (a path within it) is a thumbnail Corvane
+    // made, by its own content: a name alone, or a line of the record list, is no proof.
     bool OwnThumbnail(const std::string& thumbName, std::string& head);
+    // Whether a subfolder's name is one ThumbnailBucket gives.
+    static bool IsBucketName(const std::string& name);
+    // One file of Corvane.thumbs (`bucket` empty) or of a subfolder: a stale temporary file or
+    // an orphan goes; a thumbnail is listed, and marked to be taken over when not in place.
+    void SweepEntry(const platform::DirEntry& e, const std::string& bucket,
+                    const std::function<bool(const platform::DirEntry&)>& stale, std::string& head);
+    // Moves the thumbnails found outside their subfolder into it, and removes second copies.
+    void TakeOverStrays(std::string& head);
+    // Makes sure the subfolder is there, as a folder of ours.
+    bool EnsureBucket(const std::string& bucket);
+    // A thumbnail's file name, "<name>.jpg" or "<name>@2x.jpg", as a path within Corvane.thumbs.
+    static std::string InBucket(const std::string& thumbName);
     // Writes one of a job's thumbnail files and records it; its size into `w` and `h`.
     bool WriteThumbnail(const ThumbnailJob& job, const std::string& jpeg, bool twice, int& w,
                         int& h);
@@ -249,8 +263,12 @@ private:
     size_t collected_ = 0;    // jobs handed over by the workers
     bool stopAsked_ = false;  // the caller's answer after a photo
 
-    // The thumbnails as listed (by folded name), and when the record list was last written.
+    // The thumbnails as listed (by folded name, each named by its path within Corvane.thumbs),
+    // and when the record list was last written.
     std::map<std::string, platform::DirEntry> listed_;
+    std::map<std::string, std::string> strays_;  // listed outside their subfolder: which it is
+    std::vector<std::string> duplicates_;        // second copies of a listed name, by path
+    std::set<std::string> buckets_;              // subfolders there as folders of ours, folded
     std::string recordListTime_;
     bool listing_ = true;  // Corvane.thumbs was listed: a thumbnail not in `listed_` is missing
     std::set<std::string> present_;  // the folder's names, folded; empty when not listed
@@ -283,30 +301,28 @@ void ThumbnailPass::ReadFolder(platform::Clock* clock) {
         const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs_.ReadFolder(dir_);
         for (const platform::DirEntry& e : *entries) present_.insert(platform::FoldText(e.name));
         folderListed_ = true;
+        // Corvane.thumbs itself holds the lists, the subfolders, and the thumbnails of the
+        // layout before subfolders, which are taken over.
+        std::vector<std::string> buckets;
         for (const platform::DirEntry& e : fs_.ListDirectory(folder_)) {
-            if (e.IsDirectory()) continue;
-            if (staleTemporary(e)) {
-                fs_.RemoveFile(JoinPath(folder_, e.name));
+            if (e.IsDirectory()) {
+                // A link is no subfolder of ours: nothing in it is read, written or removed.
+                if (IsBucketName(e.name) && !e.IsReparsePoint()) buckets.push_back(e.name);
                 continue;
             }
             if (platform::FoldText(e.name) == platform::FoldText(kRecordListName))
                 recordListTime_ = TimeText(e.modified);
-            if (e.name.size() <= 4 || !platform::EndsWithNoCase(e.name, ".jpg")) continue;
-            const std::string photo = e.name.substr(0, e.name.size() - 4);
-            const bool twice = e.name.size() > k2xSuffixUnits &&
-                               platform::EndsWithNoCase(e.name, k2xSuffix);
-            if (!present_.count(platform::FoldText(photo)) &&
-                !(twice && present_.count(platform::FoldText(
-                               e.name.substr(0, e.name.size() - k2xSuffixUnits))))) {
-                if (OwnThumbnail(e.name, head) && fs_.RemoveFile(JoinPath(folder_, e.name)))
-                    ++run_.removed;
-                continue;
-            }
-            listed_[platform::FoldText(e.name)] = e;
+            SweepEntry(e, std::string(), staleTemporary, head);
+        }
+        for (const std::string& bucket : buckets) {
+            buckets_.insert(platform::FoldText(bucket));
+            for (const platform::DirEntry& e : fs_.ListDirectory(JoinPath(folder_, bucket)))
+                if (!e.IsDirectory()) SweepEntry(e, bucket, staleTemporary, head);
         }
     } catch (const Failure&) {
         // Not listed now: nothing is removed this time, and every thumbnail is read.
         listed_.clear();
+        strays_.clear();
         listing_ = false;
     }
 
@@ -334,6 +350,90 @@ void ThumbnailPass::ReadFolder(platform::Clock* clock) {
         recordText_.reset();
         if (asWritten) recordText_ = RecordListText(recorded_);
     }
+    TakeOverStrays(head);
+}
+
+bool ThumbnailPass::IsBucketName(const std::string& name) {
+    auto hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    return name.size() == 2 && hex(name[0]) && hex(name[1]);
+}
+
+void ThumbnailPass::SweepEntry(const platform::DirEntry& e, const std::string& bucket,
+                               const std::function<bool(const platform::DirEntry&)>& stale,
+                               std::string& head) {
+    const std::string path = bucket.empty() ? e.name : JoinPath(bucket, e.name);
+    if (stale(e)) {
+        fs_.RemoveFile(JoinPath(folder_, path));
+        return;
+    }
+    if (e.name.size() <= 4 || !platform::EndsWithNoCase(e.name, ".jpg")) return;
+    std::string photo = e.name.substr(0, e.name.size() - 4);
+    const bool twice = e.name.size() > k2xSuffixUnits &&
+                       platform::EndsWithNoCase(e.name, k2xSuffix);
+    if (!present_.count(platform::FoldText(photo))) {
+        if (twice) photo = e.name.substr(0, e.name.size() - k2xSuffixUnits);
+        if (!twice || !present_.count(platform::FoldText(photo))) {
+            if (OwnThumbnail(path, head) && fs_.RemoveFile(JoinPath(folder_, path))) ++run_.removed;
+            return;
+        }
+    }
+    // In its photo's subfolder, or to be taken over into it once the record list is read.
+    const bool inPlace = !bucket.empty() &&
+                         platform::FoldText(bucket) == platform::FoldText(ThumbnailBucket(photo));
+    platform::DirEntry listed = e;
+    listed.name = path;
+    const std::string key = platform::FoldText(e.name);
+    auto [at, added] = listed_.try_emplace(key, listed);
+    if (!added) {
+        // Two of one name: the one in place stays; any other of ours goes.
+        if (!inPlace || strays_.count(key) == 0) {
+            duplicates_.push_back(path);
+            return;
+        }
+        duplicates_.push_back(at->second.name);
+        at->second = listed;
+    }
+    if (inPlace)
+        strays_.erase(key);
+    else
+        strays_[key] = ThumbnailBucket(photo);
+}
+
+void ThumbnailPass::TakeOverStrays(std::string& head) {
+    for (const std::string& path : duplicates_)
+        if (OwnThumbnail(path, head) && fs_.RemoveFile(JoinPath(folder_, path))) ++run_.removed;
+    duplicates_.clear();
+    // Moved, not made again: the record list (or its own comment) shows it is one of ours, and
+    // a move keeps its size and time, so its line still vouches for it.
+    for (const auto& [key, bucket] : strays_) {
+        const auto at = listed_.find(key);
+        if (at == listed_.end()) continue;
+        const auto known = recorded_.find(key);
+        const bool own =
+            (known != recorded_.end() && Vouched(known->second, at->second, recordListTime_)) ||
+            OwnThumbnail(at->second.name, head);
+        const std::string name = at->second.name.substr(at->second.name.find_last_of('\\') + 1);
+        const std::string moved = JoinPath(bucket, name);
+        if (own && EnsureBucket(bucket) &&
+            fs_.Rename(JoinPath(folder_, at->second.name), JoinPath(folder_, moved))) {
+            at->second.name = moved;
+            continue;
+        }
+        // Where the page does not look for it, it is no thumbnail of the page: made again in its
+        // subfolder, and a later run removes this one then.
+        listed_.erase(at);
+    }
+    strays_.clear();
+}
+
+bool ThumbnailPass::EnsureBucket(const std::string& bucket) {
+    const std::string key = platform::FoldText(bucket);
+    if (buckets_.count(key)) return true;
+    if (!fs_.CreateHiddenFolder(JoinPath(folder_, bucket))) return false;
+    buckets_.insert(key);
+    return true;
 }
 
 std::vector<ThumbnailJob> ThumbnailPass::Plan() {
@@ -481,7 +581,9 @@ bool ThumbnailPass::Current(const std::string& thumbName, const std::string& rec
     }
     std::string comment;
     if ((seen != listed_.end() || !listing_) &&
-        fs_.ReadHead(JoinPath(folder_, thumbName), kThumbnailHeadBytes, head) &&
+        fs_.ReadHead(JoinPath(folder_,
+                              seen != listed_.end() ? seen->second.name : InBucket(thumbName)),
+                     kThumbnailHeadBytes, head) &&
         ReadJpegComment(head, comment, w, h) && comment == record && Believed(w, h, box, photo)) {
         if (seen != listed_.end())
             records_[thumbKey] = {
@@ -489,6 +591,13 @@ bool ThumbnailPass::Current(const std::string& thumbName, const std::string& rec
         return true;
     }
     return false;
+}
+
+std::string ThumbnailPass::InBucket(const std::string& thumbName) {
+    const bool twice = thumbName.size() > k2xSuffixUnits &&
+                       platform::EndsWithNoCase(thumbName, k2xSuffix);
+    const size_t cut = twice ? k2xSuffixUnits : 4;
+    return JoinPath(ThumbnailBucket(thumbName.substr(0, thumbName.size() - cut)), thumbName);
 }
 
 bool ThumbnailPass::OwnThumbnail(const std::string& thumbName, std::string& head) {
@@ -569,7 +678,9 @@ bool ThumbnailPass::WriteThumbnail(const ThumbnailJob& job, const std::string& j
     h = twice ? job.request.height2x : job.request.height;
     ReadJpegComment(jpeg, comment, w, h);
     const std::string& path = twice ? job.thumbnailPath2x : job.thumbnailPath;
-    if (w <= 0 || h <= 0 || !WriteWhole(fs_, path, jpeg)) return false;
+    if (w <= 0 || h <= 0 || !EnsureBucket(ThumbnailBucket(job.name)) ||
+        !WriteWhole(fs_, path, jpeg))
+        return false;
     const std::string thumbName = job.name + (twice ? k2xSuffix : ".jpg");
     int64_t size = 0;
     platform::LocalTime modified;

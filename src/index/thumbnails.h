@@ -28,8 +28,8 @@ constexpr const char* kRecordListName = "records.txt";
 // (a photo larger than this runs alone).
 constexpr uint64_t kPixelBudgetBytes = 256ull * 1024 * 1024;
 
-// "<folder>\Corvane.thumbs" and "<folder>\Corvane.thumbs\<name>.jpg"; with `twice`, the
-// thumbnail of twice the size for screens of twice the density, "<name>@2x.jpg" (no listed
+// "<folder>\Corvane.thumbs" and "<folder>\Corvane.thumbs\<bucket>\<name>.jpg"; with `twice`,
+// the thumbnail of twice the size for screens of twice the density, "<name>@2x.jpg" (no listed
 // photo's thumbnail can have that name: listed names end in an image type).
 std::string ThumbnailFolder(const std::string& directoryPath);
 std::string ThumbnailPath(const std::string& directoryPath, const std::string& name,

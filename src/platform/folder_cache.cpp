@@ -50,4 +50,10 @@ bool FolderCache::RemoveFile(const std::string& path) {
     return inner_.RemoveFile(path);
 }
 
+bool FolderCache::Rename(const std::string& from, const std::string& to) {
+    Forget(from);
+    Forget(to);
+    return inner_.Rename(from, to);
+}
+
 }  // namespace corvane::platform

@@ -45,6 +45,7 @@ public:
     bool CreateHiddenFolder(const std::string& path) override;
     bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
     bool RemoveFile(const std::string& path) override;
+    bool Rename(const std::string& from, const std::string& to) override;
 
 private:
     // A change in a folder drops what is kept of it.

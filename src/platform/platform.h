@@ -113,6 +113,12 @@ public:
         (void)path;
         return false;
     }
+    // Gives a file (a link itself, not what it leads to) another name on the same volume, never
+    // over anything already there; false when it keeps its old name.
+    virtual bool Rename(const std::string& from, const std::string& to) {
+        (void)from, (void)to;
+        return false;
+    }
 };
 
 struct DriveInfo {

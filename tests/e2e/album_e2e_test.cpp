@@ -140,15 +140,15 @@ TEST(Album, TheWindowsDisplayLinksUpAndShowsANewSubfolder) {
     const std::string topPage = ReadFileBytes(top + L"\\Corvane.htm");
     const size_t a = topPage.find(
         "<FIGURE CLASS=\"folder\"><A HREF=\"a/Corvane.htm\"><IMG "
-        "SRC=\"a/Corvane.thumbs/a.jpg.jpg\"");
+        "SRC=\"a/Corvane.thumbs/ae/a.jpg.jpg\"");
     const size_t added = topPage.find(
         "<FIGURE CLASS=\"folder\"><A HREF=\"new/Corvane.htm\"><IMG "
-        "SRC=\"new/Corvane.thumbs/new.jpg.jpg\"");
+        "SRC=\"new/Corvane.thumbs/ab/new.jpg.jpg\"");
     EXPECT_NE(a, std::string::npos) << topPage;
     EXPECT_NE(added, std::string::npos);
     EXPECT_LT(a, added);
     EXPECT_NE(topPage.find(">a</A><BR>2 images in 2 folders</FIGCAPTION>"), std::string::npos);
-    EXPECT_NE(topPage.find("CONTENT=\"images=3; folders=3; cover=a/Corvane.thumbs/a.jpg.jpg\""),
+    EXPECT_NE(topPage.find("CONTENT=\"images=3; folders=3; cover=a/Corvane.thumbs/ae/a.jpg.jpg\""),
               std::string::npos);
     EXPECT_EQ(app.CloseWindow(), 0u);
 }
@@ -183,7 +183,7 @@ TEST(Album, APageAboveCraftedSubfoldersTakesNothingButTheirCounts) {
               std::string::npos)
         << mid;
     const std::string page = ReadFileBytes(top + L"\\Corvane.htm");
-    EXPECT_NE(page.find("CONTENT=\"images=14; folders=11; cover=Corvane.thumbs/own.jpg.jpg\">"),
+    EXPECT_NE(page.find("CONTENT=\"images=14; folders=11; cover=Corvane.thumbs/cc/own.jpg.jpg\">"),
               std::string::npos)
         << page;
     for (const char* folder : {"a%20quote", "b%20script", "c%20http", "d%20file", "e%20up",

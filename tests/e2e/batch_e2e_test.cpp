@@ -297,7 +297,7 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
         EXPECT_EQ(ReadFileBytes(std::wstring(L"W:\\photos\\Corvane.thumbs\\") + name).substr(0, 2),
                   "\xFF\xD8")
             << Narrow(name);
-    const std::string thumb = ReadFileBytes(L"W:\\photos\\Corvane.thumbs\\land.jpg.jpg");
+    const std::string thumb = ReadFileBytes(L"W:\\photos\\Corvane.thumbs\\73\\land.jpg.jpg");
     ASSERT_GT(thumb.size(), 4u);
     EXPECT_EQ(thumb.substr(0, 2), "\xFF\xD8");
 
@@ -307,14 +307,14 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
         return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                data.ftLastWriteTime.dwLowDateTime;
     };
-    const uint64_t before = written(L"W:\\photos\\Corvane.thumbs\\land.jpg.jpg");
+    const uint64_t before = written(L"W:\\photos\\Corvane.thumbs\\73\\land.jpg.jpg");
     Sleep(1100);
     const BatchRun second = RunCorvane(L"/index /thumbs W:\\photos");
     EXPECT_EQ(second.exitCode, 0u);
     EXPECT_NE(second.out.find("(5 images, 0 thumbnails made, 3 kept, 1 not decoded)"),
               std::string::npos)
         << second.out;
-    EXPECT_EQ(written(L"W:\\photos\\Corvane.thumbs\\land.jpg.jpg"), before);
+    EXPECT_EQ(written(L"W:\\photos\\Corvane.thumbs\\73\\land.jpg.jpg"), before);
     EXPECT_EQ(ReadFileBytes(L"W:\\photos\\Corvane.htm"), page);
 }
 

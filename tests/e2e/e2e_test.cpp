@@ -623,31 +623,31 @@ TEST_F(EndToEnd, ThumbnailsTickedByKeyboardGiveTheThumbnailPage) {
 
         const std::string page = ReadFileBytes(L"E:\\thumbs\\Corvane.htm");
         for (const char* line :
-             {"\r\n<FIGURE><A HREF=\"land.jpg\"><IMG SRC=\"Corvane.thumbs/land.jpg.jpg\" "
-              "SRCSET=\"Corvane.thumbs/land.jpg.jpg 1x, Corvane.thumbs/land.jpg%402x.jpg 2x\" "
+             {"\r\n<FIGURE><A HREF=\"land.jpg\"><IMG SRC=\"Corvane.thumbs/73/land.jpg.jpg\" "
+              "SRCSET=\"Corvane.thumbs/73/land.jpg.jpg 1x, Corvane.thumbs/73/land.jpg%402x.jpg 2x\" "
               "WIDTH=\"300\" HEIGHT=\"200\" ",
               "\r\n<FIGURE><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" WIDTH=\"48\" "
               "HEIGHT=\"32\" ",
-              "\r\n<FIGURE><A HREF=\"tall.png\"><IMG SRC=\"Corvane.thumbs/tall.png.jpg\" "
-              "SRCSET=\"Corvane.thumbs/tall.png.jpg 1x, Corvane.thumbs/tall.png%402x.jpg 2x\" "
+              "\r\n<FIGURE><A HREF=\"tall.png\"><IMG SRC=\"Corvane.thumbs/71/tall.png.jpg\" "
+              "SRCSET=\"Corvane.thumbs/71/tall.png.jpg 1x, Corvane.thumbs/71/tall.png%402x.jpg 2x\" "
               "WIDTH=\"100\" HEIGHT=\"200\" "})
             EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
         // Its encoding is the one the system's code page has.
         EXPECT_EQ(page.rfind("<!DOCTYPE html>\r\n<HTML><HEAD><META CHARSET=\"windows-1252\">", 0),
                   0u);
         EXPECT_TRUE(GetFileAttributesW(L"E:\\thumbs\\Corvane.thumbs") & FILE_ATTRIBUTE_HIDDEN);
-        EXPECT_EQ(ReadFileBytes(L"E:\\thumbs\\Corvane.thumbs\\land.jpg.jpg").substr(0, 2),
+        EXPECT_EQ(ReadFileBytes(L"E:\\thumbs\\Corvane.thumbs\\73\\land.jpg.jpg").substr(0, 2),
                   "\xFF\xD8");
-        EXPECT_EQ(GetFileAttributesW(L"E:\\thumbs\\Corvane.thumbs\\small.gif.jpg"),
+        EXPECT_EQ(GetFileAttributesW(L"E:\\thumbs\\Corvane.thumbs\\4e\\small.gif.jpg"),
                   INVALID_FILE_ATTRIBUTES);
 
-        const uint64_t land = LastWritten(L"E:\\thumbs\\Corvane.thumbs\\land.jpg.jpg");
-        const uint64_t tall = LastWritten(L"E:\\thumbs\\Corvane.thumbs\\tall.png.jpg");
+        const uint64_t land = LastWritten(L"E:\\thumbs\\Corvane.thumbs\\73\\land.jpg.jpg");
+        const uint64_t tall = LastWritten(L"E:\\thumbs\\Corvane.thumbs\\71\\tall.png.jpg");
         Sleep(1100);
         app.Click(kCmdDisplay);
         ASSERT_TRUE(WaitForRecorder(2));
-        EXPECT_EQ(LastWritten(L"E:\\thumbs\\Corvane.thumbs\\land.jpg.jpg"), land);
-        EXPECT_EQ(LastWritten(L"E:\\thumbs\\Corvane.thumbs\\tall.png.jpg"), tall);
+        EXPECT_EQ(LastWritten(L"E:\\thumbs\\Corvane.thumbs\\73\\land.jpg.jpg"), land);
+        EXPECT_EQ(LastWritten(L"E:\\thumbs\\Corvane.thumbs\\71\\tall.png.jpg"), tall);
         EXPECT_EQ(ReadFileBytes(L"E:\\thumbs\\Corvane.htm"), page);
         EXPECT_EQ(app.PressExit(), 0u);
     }
@@ -827,7 +827,7 @@ TEST_F(EndToEnd, EscWhileAPhotoIsDecodingAnswersAtOnceAndKeepsWhatIsFinished) {
     EXPECT_TRUE(WaitFor([&] { return RecorderCalls().size() == 1; }, 30000));
     EXPECT_EQ(NamesIn(thumbs).size(), 23u);  // eleven photos' thumbnails, twice, and the records
     EXPECT_NE(
-        ReadFileBytes(folder + L"\\Corvane.htm").find("SRC=\"Corvane.thumbs/a-slow.jpg.jpg\""),
+        ReadFileBytes(folder + L"\\Corvane.htm").find("SRC=\"Corvane.thumbs/f2/a-slow.jpg.jpg\""),
         std::string::npos);
     EXPECT_EQ(app.CloseWindow(), 0u);
 }

@@ -82,7 +82,7 @@ TEST_F(Shares, TheBatchModeWalksAShareAndSkipsPathsThatNameNone) {
                                              0),
               0u)
         << gallery.out;
-    EXPECT_TRUE(FileExists(kPics + L"\\gallery\\Corvane.thumbs\\plain.jpg.jpg"));
+    EXPECT_TRUE(FileExists(kPics + L"\\gallery\\Corvane.thumbs\\53\\plain.jpg.jpg"));
 
     // No share named: skipped with a hint; a share that is not there: no such folder.
     const BatchRun bad = RunCorvane(

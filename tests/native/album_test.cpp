@@ -32,10 +32,10 @@ TEST(Album, TheMarkerIsReadFromTheFirstKilobyteOnly) {
         long long images, folders;
         std::string cover;
     } cases[] = {
-        {Marker("images=48; folders=1; cover=Corvane.thumbs/a%20b.jpg.jpg"), true, 48, 1,
-         "Corvane.thumbs/a%20b.jpg.jpg"},
-        {Marker("images=1204; folders=12; cover=2003/Corvane.thumbs/x.jpg.jpg"), true, 1204, 12,
-         "2003/Corvane.thumbs/x.jpg.jpg"},
+        {Marker("images=48; folders=1; cover=Corvane.thumbs/ba/a%20b.jpg.jpg"), true, 48, 1,
+         "Corvane.thumbs/ba/a%20b.jpg.jpg"},
+        {Marker("images=1204; folders=12; cover=2003/Corvane.thumbs/09/x.jpg.jpg"), true, 1204, 12,
+         "2003/Corvane.thumbs/09/x.jpg.jpg"},
         {Marker("images=3; folders=1; cover="), true, 3, 1, ""},
         // Not a gallery page, or not one this version can read.
         {"<HTML><HEAD><TITLE> Corvane - Image Files from C:\\x</TITLE>\r\n", false, 0, 0, ""},
@@ -75,7 +75,7 @@ TEST(Album, TheWritersMarkerReadsBack) {
     ASSERT_TRUE(index::ReadGalleryMarker(fx.ReadFile("P:\\x\\Corvane.htm"), marker));
     EXPECT_EQ(marker.images, 2);
     EXPECT_EQ(marker.folders, 1);
-    EXPECT_EQ(marker.cover, "Corvane.thumbs/a%20b.jpg.jpg");
+    EXPECT_EQ(marker.cover, "Corvane.thumbs/ba/a%20b.jpg.jpg");
 }
 
 TEST(Album, FolderTilesComeFromTheSubfoldersGalleryPagesInTheFolderListsOrder) {
@@ -84,7 +84,7 @@ TEST(Album, FolderTilesComeFromTheSubfoldersGalleryPagesInTheFolderListsOrder) {
     auto gallery = [&](const std::string& dir, const std::string& content) {
         fx.WriteFile(dir + "\\Corvane.htm", Marker(content));
     };
-    gallery("P:\\top\\b", "images=2; folders=1; cover=Corvane.thumbs/x.jpg.jpg");
+    gallery("P:\\top\\b", "images=2; folders=1; cover=Corvane.thumbs/09/x.jpg.jpg");
     gallery("P:\\top\\A", "images=1204; folders=12; cover=2003/y.jpg");
     gallery("P:\\top\\caf\xC3\xA9", "images=1; folders=1; cover=");
     fx.WriteFile("P:\\top\\default\\Corvane.htm", "<HTML><HEAD><TITLE> Corvane - Image Files");
@@ -106,7 +106,7 @@ TEST(Album, FolderTilesComeFromTheSubfoldersGalleryPagesInTheFolderListsOrder) {
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_EQ(tiles[0].marker.images, 1204);
     EXPECT_EQ(tiles[0].marker.cover, "2003/y.jpg");
-    EXPECT_EQ(tiles[1].marker.cover, "Corvane.thumbs/x.jpg.jpg");
+    EXPECT_EQ(tiles[1].marker.cover, "Corvane.thumbs/09/x.jpg.jpg");
 }
 
 TEST(Album, CountTexts) {
@@ -147,7 +147,7 @@ TEST(Album, APageShowsItsFoldersAndTheWayUp) {
     fx.MakeFile("P:\\Photos\\2003\\a.jpg", 1, {2003, 3, 1, 14, 5, 9});
     const std::vector<std::string> names{"a.jpg"};
     const std::vector<index::ThumbnailLine> lines{{}};  // no picture of its own
-    index::GalleryMarker summer{40, 2, "Corvane.thumbs/s%201.jpg.jpg"}, empty{3, 1, ""};
+    index::GalleryMarker summer{40, 2, "Corvane.thumbs/ac/s%201.jpg.jpg"}, empty{3, 1, ""};
     const std::vector<index::FolderTile> folders{{"summer #1", summer}, {"x", empty}};
     index::PageContent page = Content("P:\\Photos\\2003", "*.jpg", names);
     page.thumbnails = &lines;
@@ -161,13 +161,13 @@ TEST(Album, APageShowsItsFoldersAndTheWayUp) {
     ASSERT_TRUE(index::ReadGalleryMarker(p, marker));
     EXPECT_EQ(marker.images, 44);
     EXPECT_EQ(marker.folders, 4);  // its own and those below
-    EXPECT_EQ(marker.cover, "summer%20%231/Corvane.thumbs/s%201.jpg.jpg");
+    EXPECT_EQ(marker.cover, "summer%20%231/Corvane.thumbs/ac/s%201.jpg.jpg");
     EXPECT_EQ(LineStarting(p, "<H4>"),
               "<H4><A HREF=\"../../Corvane.htm\">P:</A>\\Photos\\2003\\*.jpg &nbsp;&nbsp;&nbsp; "
               "Image files  on 03/03/2003</H4>");
     EXPECT_EQ(LineStarting(p, "<FIGURE CLASS=\"folder\""),
               "<FIGURE CLASS=\"folder\"><A HREF=\"summer%20%231/Corvane.htm\"><IMG "
-              "SRC=\"summer%20%231/Corvane.thumbs/s%201.jpg.jpg\" WIDTH=\"267\" HEIGHT=\"200\" "
+              "SRC=\"summer%20%231/Corvane.thumbs/ac/s%201.jpg.jpg\" WIDTH=\"267\" HEIGHT=\"200\" "
               "LOADING=\"lazy\" DECODING=\"async\" ALT=\"summer #1\"></A><FIGCAPTION><A "
               "HREF=\"summer%20%231/Corvane.htm\">summer #1</A><BR>40 images in 2 "
               "folders</FIGCAPTION></FIGURE>");
@@ -268,10 +268,10 @@ const std::vector<std::string> kOwnCovers = {
     "a..b.jpg",
     "..a/b../c...jpg",
     "~x-y_z.jpg",
-    "Corvane.thumbs/a%20b.jpg.jpg",
-    "Corvane.thumbs/a%20b.jpg%402x.jpg",
-    "2003/July%20%232/Corvane.thumbs/fireworks%20%231.jpg.jpg",
-    "caf%C3%A9/Corvane.thumbs/%CF%89%20%25%26%27.jpg.jpg",
+    "Corvane.thumbs/ba/a%20b.jpg.jpg",
+    "Corvane.thumbs/ba/a%20b.jpg%402x.jpg",
+    "2003/July%20%232/Corvane.thumbs/f1/fireworks%20%231.jpg.jpg",
+    "caf%C3%A9/Corvane.thumbs/2c/%CF%89%20%25%26%27.jpg.jpg",
 };
 
 TEST(Album, AMarkersCoverIsBelievedOnlyInTheFormCorvaneWritesIt) {
@@ -458,7 +458,7 @@ TEST(Album, AFolderTileGivesThePageNothingButWhatCorvanesRulesWrite) {
     std::vector<index::FolderTile> tiles;
     for (const std::string& cover : kHostileCovers)
         tiles.push_back({"t" + std::to_string(tiles.size()), {3, 1, cover}});
-    tiles.push_back({"q\"x<y>&z 'w'", {1204, 12, "Corvane.thumbs/a.jpg.jpg"}});
+    tiles.push_back({"q\"x<y>&z 'w'", {1204, 12, "Corvane.thumbs/ae/a.jpg.jpg"}});
     fx.regional.separators = {"<i>", "\"", "&"};
     fx.clock.now = {2003, 3, 3, 9, 30, 0};
     for (const bool pictureOfItsOwn : {false, true}) {
@@ -483,7 +483,7 @@ TEST(Album, AFolderTileGivesThePageNothingButWhatCorvanesRulesWrite) {
         EXPECT_EQ(
             LineStarting(p, "<FIGURE CLASS=\"folder\">"),
             "<FIGURE CLASS=\"folder\"><A HREF=\"q%22x%3Cy%3E%26z%20%27w%27/Corvane.htm\"><IMG "
-            "SRC=\"q%22x%3Cy%3E%26z%20%27w%27/Corvane.thumbs/a.jpg.jpg\" WIDTH=\"267\" "
+            "SRC=\"q%22x%3Cy%3E%26z%20%27w%27/Corvane.thumbs/ae/a.jpg.jpg\" WIDTH=\"267\" "
             "HEIGHT=\"200\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"q&quot;x&lt;y&gt;&amp;z "
             "'w'\"></A><FIGCAPTION><A HREF=\"q%22x%3Cy%3E%26z%20%27w%27/Corvane.htm\">q&quot;"
             "x&lt;y&gt;&amp;z 'w'</A><BR>1&amp;204 images in 12 folders</FIGCAPTION></FIGURE>");
@@ -555,7 +555,7 @@ TEST(Album, APageAboveCraftedSubfoldersTakesOnlyTheirCounts) {
         {"j huge", Marker("images=999999999999999; folders=999999999999999; cover="), true},
         {"k long", Marker("images=99999999999999999999; folders=1; cover=x.jpg"), false},
         {"l negative", Marker("images=-5; folders=1; cover=x.jpg"), false},
-        {"m fine", Marker("images=2; folders=1; cover=Corvane.thumbs/a..b.jpg.jpg"), true},
+        {"m fine", Marker("images=2; folders=1; cover=Corvane.thumbs/62/a..b.jpg.jpg"), true},
     };
     for (const auto& c : crafted)
         fx.WriteFile(std::string("P:\\top\\mid\\") + c.folder + "\\Corvane.htm", c.head);
@@ -590,7 +590,7 @@ TEST(Album, APageAboveCraftedSubfoldersTakesOnlyTheirCounts) {
                   std::string::npos)
             << c.folder;
     }
-    EXPECT_NE(mid.find("<IMG SRC=\"m%20fine/Corvane.thumbs/a..b.jpg.jpg\""), std::string::npos);
+    EXPECT_NE(mid.find("<IMG SRC=\"m%20fine/Corvane.thumbs/62/a..b.jpg.jpg\""), std::string::npos);
 
     // The page above: mid's tile, counted to the most a marker holds, with no cover.
     const std::vector<index::FolderTile> above =

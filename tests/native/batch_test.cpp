@@ -679,8 +679,9 @@ TEST_F(BatchThumbnails, EachFolderTellsItsCountsAndTheSummaryAddsThem) {
     EXPECT_FALSE(HasPage("C:\\Pics\\Corvane.thumbs"));
     // The window's thumbnail page, byte for byte.
     const std::string page = fx.ReadFile("C:\\Pics\\Corvane.htm");
-    EXPECT_NE(page.find("SRC=\"Corvane.thumbs/b.jpg.jpg\" SRCSET=\"Corvane.thumbs/b.jpg.jpg 1x, "
-                        "Corvane.thumbs/b.jpg%402x.jpg 2x\" WIDTH=\"150\" HEIGHT=\"200\""),
+    EXPECT_NE(page.find(
+                  "SRC=\"Corvane.thumbs/e3/b.jpg.jpg\" SRCSET=\"Corvane.thumbs/e3/b.jpg.jpg 1x, "
+                  "Corvane.thumbs/e3/b.jpg%402x.jpg 2x\" WIDTH=\"150\" HEIGHT=\"200\""),
               std::string::npos);
     EXPECT_EQ(page, WindowPage("C:\\Pics", "*.gif;*.jpg;*.png", {}, true));
 
@@ -710,7 +711,7 @@ TEST_F(BatchThumbnails, APhotoCutShortCountsAsDamagedAndIsKeptAfterwards) {
                                      "(1 damaged), 0 kept, 1 not decoded)",
                                      "Done: 1 page, 4 images, 2 thumbnails made (1 damaged), 0 "
                                      "kept, 1 not decoded, 0 folders skipped"));
-    EXPECT_NE(fx.ReadFile("C:\\Pics\\Corvane.htm").find("SRC=\"Corvane.thumbs/b.jpg.jpg\""),
+    EXPECT_NE(fx.ReadFile("C:\\Pics\\Corvane.htm").find("SRC=\"Corvane.thumbs/e3/b.jpg.jpg\""),
               std::string::npos);
     EXPECT_EQ(Run("/index /thumbs C:\\Pics"), app::kExitOk);
     EXPECT_EQ(Lines()[0],
@@ -809,10 +810,10 @@ TEST_F(BatchThumbnails, ATreesGalleryPagesLinkEachOther) {
     ASSERT_TRUE(index::ReadGalleryMarker(topPage, top));
     EXPECT_EQ(top.images, 4);
     EXPECT_EQ(top.folders, 3);
-    EXPECT_EQ(top.cover, "Corvane.thumbs/a.jpg.jpg");
+    EXPECT_EQ(top.cover, "Corvane.thumbs/ae/a.jpg.jpg");
     const size_t year = topPage.find(
         "<FIGURE CLASS=\"folder\"><A HREF=\"2003/Corvane.htm\"><IMG "
-        "SRC=\"2003/June/Corvane.thumbs/b.jpg.jpg\"");
+        "SRC=\"2003/June/Corvane.thumbs/e3/b.jpg.jpg\"");
     const size_t cafe = topPage.find(
         "<A HREF=\"caf%C3%A9%20%232/Corvane.htm\">caf\xC3\xA9 #2</A>"
         "<BR>1 image</FIGCAPTION>");
@@ -925,7 +926,15 @@ TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPageAndCountsWhatWasM
     EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.htm"), "earlier page");
     // No temporary file anywhere; the thumbnail made stays, the stopped photos are no failures.
     int thumbnails = 0;
+    std::vector<std::string> names;
     for (const std::string& name : fx.HostNames("C:\\Pics\\Corvane.thumbs")) {
+        if (name.size() != 2)
+            names.push_back(name);
+        else  // a subfolder of thumbnails
+            for (const std::string& inner : fx.HostNames("C:\\Pics\\Corvane.thumbs\\" + name))
+                names.push_back(inner);
+    }
+    for (const std::string& name : names) {
         EXPECT_TRUE(platform::EndsWithNoCase(name, ".jpg.jpg") ||
                     platform::EndsWithNoCase(name, ".jpg@2x.jpg") || name == "failed.txt" ||
                     name == "records.txt")
@@ -933,7 +942,7 @@ TEST_F(BatchThumbnails, AStopWhileThumbnailsAreMadeWritesNoPageAndCountsWhatWasM
         thumbnails += platform::EndsWithNoCase(name, ".jpg.jpg");
     }
     EXPECT_EQ(thumbnails, 2);  // a.jpg's and b.jpg's, kept
-    EXPECT_TRUE(fx.Exists("C:\\Pics\\Sub\\Corvane.thumbs\\c.png.jpg"));
+    EXPECT_TRUE(fx.Exists("C:\\Pics\\Sub\\Corvane.thumbs\\0a\\c.png.jpg"));
     EXPECT_EQ(fx.ReadFile("C:\\Pics\\Corvane.thumbs\\failed.txt").find(".jpg"), std::string::npos);
     for (const std::string& name : fx.HostNames("C:\\Pics")) EXPECT_NE(name[0], '.') << name;
 }

@@ -377,12 +377,13 @@ TEST_F(BuildCommandTest, TheGalleryLinksRelativelyAndAwayFromItsFolderAbsolutely
     EXPECT_NE(page, today);
     // 120 high, as the pixel options ask, and twice that for screens of twice the density.
     const std::string tile =
-        "<FIGURE><A HREF=\"big%20one.jpg\"><IMG SRC=\"Corvane.thumbs/big%20one.jpg.jpg\" "
-        "SRCSET=\"Corvane.thumbs/big%20one.jpg.jpg 1x, Corvane.thumbs/big%20one.jpg%402x.jpg 2x\" "
+        "<FIGURE><A HREF=\"big%20one.jpg\"><IMG SRC=\"Corvane.thumbs/48/big%20one.jpg.jpg\" "
+        "SRCSET=\"Corvane.thumbs/48/big%20one.jpg.jpg 1x, Corvane.thumbs/48/big%20one.jpg%402x.jpg "
+        "2x\" "
         "WIDTH=\"160\" HEIGHT=\"120\" ";
     EXPECT_NE(page.find("\r\n" + tile), std::string::npos) << page;
-    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\big one.jpg.jpg"));
-    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\big one.jpg@2x.jpg"));
+    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\48\\big one.jpg.jpg"));
+    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\48\\big one.jpg@2x.jpg"));
     EXPECT_EQ(view.Captions().back(), "Display");
     EXPECT_EQ(fx.shell.calls.back().file, "D:\\Photos\\Corvane.htm");
 
@@ -394,12 +395,12 @@ TEST_F(BuildCommandTest, TheGalleryLinksRelativelyAndAwayFromItsFolderAbsolutely
     const std::string away = fx.ReadFile("C:\\Corvane.htm");
     const std::string base = "file:///D:/Photos/";
     EXPECT_NE(away.find("<FIGURE><A HREF=\"" + base + "big%20one.jpg\"><IMG SRC=\"" + base +
-                        "Corvane.thumbs/big%20one.jpg.jpg\" SRCSET=\"" + base +
-                        "Corvane.thumbs/big%20one.jpg.jpg 1x, " + base +
-                        "Corvane.thumbs/big%20one.jpg%402x.jpg 2x\""),
+                        "Corvane.thumbs/48/big%20one.jpg.jpg\" SRCSET=\"" + base +
+                        "Corvane.thumbs/48/big%20one.jpg.jpg 1x, " + base +
+                        "Corvane.thumbs/48/big%20one.jpg%402x.jpg 2x\""),
               std::string::npos)
         << away;
-    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\big one.jpg.jpg"));
+    EXPECT_TRUE(fx.Exists("D:\\Photos\\Corvane.thumbs\\48\\big one.jpg.jpg"));
     EXPECT_EQ(fx.shell.calls.back().file, "c:\\Corvane.htm");
     EXPECT_TRUE(fx.dialogs.calls.empty());
 }

@@ -78,7 +78,7 @@ TEST_F(FolderPageTest, HandsBackTheMarkerItsPageCarries) {
     ASSERT_EQ(page.file, index::PageFileResult::kWritten);
     ASSERT_TRUE(page.marker);
     EXPECT_EQ(page.marker->images, 1);
-    EXPECT_EQ(page.marker->cover, "Corvane.thumbs/sky.jpg.jpg");
+    EXPECT_EQ(page.marker->cover, "Corvane.thumbs/18/sky.jpg.jpg");
     ExpectSameMarker(page.marker, OnDisk("D:\\Photos"), "gallery");
 
     // A subfolder's tile adds its counts; its cover is too long for the head's 1,024 bytes.

@@ -11,6 +11,7 @@
 #include "index/album.h"
 #include "index/gallery_marker.h"
 #include "native/form_fixture.h"
+#include "index/thumbnails.h"
 #include "support/fake_codec.h"
 #include "support/image_bytes.h"
 
@@ -55,7 +56,7 @@ TEST_F(FormThumbnailsTest, AGalleryShowsItsSubfoldersPagesAndLinksThoseAbove) {
     f.cmdDisplay.Click();
     const std::string top = fx.ReadFile("C:\\Photos\\Corvane.htm");
     EXPECT_NE(top.find("\r\n<FIGURE CLASS=\"folder\"><A HREF=\"2003/Corvane.htm\"><IMG "
-                       "SRC=\"2003/Corvane.thumbs/x.jpg.jpg\""),
+                       "SRC=\"2003/Corvane.thumbs/09/x.jpg.jpg\""),
               std::string::npos)
         << top;
     index::GalleryMarker marker;
@@ -171,9 +172,10 @@ TEST_F(FormThumbnailsTest, DisplayWritesTheThumbnailPageOnlyWhileTicked) {
         fx.Remove("C:\\Photos\\Corvane.thumbs");
         way.press();
         const std::string page = fx.ReadFile("C:\\Photos\\Corvane.htm");
-        EXPECT_NE(page.find("<A HREF=\"big.jpg\"><IMG SRC=\"Corvane.thumbs/big.jpg.jpg\" SRCSET=\""
-                            "Corvane.thumbs/big.jpg.jpg 1x, Corvane.thumbs/big.jpg%402x.jpg 2x\" "
-                            "WIDTH=\"267\" HEIGHT=\"200\""),
+        EXPECT_NE(page.find(
+                      "<A HREF=\"big.jpg\"><IMG SRC=\"Corvane.thumbs/52/big.jpg.jpg\" SRCSET=\""
+                      "Corvane.thumbs/52/big.jpg.jpg 1x, Corvane.thumbs/52/big.jpg%402x.jpg 2x\" "
+                      "WIDTH=\"267\" HEIGHT=\"200\""),
                   std::string::npos)
             << way.how;
         // The small picture is its own, at its own size.
@@ -181,7 +183,7 @@ TEST_F(FormThumbnailsTest, DisplayWritesTheThumbnailPageOnlyWhileTicked) {
                             "HEIGHT=\"30\""),
                   std::string::npos)
             << way.how << page;
-        EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\big.jpg.jpg")) << way.how;
+        EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\52\\big.jpg.jpg")) << way.how;
         EXPECT_EQ(fx.shell.calls.back().file, "C:\\Photos\\Corvane.htm") << way.how;
         EXPECT_EQ(f.cmdDisplay.Caption(), "Display") << way.how;
     }
@@ -201,7 +203,7 @@ std::string BigThumbnailSize(const std::string& page) {
     if (img == std::string::npos) return "no line";
     const size_t end = page.find('>', img + 20);
     const std::string tag = page.substr(img, end - img);
-    if (tag.find("SRC=\"Corvane.thumbs/big.jpg.jpg\"") == std::string::npos) return "none";
+    if (tag.find("SRC=\"Corvane.thumbs/52/big.jpg.jpg\"") == std::string::npos) return "none";
     auto attribute = [&tag](const std::string& name) {
         const size_t at = tag.find(" " + name + "=\"");
         if (at == std::string::npos) return std::string("?");
@@ -393,7 +395,7 @@ protected:
     int ThumbnailsOnDisk() {
         int n = 0;
         for (const char* name : {"big.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg"})
-            n += fx.Exists(std::string("C:\\Photos\\Corvane.thumbs\\") + name + ".jpg");
+            n += fx.Exists(index::ThumbnailPath("C:\\Photos", name));
         return n;
     }
 
@@ -443,7 +445,7 @@ TEST_F(FormThumbnailRunTest, TheCaptionCountsOnlyDisplayAndHelpStayLiveAndAllIsP
     EXPECT_EQ(fx.help.calls.size(), 1u);
     EXPECT_TRUE(f.mnuFileThumbnails.Checked());
     EXPECT_EQ(ThumbnailsOnDisk(), 6);
-    EXPECT_NE(fx.ReadFile("C:\\Photos\\Corvane.htm").find("SRC=\"Corvane.thumbs/p5.jpg.jpg\""),
+    EXPECT_NE(fx.ReadFile("C:\\Photos\\Corvane.htm").find("SRC=\"Corvane.thumbs/1f/p5.jpg.jpg\""),
               std::string::npos);
     EXPECT_EQ(fx.shell.calls.size(), 1u);
 

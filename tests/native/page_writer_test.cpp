@@ -96,7 +96,7 @@ TEST(GalleryPage, TilesOfEveryKindWithRelativeLinks) {
               (std::vector<std::string>{
                   "<!DOCTYPE html>",
                   "<HTML><HEAD><META NAME=\"Corvane-Gallery\" CONTENT=\"images=5; folders=1; "
-                  "cover=Corvane.thumbs/IMG%200001.jpg.jpg\">",
+                  "cover=Corvane.thumbs/ee/IMG%200001.jpg.jpg\">",
                   "<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">",
                   "<TITLE> Corvane - Image Files from P:\\a &amp; b</TITLE>",
                   "<META NAME=\"Generator\" content=\"Corvane Ver 2.9.47 " CORVANE_WEB_ADDRESS
@@ -109,15 +109,16 @@ TEST(GalleryPage, TilesOfEveryKindWithRelativeLinks) {
             "<H4>P:\\a &amp; b\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
             "03/03/2003</H4>",
             "<DIV CLASS=\"gallery\">",
-            "<FIGURE><A HREF=\"IMG%200001.jpg\"><IMG SRC=\"Corvane.thumbs/IMG%200001.jpg.jpg\" "
-            "SRCSET=\"Corvane.thumbs/IMG%200001.jpg.jpg 1x, Corvane.thumbs/IMG%200001.jpg%402x.jpg "
+            "<FIGURE><A HREF=\"IMG%200001.jpg\"><IMG SRC=\"Corvane.thumbs/ee/IMG%200001.jpg.jpg\" "
+            "SRCSET=\"Corvane.thumbs/ee/IMG%200001.jpg.jpg 1x, "
+            "Corvane.thumbs/ee/IMG%200001.jpg%402x.jpg "
             "2x\" WIDTH=\"267\" HEIGHT=\"200\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"IMG "
             "0001.jpg\"></A><FIGCAPTION>IMG 0001.jpg" +
                 caption + "</FIGCAPTION></FIGURE>",
             // Without a 2x thumbnail, screens of twice the density get the photo itself.
             "<FIGURE><A HREF=\"50%25%20%231%20it%27s%26%3Cb%3E.png\"><IMG "
-            "SRC=\"Corvane.thumbs/50%25%20%231%20it%27s%26%3Cb%3E.png.jpg\" "
-            "SRCSET=\"Corvane.thumbs/50%25%20%231%20it%27s%26%3Cb%3E.png.jpg 1x, "
+            "SRC=\"Corvane.thumbs/81/50%25%20%231%20it%27s%26%3Cb%3E.png.jpg\" "
+            "SRCSET=\"Corvane.thumbs/81/50%25%20%231%20it%27s%26%3Cb%3E.png.jpg 1x, "
             "50%25%20%231%20it%27s%26%3Cb%3E.png 2x\" WIDTH=\"1\" HEIGHT=\"200\" LOADING=\"lazy\" "
             "DECODING=\"async\" ALT=\"50% #1 it's&amp;&lt;b&gt;.png\"></A><FIGCAPTION>50% #1 "
             "it's&amp;&lt;b&gt;.png" +
@@ -168,7 +169,8 @@ TEST(GalleryPage, CharsetAndMarkerComeFirstAndTheCoverOnlyWhereItFits) {
         {"P:\\x", false, {"a.gif"}, {{}}, ""},
     };
     index::AppendUrlSegment(cases[1].cover, greek);
-    cases[1].cover = "Corvane.thumbs/" + cases[1].cover + ".jpg.jpg";
+    cases[1].cover = "Corvane.thumbs/" + index::ThumbnailBucket(greek + ".jpg") + "/" +
+                     cases[1].cover + ".jpg.jpg";
     for (const Case& c : cases) {
         for (const std::string& n : c.names) fx.MakeFile(c.dir + "\\" + n, 1, t);
         PageContent page = Content(c.dir, "*.gif;*.jpg;*.png", c.names);
@@ -198,9 +200,9 @@ TEST(GalleryPage, AwayFromItsFolderItLinksByAbsoluteFileUrls) {
     ASSERT_TRUE(index::WritePage(out, page, fx.services));
     const std::string base = "file:///P:/my%20photos/";
     EXPECT_NE(out.bytes.find("<A HREF=\"" + base + "a%20b.jpg\"><IMG SRC=\"" + base +
-                             "Corvane.thumbs/a%20b.jpg.jpg\" SRCSET=\"" + base +
-                             "Corvane.thumbs/a%20b.jpg.jpg 1x, " + base +
-                             "Corvane.thumbs/a%20b.jpg%402x.jpg 2x\""),
+                             "Corvane.thumbs/ba/a%20b.jpg.jpg\" SRCSET=\"" + base +
+                             "Corvane.thumbs/ba/a%20b.jpg.jpg 1x, " + base +
+                             "Corvane.thumbs/ba/a%20b.jpg%402x.jpg 2x\""),
               std::string::npos)
         << out.bytes;
 }
@@ -222,8 +224,8 @@ TEST(GalleryPage, UrlsAndCharsetLabels) {
     EXPECT_EQ(index::DirectoryFileUrl("C:\\Photos\\2003 #1\\"), "file:///C:/Photos/2003%20%231/");
     EXPECT_EQ(index::DirectoryFileUrl("d:\\"), "file:///d:/");
     EXPECT_EQ(index::DirectoryFileUrl("\\\\server\\share\\a b\\"), "file://server/share/a%20b/");
-    EXPECT_EQ(index::ThumbnailUrl("a b.jpg", false), "Corvane.thumbs/a%20b.jpg.jpg");
-    EXPECT_EQ(index::ThumbnailUrl("a b.jpg", true), "Corvane.thumbs/a%20b.jpg%402x.jpg");
+    EXPECT_EQ(index::ThumbnailUrl("a b.jpg", false), "Corvane.thumbs/ba/a%20b.jpg.jpg");
+    EXPECT_EQ(index::ThumbnailUrl("a b.jpg", true), "Corvane.thumbs/ba/a%20b.jpg%402x.jpg");
 
     const std::pair<unsigned, const char*> labels[] = {{1250, "windows-1250"},
                                                        {1252, "windows-1252"},

@@ -370,7 +370,7 @@ TEST(ThumbnailOrder, PhotosFinishingInReverseAreShownInTheirOwnLines) {
         EXPECT_EQ(run.lines[i].width, 200 + 40 * i) << i;
         EXPECT_EQ(run.lines[i].height, 200) << i;
         const std::string thumb =
-            fx.ReadFile("C:\\Photos\\Corvane.thumbs\\p" + std::to_string(i) + ".jpg.jpg");
+            fx.ReadFile(index::ThumbnailPath("C:\\Photos", "p" + std::to_string(i) + ".jpg"));
         int w = 0, h = 0;
         std::string comment;
         ASSERT_TRUE(index::ReadJpegComment(thumb, comment, w, h)) << i;

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <thread>
 
 #include "index/file_list.h"
 #include "index/image_header.h"
+#include "index/page_text.h"
 #include "index/thumbnail_lists.h"
 #include "index/thumbnails.h"
 #include "platform/threads.h"
@@ -23,6 +25,27 @@ namespace {
 
 using index::ThumbnailBox;
 using index::ThumbnailRun;
+
+
+// What Corvane.thumbs holds as one list of names: its own entries beside those of its subfolders
+// of thumbnails ("00" to "ff"), in place of those subfolders.
+std::vector<std::string> ThumbsNames(const PosixFixture& fx,
+                                     const std::string& folder = "C:\\Photos\\Corvane.thumbs") {
+    std::vector<std::string> names;
+    for (const std::string& name : fx.HostNames(folder)) {
+        struct stat st;
+        const std::string path = folder + "\\" + name;
+        if (name.size() == 2 && std::isxdigit(static_cast<unsigned char>(name[0])) &&
+            std::isxdigit(static_cast<unsigned char>(name[1])) &&
+            ::lstat(fx.Host(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            for (const std::string& inner : fx.HostNames(path)) names.push_back(inner);
+        } else {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST(ThumbnailBox, PixelValuesThatCount) {
     struct Case {
@@ -81,7 +104,8 @@ TEST(ThumbnailBox, FromOptionsAndFitted) {
 
 TEST(ThumbnailNames, FolderPathAndRecord) {
     EXPECT_EQ(index::ThumbnailFolder("P:\\photos"), "P:\\photos\\Corvane.thumbs");
-    EXPECT_EQ(index::ThumbnailPath("P:\\", "IMG_0001.jpg"), "P:\\Corvane.thumbs\\IMG_0001.jpg.jpg");
+    EXPECT_EQ(index::ThumbnailPath("P:\\", "IMG_0001.jpg"),
+              "P:\\Corvane.thumbs\\b2\\IMG_0001.jpg.jpg");
     EXPECT_EQ(index::ThumbnailRecord(123456, {2003, 1, 2, 3, 4, 5}, {0, 200}),
               "Corvane thumbnail v1; size=123456; time=2003-01-02T03:04:05; box=0x200");
 }
@@ -120,8 +144,8 @@ protected:
         ADD_FAILURE() << name << " not listed";
         return 0;
     }
-    std::string Thumb(const std::string& name) const {
-        return "C:\\Photos\\Corvane.thumbs\\" + name + ".jpg";
+    static std::string Thumb(const std::string& name, bool twice = false) {
+        return index::ThumbnailPath("C:\\Photos", name, twice);
     }
 
     PosixFixture fx;
@@ -177,9 +201,7 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
             << e.name << ": " << int(line.picture) << " " << line.width << "x" << line.height
             << " 2x " << line.has2x << " decodable " << line.decodable;
         EXPECT_EQ(fx.Exists(Thumb(e.name)), line.Shown()) << e.name;
-        EXPECT_EQ(fx.Exists("C:\\Photos\\Corvane.thumbs\\" + std::string(e.name) + "@2x.jpg"),
-                  line.has2x)
-            << e.name;
+        EXPECT_EQ(fx.Exists(Thumb(e.name, true)), line.has2x) << e.name;
     }
     EXPECT_EQ(run.made, 4);
     EXPECT_EQ(run.kept, 0);
@@ -212,8 +234,8 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
     platform::LocalTime modified;
     ASSERT_TRUE(fx.fileSystem.FileInfo("C:\\Photos\\big.jpg", size, modified));
     EXPECT_EQ(comment, index::ThumbnailRecord(size, modified, {0, 200}));
-    ASSERT_TRUE(index::ReadJpegComment(fx.ReadFile("C:\\Photos\\Corvane.thumbs\\big.jpg@2x.jpg"),
-                                       comment, w, h));
+    ASSERT_TRUE(index::ReadJpegComment(
+        fx.ReadFile("C:\\Photos\\Corvane.thumbs\\52\\big.jpg@2x.jpg"), comment, w, h));
     EXPECT_EQ(comment, index::ThumbnailRecord(size, modified, {0, 400}));
     EXPECT_EQ(w, 533);
     EXPECT_EQ(h, 400);
@@ -225,7 +247,7 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
          {"garbage.jpg", "empty.gif", "cut.jpg", "liar.png", "huge.png", "damaged.jpg"})
         EXPECT_NE(failed.find(std::string("\t") + name + "\r\n"), std::string::npos) << name;
     EXPECT_EQ(failed.find("big.jpg"), std::string::npos);
-    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
+    EXPECT_EQ(ThumbsNames(fx),
               (std::vector<std::string>{"big.jpg.jpg", "big.jpg@2x.jpg", "failed.txt",
                                         "mid.jpg.jpg", "records.txt", "tall.png.jpg",
                                         "tall.png@2x.jpg", "turned.jpg.jpg", "turned.jpg@2x.jpg"}));
@@ -256,7 +278,7 @@ TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
     EXPECT_EQ(second.lines, first.lines);
     for (size_t i = 0; i < files.size(); ++i)
         EXPECT_TRUE(StampOf(fx.Host(files[i])) == before[i]) << files[i];
-    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs").size(), 6u);  // no temporary file
+    EXPECT_EQ(ThumbsNames(fx).size(), 6u);  // no temporary file
 }
 
 // The record list spares opening a thumbnail while the listing shows it as it was written, and
@@ -456,11 +478,13 @@ TEST_F(Thumbnails, ARecordedSizeThePhotosThumbnailCannotHaveIsNotBelieved) {
         fx.WriteFile(records, list);
         int64_t size = 0;
         platform::LocalTime written;
-        ASSERT_TRUE(fx.fileSystem.FileInfo(folder + "\\" + c.thumb, size, written));
+        ASSERT_TRUE(fx.fileSystem.FileInfo(
+            folder + "\\" + index::ThumbnailBucket(c.photo) + "\\" + c.thumb, size, written));
         const std::string garbage(static_cast<size_t>(size), 'x');
         if (c.believed) {
-            fx.WriteFile(folder + "\\" + c.thumb, garbage);
-            fx.SetModified(folder + "\\" + c.thumb, written);
+            fx.WriteFile(folder + "\\" + index::ThumbnailBucket(c.photo) + "\\" + c.thumb, garbage);
+            fx.SetModified(folder + "\\" + index::ThumbnailBucket(c.photo) + "\\" + c.thumb,
+                           written);
         }
         fx.SetModified(records, {written.year + 1, 1, 1, 0, 0, 0});
 
@@ -473,12 +497,14 @@ TEST_F(Thumbnails, ARecordedSizeThePhotosThumbnailCannotHaveIsNotBelieved) {
                                         *c.widthText ? 300 : 267, *c.widthText ? 225 : 200, true)))
             << line.width << "x" << line.height;
         if (c.believed) {  // taken from the list as it stands: not opened
-            EXPECT_EQ(fx.ReadFile(folder + "\\" + c.thumb), garbage);
+            EXPECT_EQ(fx.ReadFile(folder + "\\" + index::ThumbnailBucket(c.photo) + "\\" + c.thumb),
+                      garbage);
         } else {  // read from the thumbnail, and the list mended
             std::string comment;
             int w = 0, h = 0;
-            ASSERT_TRUE(
-                index::ReadJpegComment(fx.ReadFile(folder + "\\" + c.thumb), comment, w, h));
+            ASSERT_TRUE(index::ReadJpegComment(
+                fx.ReadFile(folder + "\\" + index::ThumbnailBucket(c.photo) + "\\" + c.thumb),
+                comment, w, h));
             EXPECT_EQ(w, c.realWidth);
             EXPECT_EQ(h, c.realHeight);
             EXPECT_NE(fx.ReadFile(records).find(sides), std::string::npos);
@@ -584,7 +610,7 @@ TEST_F(Thumbnails, WhyNoThumbnailCanBeWrittenAndNothingDecodedInVain) {
     }
     EXPECT_EQ(codec.CallCount(), 0u);
     ASSERT_EQ(::chmod(fx.Host("C:\\Photos\\Corvane.thumbs").c_str(), 0755), 0);
-    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"), std::vector<std::string>{});
+    EXPECT_EQ(ThumbsNames(fx), std::vector<std::string>{});
 
     // With nothing to decode there is nothing to write: the kept thumbnails serve.
     EXPECT_EQ(Run().made, 1);
@@ -595,13 +621,19 @@ TEST_F(Thumbnails, WhyNoThumbnailCanBeWrittenAndNothingDecodedInVain) {
     ASSERT_EQ(::chmod(fx.Host("C:\\Photos\\Corvane.thumbs").c_str(), 0755), 0);
 }
 
-// What a folder holds, by name: its files' bytes, and where each link leads.
+// What a folder holds, by name: its files' bytes, and where each link leads; the files of its
+// subfolders too, by their names alone.
 std::map<std::string, std::string> Contents(const PosixFixture& fx, const std::string& dir) {
     std::map<std::string, std::string> contents;
     for (const std::string& name : fx.HostNames(dir)) {
         const std::string host = fx.Host(dir + "\\" + name);
         char target[4096];
         const ssize_t n = ::readlink(host.c_str(), target, sizeof target);
+        struct stat st;
+        if (n < 0 && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            for (const auto& inner : Contents(fx, dir + "\\" + name)) contents.insert(inner);
+            continue;
+        }
         contents[name] = n >= 0 ? "-> " + std::string(target, static_cast<size_t>(n))
                                 : fx.ReadFile(dir + "\\" + name);
     }
@@ -665,11 +697,19 @@ TEST_F(Thumbnails, LinksInsideCorvaneThumbsAreReplacedNeverWrittenThrough) {
         {"records.txt", "../../Theirs/notes.txt"},   {"failed.txt", "../../Theirs/notes.txt"},
         {"gone.jpg.jpg", "../../Theirs/family.jpg"}, {"old.jpg.jpg", "../../Theirs/made.jpg.jpg"},
     };
-    for (const auto& l : links)
-        ASSERT_EQ(::symlink(l.target,
-                            fx.Host("C:\\Photos\\Corvane.thumbs\\" + std::string(l.name)).c_str()),
-                  0)
-            << l.name;
+    // The lists in Corvane.thumbs, each thumbnail in its photo's subfolder.
+    auto where = [](const std::string& name) {
+        const size_t cut = name.find(".jpg");
+        if (name.find(".txt") != std::string::npos) return "C:\\Photos\\Corvane.thumbs\\" + name;
+        return "C:\\Photos\\Corvane.thumbs\\" + index::ThumbnailBucket(name.substr(0, cut + 4)) +
+               "\\" + name;
+    };
+    for (const auto& l : links) {
+        const std::string path = where(l.name);
+        fx.MakeDir(path.substr(0, path.rfind('\\')));
+        const std::string up = path.find(".txt") == std::string::npos ? "../" : "";
+        ASSERT_EQ(::symlink((up + l.target).c_str(), fx.Host(path).c_str()), 0) << l.name;
+    }
 
     const ThumbnailRun run = Run();
     EXPECT_EQ(run.made, 1);
@@ -678,10 +718,9 @@ TEST_F(Thumbnails, LinksInsideCorvaneThumbsAreReplacedNeverWrittenThrough) {
     EXPECT_EQ(Contents(fx, "C:\\Theirs"), before);
     auto contents = Contents(fx, "C:\\Photos\\Corvane.thumbs");
     EXPECT_EQ(contents.count("old.jpg.jpg"), 0u);
-    EXPECT_EQ(contents["gone.jpg.jpg"], "-> ../../Theirs/family.jpg");
+    EXPECT_EQ(contents["gone.jpg.jpg"], "-> ../../../Theirs/family.jpg");
     for (const char* name : {"a.jpg.jpg", "a.jpg@2x.jpg", "records.txt", "failed.txt"})
-        EXPECT_FALSE(fx.fileSystem.IsLink("C:\\Photos\\Corvane.thumbs\\" + std::string(name)))
-            << name;
+        EXPECT_FALSE(fx.fileSystem.IsLink(where(name))) << name;
     EXPECT_NE(contents["failed.txt"].find("\tbad.jpg\r\n"), std::string::npos);
     EXPECT_NE(contents["records.txt"].find("\ta.jpg.jpg\r\n"), std::string::npos);
 }
@@ -735,7 +774,7 @@ TEST_F(Thumbnails, APanoramaPastWhatAJpegHoldsIsNeverDecodedAndItsTwiceIsLeftOut
         EXPECT_EQ(r.height2x, 0);
     }
     EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\failed.txt"));
-    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\long.png@2x.jpg"));
+    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\0e\\long.png@2x.jpg"));
 
     // 300 wide: the panorama's thumbnail is 300 x 1, twice that beside it.
     page.widthChosen = true;
@@ -760,7 +799,7 @@ TEST_F(Thumbnails, ANameWithExactlyRoomForTheTwiceSizeGetsIt) {
         EXPECT_TRUE(run.lines[Line(run, exact)] == index::ThumbnailLine::Thumbnail(267, 200, true));
         EXPECT_TRUE(run.lines[Line(run, over)] == index::ThumbnailLine::Thumbnail(267, 200, false));
     }
-    EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\" + exact + "@2x.jpg"));
+    EXPECT_TRUE(fx.Exists(Thumb(exact, true)));
     EXPECT_EQ(codec.CallCount(), 2u);
 }
 
@@ -787,7 +826,7 @@ TEST_F(Thumbnails, TheTwiceSizeNeedsTwiceOnBothSides) {
         const ThumbnailRun run = Run();
         const index::ThumbnailLine& line = run.lines[Line(run, "a.jpg")];
         EXPECT_TRUE(line == c.line) << line.width << "x" << line.height << " 2x " << line.has2x;
-        EXPECT_EQ(fx.Exists("C:\\Photos\\Corvane.thumbs\\a.jpg@2x.jpg"), c.line.has2x);
+        EXPECT_EQ(fx.Exists("C:\\Photos\\Corvane.thumbs\\ae\\a.jpg@2x.jpg"), c.line.has2x);
     }
 }
 
@@ -820,8 +859,7 @@ TEST_F(Thumbnails, TwiceTheSizeIsAddedToAnEarlierFolderAndLeavesWithItsBox) {
     ASSERT_EQ(Run().made, 2);
     // As an earlier version left the folder: no 2x files, and no lines of them.
     for (const char* name : {"a.jpg", "b.png"})
-        ASSERT_TRUE(fx.fileSystem.RemoveFile("C:\\Photos\\Corvane.thumbs\\" + std::string(name) +
-                                             "@2x.jpg"));
+        ASSERT_TRUE(fx.fileSystem.RemoveFile(Thumb(name, true)));
     const std::vector<std::string> ones{Thumb("a.jpg"), Thumb("b.png")};
     std::vector<Stamp> before;
     for (const std::string& f : ones) before.push_back(StampOf(fx.Host(f)));
@@ -832,7 +870,7 @@ TEST_F(Thumbnails, TwiceTheSizeIsAddedToAnEarlierFolderAndLeavesWithItsBox) {
     for (size_t i = 0; i < ones.size(); ++i)
         EXPECT_TRUE(StampOf(fx.Host(ones[i])) == before[i]) << ones[i] << " was made again";
     EXPECT_TRUE(run.lines[Line(run, "a.jpg")] == index::ThumbnailLine::Thumbnail(267, 200, true));
-    EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\a.jpg@2x.jpg"));
+    EXPECT_TRUE(fx.Exists("C:\\Photos\\Corvane.thumbs\\ae\\a.jpg@2x.jpg"));
     codec.calls.clear();
     run = Run();
     EXPECT_TRUE(codec.calls.empty());
@@ -845,7 +883,7 @@ TEST_F(Thumbnails, TwiceTheSizeIsAddedToAnEarlierFolderAndLeavesWithItsBox) {
     run = Run();
     EXPECT_EQ(run.made, 2);
     EXPECT_TRUE(run.lines[Line(run, "a.jpg")] == index::ThumbnailLine::Thumbnail(533, 400, false));
-    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\a.jpg@2x.jpg"));
+    EXPECT_FALSE(fx.Exists("C:\\Photos\\Corvane.thumbs\\ae\\a.jpg@2x.jpg"));
     EXPECT_TRUE(run.lines[Line(run, "b.png")] == index::ThumbnailLine::Thumbnail(533, 400, true));
     const std::string list = fx.ReadFile("C:\\Photos\\Corvane.thumbs\\records.txt");
     EXPECT_EQ(list.find("a.jpg@2x.jpg"), std::string::npos) << list;
@@ -926,7 +964,7 @@ TEST_F(Thumbnails, RemovesOnlyThumbnailsOfPhotosNoLongerThere) {
     const ThumbnailRun run = Run("*.jpg");  // whatever the types listed
     // The thumbnails of twice the size go with their photo, not because no photo "x@2x" exists.
     EXPECT_EQ(run.removed, 5);
-    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
+    EXPECT_EQ(ThumbsNames(fx),
               (std::vector<std::string>{"a.jpg.jpg", "a.jpg@2x.jpg", "cut.jpg.jpg", "failed.txt",
                                         "family.jpg.jpg", "holiday.jpg", "mid.jpg.jpg",
                                         "mid.jpg@2x.jpg", "notes.jpg", "notes.txt.jpg",
@@ -1001,7 +1039,7 @@ TEST_F(Thumbnails, WithoutAFolderOrCodecTodaysPageAndAnUnwritableThumbnailKeepsI
     EXPECT_EQ(codec.CallCount(), 0u);
 
     fx.Remove("C:\\Photos\\Corvane.thumbs");
-    fx.MakeDir("C:\\Photos\\Corvane.thumbs\\a.jpg.jpg");  // cannot be replaced
+    fx.MakeDir("C:\\Photos\\Corvane.thumbs\\ae\\a.jpg.jpg");  // cannot be replaced
     ThumbnailRun run = Run();
     ASSERT_EQ(run.outcome, ThumbnailRun::Outcome::kDone);
     EXPECT_FALSE(run.lines[Line(run, "a.jpg")].Shown());
@@ -1084,7 +1122,7 @@ TEST_F(Thumbnails, ProgressOnTheCallersThreadAndCancelBetweenPhotos) {
     EXPECT_GE(codec.stoppedCalls, 1);
     EXPECT_EQ(static_cast<size_t>(codec.stoppedCalls), codec.CallCount() - 2);
     // The two made are kept; the stopped ones are not failures; no temporary file is left.
-    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
+    EXPECT_EQ(ThumbsNames(fx),
               (std::vector<std::string>{"p0.jpg.jpg", "p0.jpg@2x.jpg", "p1.jpg.jpg",
                                         "p1.jpg@2x.jpg", "records.txt"}));
 
@@ -1113,7 +1151,7 @@ TEST_F(Thumbnails, PhotosFinishedBehindASlowOneAreWrittenAndAStopKeepsThem) {
     EXPECT_EQ(done.back(), 5);
     EXPECT_EQ(run.made, 5);
     EXPECT_EQ(codec.stoppedCalls, 1);
-    EXPECT_EQ(fx.HostNames("C:\\Photos\\Corvane.thumbs"),
+    EXPECT_EQ(ThumbsNames(fx),
               (std::vector<std::string>{"p1.jpg.jpg", "p1.jpg@2x.jpg", "p2.jpg.jpg",
                                         "p2.jpg@2x.jpg", "p3.jpg.jpg", "p3.jpg@2x.jpg",
                                         "p4.jpg.jpg", "p4.jpg@2x.jpg", "p5.jpg.jpg",

@@ -107,7 +107,7 @@ void RemoveThumbnails(const std::wstring& folder) {
 int CountThumbnails(const std::wstring& folder) {
     int n = 0;
     WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((folder + L"\\Corvane.thumbs\\*.jpg").c_str(), &fd);
+    HANDLE find = FindFirstFileW((folder + L"\\Corvane.thumbs\\81\\*.jpg").c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) return 0;
     do ++n;
     while (FindNextFileW(find, &fd));

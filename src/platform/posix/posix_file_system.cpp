@@ -323,4 +323,17 @@ bool PosixFileSystem::RemoveFile(const std::string& path) {
     return ::unlink(host.c_str()) == 0;
 }
 
+bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+    std::string source, target;
+    if (!HostOf(drives_, from, source) || !HostOf(drives_, to, target)) return false;
+    struct stat st;
+    if (::lstat(source.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    // A second name first (of the link itself: link() follows none), so that nothing already
+    // at the target is ever replaced; then the old name goes.
+    if (::link(source.c_str(), target.c_str()) != 0) return false;
+    if (::unlink(source.c_str()) == 0) return true;
+    ::unlink(target.c_str());
+    return false;
+}
+
 }  // namespace corvane::platform::posix

@@ -44,6 +44,7 @@ public:
     bool CreateHiddenFolder(const std::string& path) override;
     bool IsLink(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
+    bool Rename(const std::string& from, const std::string& to) override;
 
 private:
     const DriveMap& drives_;

@@ -402,4 +402,19 @@ bool Win32FileSystem::RemoveFile(const std::string& path) {
     return DeleteFileW(target.c_str()) != 0;
 }
 
+bool Win32FileSystem::Rename(const std::string& from, const std::string& to) {
+    std::wstring source, target;
+    if (!Utf8ToWide(from, source) || source.empty() || !Utf8ToWide(to, target) || target.empty())
+        return false;
+    source = SystemPath(source);
+    target = SystemPath(target);
+    QuietDriveErrors quiet;
+    const DWORD attributes = GetFileAttributesW(source.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails where the target is taken, and without
+    // MOVEFILE_COPY_ALLOWED it is a rename, which moves a link itself.
+    return MoveFileExW(source.c_str(), target.c_str(), 0) != 0;
+}
+
 }  // namespace corvane::platform::win32

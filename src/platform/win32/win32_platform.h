@@ -36,6 +36,7 @@ public:
     bool CreateHiddenFolder(const std::string& path) override;
     bool IsLink(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
+    bool Rename(const std::string& from, const std::string& to) override;
 };
 
 // Whether a reparse point of this tag is a link to another place (a junction, a mount point, a
