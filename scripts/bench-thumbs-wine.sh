@@ -151,8 +151,8 @@ thumbs=$folder/Corvane.thumbs
 twice_made=$(find "$thumbs" -name '*@2x.jpg' | wc -l)
 sizes_of() {  # NAME: the thumbnail's and the @2x's sizes, "WxH / WxH"
   local one two
-  one=$($identify -format '%wx%h' "$thumbs/$1.jpg" 2>/dev/null || echo none)
-  two=$($identify -format '%wx%h' "$thumbs/$1@2x.jpg" 2>/dev/null || echo none)
+  one=$($identify -format '%wx%h' "$thumbs"/*/"$1.jpg" 2>/dev/null || echo none)
+  two=$($identify -format '%wx%h' "$thumbs"/*/"$1@2x.jpg" 2>/dev/null || echo none)
   echo "$one / $two"
 }
 twice_sizes="$(sizes_of IMG_0001.JPG), $(sizes_of IMG_0025.JPG)"
@@ -173,7 +173,7 @@ turned_count=$((count / 25))
 
 # 2. The second run with nothing changed, against today's page of the same folder.
 echo "== second run: corvane /index /thumbs (all thumbnails current) against corvane /index"
-snapshot() { (cd "$folder/Corvane.thumbs" && stat -c '%n %i %y %z %s' -- * | sort); }
+snapshot() { (cd "$folder/Corvane.thumbs" && find . -type f -exec stat -c '%n %i %y %z %s' -- {} + | sort); }
 snapshot > "$logs/thumbs-before"
 run warm-again corvane /thumbs >/dev/null
 run warm-today corvane >/dev/null

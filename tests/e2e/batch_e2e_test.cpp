@@ -275,9 +275,10 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
     const std::string page = ReadFileBytes(L"W:\\photos\\Corvane.htm");
     auto tile = [](const std::string& name, int w, int h, bool twice) {
-        return "\r\n<FIGURE><A HREF=\"" + name + "\"><IMG SRC=\"Corvane.thumbs/" + name +
-               ".jpg\" SRCSET=\"Corvane.thumbs/" + name + ".jpg 1x, " +
-               (twice ? "Corvane.thumbs/" + name + "%402x.jpg" : name) + " 2x\" WIDTH=\"" +
+        const std::string at = ThumbnailUrlFolder(name);
+        return "\r\n<FIGURE><A HREF=\"" + name + "\"><IMG SRC=\"" + at + name +
+               ".jpg\" SRCSET=\"" + at + name + ".jpg 1x, " +
+               (twice ? at + name + "%402x.jpg" : name) + " 2x\" WIDTH=\"" +
                std::to_string(w) + "\" HEIGHT=\"" + std::to_string(h) +
                "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"" + name + "\"></A><FIGCAPTION>" +
                name + "<BR>";
@@ -293,8 +294,8 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
           // Stored 600 x 400 with EXIF orientation 6: it stands upright.
           tile("turned.jpg", 133, 200, true)})
         EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
-    for (const wchar_t* name : {L"land.jpg@2x.jpg", L"tall.png@2x.jpg", L"turned.jpg@2x.jpg"})
-        EXPECT_EQ(ReadFileBytes(std::wstring(L"W:\\photos\\Corvane.thumbs\\") + name).substr(0, 2),
+    for (const wchar_t* name : {L"land.jpg", L"tall.png", L"turned.jpg"})
+        EXPECT_EQ(ReadFileBytes(ThumbnailFile(L"W:\\photos", name, true)).substr(0, 2),
                   "\xFF\xD8")
             << Narrow(name);
     const std::string thumb = ReadFileBytes(L"W:\\photos\\Corvane.thumbs\\73\\land.jpg.jpg");
@@ -364,9 +365,7 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         const std::wstring thumbs = folder + L"\\Corvane.thumbs";
         for (const wchar_t* file : {L"failed.txt", L"records.txt"})
             DeleteFileW((thumbs + L"\\" + file).c_str());
-        DeleteFileW((thumbs + L"\\" + name + L".jpg").c_str());
-        DeleteFileW((thumbs + L"\\" + name + L"@2x.jpg").c_str());
-        RemoveDirectoryW(thumbs.c_str());
+        RemoveThumbnailFolder(thumbs);
         DeleteFileW((folder + L"\\Corvane.htm").c_str());
 
         SIZE_T peak = 0;
@@ -385,7 +384,8 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         // percent-encoding.)
         const std::string page = ReadFileBytes(folder + L"\\Corvane.htm");
         const std::string thumbLine = "<FIGURE><A HREF=\"" + Narrow(name) +
-                                      "\"><IMG SRC=\"Corvane.thumbs/" + Narrow(name) + ".jpg\"";
+                                      "\"><IMG SRC=\"" + ThumbnailUrlFolder(Narrow(name)) +
+                                      Narrow(name) + ".jpg\"";
         const std::string plainLine =
             "<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A HREF=\"" + Narrow(name) + "\">";
         if (row.outcome == kNotDecoded) {

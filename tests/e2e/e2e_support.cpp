@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+
+#include "index/page_text.h"
+#include "index/thumbnails.h"
 
 namespace e2e {
 
@@ -422,17 +426,61 @@ bool FileExists(const std::wstring& path) {
 }
 
 void RemoveEarlierPage(const std::wstring& folder) {
-    const std::wstring thumbs = folder + L"\\Corvane.thumbs";
+    RemoveThumbnailFolder(folder + L"\\Corvane.thumbs");
+    DeleteFileW((folder + L"\\Corvane.htm").c_str());
+}
+
+static bool IsSubfolderName(const std::wstring& name) {
+    return name.size() == 2 && iswxdigit(name[0]) && iswxdigit(name[1]);
+}
+
+// The names in a folder, each with whether it is a folder.
+static std::vector<std::pair<std::wstring, bool>> Entries(const std::wstring& folder) {
+    std::vector<std::pair<std::wstring, bool>> entries;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((thumbs + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            DeleteFileW((thumbs + L"\\" + found.cFileName).c_str());
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return entries;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            entries.emplace_back(name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return entries;
+}
+
+void RemoveThumbnailFolder(const std::wstring& thumbs) {
+    for (const auto& [name, folder] : Entries(thumbs)) {
+        if (!folder) {
+            DeleteFileW((thumbs + L"\\" + name).c_str());
+            continue;
+        }
+        for (const auto& inner : Entries(thumbs + L"\\" + name))
+            DeleteFileW((thumbs + L"\\" + name + L"\\" + inner.first).c_str());
+        RemoveDirectoryW((thumbs + L"\\" + name).c_str());
     }
     RemoveDirectoryW(thumbs.c_str());
-    DeleteFileW((folder + L"\\Corvane.htm").c_str());
+}
+
+std::vector<std::wstring> ThumbnailFolderFiles(const std::wstring& thumbs) {
+    std::vector<std::wstring> files;
+    for (const auto& [name, folder] : Entries(thumbs)) {
+        if (!folder) {
+            files.push_back(name);
+        } else if (IsSubfolderName(name)) {
+            for (const auto& inner : Entries(thumbs + L"\\" + name))
+                files.push_back(name + L"\\" + inner.first);
+        }
+    }
+    return files;
+}
+
+std::wstring ThumbnailFile(const std::wstring& folder, const std::wstring& photo, bool twice) {
+    return Widen(corvane::index::ThumbnailPath(Narrow(folder), Narrow(photo), twice));
+}
+
+std::string ThumbnailUrlFolder(const std::string& photo) {
+    return "Corvane.thumbs/" + corvane::index::ThumbnailBucket(photo) + "/";
 }
 
 static HANDLE InheritableFile(const std::wstring& path) {

@@ -151,5 +151,16 @@ bool FileExists(const std::wstring& path);
 // Removes a folder's Corvane.htm and Corvane.thumbs, so that a run makes them anew instead of
 // keeping them.
 void RemoveEarlierPage(const std::wstring& folder);
+// Removes a Corvane.thumbs folder with every file in it and in its subfolders.
+void RemoveThumbnailFolder(const std::wstring& thumbs);
+// The files of a Corvane.thumbs folder: its own and those of its subfolders of thumbnails, each
+// as its path within it.
+std::vector<std::wstring> ThumbnailFolderFiles(const std::wstring& thumbs);
+// Where a photo's thumbnail is: "<folder>\Corvane.thumbs\<subfolder>\<photo>.jpg" (with
+// `twice`, "<photo>@2x.jpg").
+std::wstring ThumbnailFile(const std::wstring& folder, const std::wstring& photo,
+                           bool twice = false);
+// The start of its URL on the page: "Corvane.thumbs/<subfolder>/".
+std::string ThumbnailUrlFolder(const std::string& photo);
 
 }  // namespace e2e

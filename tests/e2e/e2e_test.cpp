@@ -602,11 +602,7 @@ namespace {
 // page links each photo around its thumbnail in the hidden Corvane.thumbs; a second Display
 // rewrites no thumbnail, and the tick is stored for the next start.
 TEST_F(EndToEnd, ThumbnailsTickedByKeyboardGiveTheThumbnailPage) {
-    for (const wchar_t* name :
-         {L"land.jpg.jpg", L"tall.png.jpg", L"small.gif.jpg", L"land.jpg@2x.jpg",
-          L"tall.png@2x.jpg", L"failed.txt", L"records.txt"})
-        DeleteFileW((std::wstring(L"E:\\thumbs\\Corvane.thumbs\\") + name).c_str());
-    RemoveDirectoryW(L"E:\\thumbs\\Corvane.thumbs");
+    RemoveThumbnailFolder(L"E:\\thumbs\\Corvane.thumbs");
     DeleteFileW(L"E:\\thumbs\\Corvane.htm");
     {
         Corvane app(L"E:\\thumbs");
@@ -662,7 +658,7 @@ namespace {
 const wchar_t kSlow[] = L"E:\\slow";
 const int kSlowPhotos = 120;
 
-// What E:\slow and its Corvane.thumbs hold, by name (lower case).
+// What a folder holds, by name.
 std::vector<std::wstring> NamesIn(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW fd;
@@ -696,12 +692,14 @@ int CheckSlowFolder() {
         EXPECT_TRUE(photo || name == L"Corvane.htm" || name == L"Corvane.thumbs") << Narrow(name);
     }
     const std::wstring thumbs = std::wstring(kSlow) + L"\\Corvane.thumbs";
-    for (const std::wstring& name : NamesIn(thumbs)) {
+    for (const std::wstring& path : ThumbnailFolderFiles(thumbs)) {
+        const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
         const bool thumb = name.size() == 12 && name[0] == L's' && name.substr(4) == L".jpg.jpg";
         const bool twice = name.size() == 15 && name[0] == L's' && name.substr(4) == L".jpg@2x.jpg";
-        EXPECT_TRUE(thumb || twice || name == L"records.txt") << Narrow(name);
+        EXPECT_TRUE(thumb || twice || path == L"records.txt") << Narrow(path);
         if (!thumb && !twice) continue;
-        const std::string bytes = ReadFileBytes(thumbs + L"\\" + name);
+        EXPECT_EQ(ThumbnailFile(kSlow, name.substr(0, 8), twice), thumbs + L"\\" + path);
+        const std::string bytes = ReadFileBytes(thumbs + L"\\" + path);
         EXPECT_TRUE(bytes.size() > 4 && bytes.substr(0, 2) == "\xFF\xD8" &&
                     bytes.substr(bytes.size() - 2) == "\xFF\xD9")
             << Narrow(name) << " is not a whole JPEG";
@@ -715,8 +713,7 @@ int CheckSlowFolder() {
 // file; the thumbnails made are kept and the next run goes on from them.
 TEST_F(EndToEnd, AStoppedThumbnailRunKeepsTheEarlierPageAndLeavesNoTemporaryFile) {
     const std::wstring thumbs = std::wstring(kSlow) + L"\\Corvane.thumbs";
-    for (const std::wstring& name : NamesIn(thumbs)) DeleteFileW((thumbs + L"\\" + name).c_str());
-    RemoveDirectoryW(thumbs.c_str());
+    RemoveThumbnailFolder(thumbs);
     const std::string earlier = ReadFileBytes(std::wstring(kSlow) + L"\\Corvane.htm");
     ASSERT_EQ(earlier, "earlier page\r\n");
     WriteSetting(L"Settings", L"Thumbnails", L"1");
@@ -782,8 +779,7 @@ TEST_F(EndToEnd, AStoppedThumbnailRunKeepsTheEarlierPageAndLeavesNoTemporaryFile
 // is kept, the slow photo is no failure, and the next run makes only it.
 TEST_F(EndToEnd, EscWhileAPhotoIsDecodingAnswersAtOnceAndKeepsWhatIsFinished) {
     const std::wstring folder = L"E:\\stall", thumbs = folder + L"\\Corvane.thumbs";
-    for (const std::wstring& name : NamesIn(thumbs)) DeleteFileW((thumbs + L"\\" + name).c_str());
-    RemoveDirectoryW(thumbs.c_str());
+    RemoveThumbnailFolder(thumbs);
     DeleteFileW((folder + L"\\Corvane.htm").c_str());
     WriteSetting(L"Settings", L"Thumbnails", L"1");
 
@@ -807,14 +803,16 @@ TEST_F(EndToEnd, EscWhileAPhotoIsDecodingAnswersAtOnceAndKeepsWhatIsFinished) {
         << Narrow(app.Caption());
     PostMessageW(help, WM_CLOSE, 0, 0);
 
-    std::vector<std::wstring> made = NamesIn(thumbs);
+    std::vector<std::wstring> made = ThumbnailFolderFiles(thumbs);
     std::sort(made.begin(), made.end());
     std::vector<std::wstring> expected;
     for (int i = 1; i <= 10; ++i) {
-        expected.push_back((i < 10 ? L"b0" : L"b") + std::to_wstring(i) + L".jpg.jpg");
-        expected.push_back((i < 10 ? L"b0" : L"b") + std::to_wstring(i) + L".jpg@2x.jpg");
+        const std::wstring photo = (i < 10 ? L"b0" : L"b") + std::to_wstring(i) + L".jpg";
+        for (bool twice : {false, true})
+            expected.push_back(ThumbnailFile(folder, photo, twice).substr(thumbs.size() + 1));
     }
     expected.push_back(L"records.txt");
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(made, expected);
     EXPECT_TRUE(ReadFileBytes(thumbs + L"\\failed.txt").empty());
 
@@ -825,7 +823,7 @@ TEST_F(EndToEnd, EscWhileAPhotoIsDecodingAnswersAtOnceAndKeepsWhatIsFinished) {
         return now == counting + L"0 of 1" || now == counting + L"1 of 1" || now == caption;
     })) << Narrow(app.Caption());
     EXPECT_TRUE(WaitFor([&] { return RecorderCalls().size() == 1; }, 30000));
-    EXPECT_EQ(NamesIn(thumbs).size(), 23u);  // eleven photos' thumbnails, twice, and the records
+    EXPECT_EQ(ThumbnailFolderFiles(thumbs).size(), 23u);  // eleven photos' two, and the records
     EXPECT_NE(
         ReadFileBytes(folder + L"\\Corvane.htm").find("SRC=\"Corvane.thumbs/f2/a-slow.jpg.jpg\""),
         std::string::npos);

@@ -88,10 +88,10 @@ TEST(Gallery, WritesThePagesForTheBrowser) {
         EXPECT_EQ(Count(page, "<FIGURE CLASS=\"nopic\"><FIGCAPTION><A HREF=\"unwritable.jpg\">"),
                   1u);
         EXPECT_EQ(Count(page,
-                        "<A HREF=\"huge%20progressive.jpg\"><IMG SRC=\"Corvane.thumbs/"
+                        "<A HREF=\"huge%20progressive.jpg\"><IMG SRC=\"Corvane.thumbs/43/"
                         "huge%20progressive.jpg.jpg\""),
                   1u);
-        EXPECT_NE(page.find(std::string("<A HREF=\"turned.jpg\"><IMG SRC=\"Corvane.thumbs/"
+        EXPECT_NE(page.find(std::string("<A HREF=\"turned.jpg\"><IMG SRC=\"Corvane.thumbs/00/"
                                         "turned.jpg.jpg\"")),
                   std::string::npos);
         EXPECT_NE(page.find(row.turned), std::string::npos);

@@ -167,7 +167,8 @@ printf 'not a picture at all' > "$fix/t/gallery/broken.jpg"
 cp "$fix/t/photos/turned.jpg" "$fix/t/gallery/turned.jpg"
 ppmmake rgb:60/90/c0 8000 6000 | pnmtojpeg --progressive > "$fix/t/gallery/huge progressive.jpg"
 image "$fix/t/gallery/unwritable.jpg" rgb:c0/90/60 800 600
-mkdir -p "$fix/t/gallery/Corvane.thumbs/unwritable.jpg.jpg"
+# A folder where the thumbnail would go, in its subfolder (ThumbnailBucket("unwritable.jpg")).
+mkdir -p "$fix/t/gallery/Corvane.thumbs/8f/unwritable.jpg.jpg"
 printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progressive.jpg\t267\t200\n' \
   >> "$e2e/gallery-images.txt"
 printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t160\t120\n' \
@@ -417,7 +418,7 @@ NODE_PATH=$node_modules/node_modules timeout 900 \
 
 # The sideways photo's thumbnail stands the right way up: red above, blue below.
 echo "e2e: the turned photo's thumbnail"
-turned_thumb="$fix/t/photos/Corvane.thumbs/turned.jpg.jpg"
+turned_thumb="$fix/t/photos/Corvane.thumbs/00/turned.jpg.jpg"
 if [ -f "$turned_thumb" ]; then
   jpegtopnm "$turned_thumb" 2>/dev/null | "$(dirname "$0")/../tools/red-above-blue.py" 133 200 || rc=1
 else

@@ -283,7 +283,8 @@ DWORD RunBatch(const std::wstring& exe, const std::wstring& arguments) {
     return code;
 }
 
-// The thumbnails in E:\photos\Corvane.thumbs: name -> their record and frame size.
+// The thumbnails in E:\photos\Corvane.thumbs and its subfolders: name -> their record and
+// frame size.
 struct Thumbnail {
     std::string record;
     int width = 0, height = 0;
@@ -294,29 +295,19 @@ struct Thumbnail {
 std::map<std::wstring, Thumbnail> Thumbnails(const std::wstring& folder) {
     const std::wstring thumbs = folder + L"\\Corvane.thumbs";
     std::map<std::wstring, Thumbnail> found;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((thumbs + L"\\*.jpg").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return found;
-    do {
+    for (const std::wstring& path : ThumbnailFolderFiles(thumbs)) {
+        if (path.size() < 4 || path.substr(path.size() - 4) != L".jpg") continue;
         Thumbnail t;
-        const std::string bytes = ReadFileBytes(thumbs + L"\\" + fd.cFileName);
+        const std::string bytes = ReadFileBytes(thumbs + L"\\" + path);
         corvane::index::ReadJpegComment(bytes, t.record, t.width, t.height);
         EXPECT_EQ(bytes.substr(bytes.size() < 2 ? 0 : bytes.size() - 2), "\xFF\xD9")
-            << Narrow(fd.cFileName) << " is not a whole JPEG";
-        found[fd.cFileName] = t;
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+            << Narrow(path) << " is not a whole JPEG";
+        found[path.substr(path.find_last_of(L'\\') + 1)] = t;  // by its name alone
+    }
     return found;
 }
 
-void RemoveThumbnailsAndPage(const std::wstring& folder) {
-    const std::wstring thumbs = folder + L"\\Corvane.thumbs";
-    for (const auto& [name, t] : Thumbnails(folder)) DeleteFileW((thumbs + L"\\" + name).c_str());
-    DeleteFileW((thumbs + L"\\failed.txt").c_str());
-    DeleteFileW((thumbs + L"\\records.txt").c_str());
-    RemoveDirectoryW(thumbs.c_str());
-    DeleteFileW((folder + L"\\Corvane.htm").c_str());
-}
+void RemoveThumbnailsAndPage(const std::wstring& folder) { RemoveEarlierPage(folder); }
 
 // The 32-bit decoders, the JPEG library built in and the system's for PNG: File > Thumbnails
 // ticked, Display writes the page and the thumbnail the x86_64 test build writes, the sideways

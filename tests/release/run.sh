@@ -143,7 +143,7 @@ if [ -f "$smoke/release-window.bmp" ]; then
 fi
 # The release's thumbnail of the sideways photo stands upright.
 if [ "$rc" -eq 0 ]; then
-  thumb=$photos/Corvane.thumbs/turned.jpg.jpg
+  thumb=$photos/Corvane.thumbs/00/turned.jpg.jpg  # its subfolder: ThumbnailBucket("turned.jpg")
   if [ -f "$thumb" ] && jpegtopnm "$thumb" 2>/dev/null | "$top/tests/tools/red-above-blue.py" 133 200; then
     say "the release's thumbnail of the sideways photo stands upright"
   else

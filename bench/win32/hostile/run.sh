@@ -8,7 +8,7 @@
 #     20 ms beside it: under Wine the peak working set is that VmHWM (a short run may end
 #     between two readings, then the VmHWM column is a little lower); the processor time
 #     varies less than the wall time on a machine that others share;
-#   - the outcome: the program's line for the folder, whether Corvane.thumbs\NAME.jpg was
+#   - the outcome: the program's line for the folder, whether Corvane.thumbs\*\NAME.jpg was
 #     made, and whether the name went into Corvane.thumbs\failed.txt.
 # It ends with one markdown table; the same rows go to hostile-SET/results.tsv in the build
 # folder, each run's figures to hostile-SET/logs. The set is made there (hostile-SET/files),
@@ -117,7 +117,7 @@ measure() {
   timed_out=$(sed -nE 's/.*timed_out=([01]).*/\1/p' <<< "$report")
   line=$(tr -d '\r' < "$log" | grep -E '^(Wrote|Skipped|No images|Interrupted) ' | head -1 || true)
   if [ -s "$logs/$name.$run.sample" ]; then read -r vm cpu < "$logs/$name.$run.sample"; fi
-  [ -f "$folder/Corvane.thumbs/$name.jpg" ] && thumb=yes
+  for f in "$folder"/Corvane.thumbs/*/"$name.jpg"; do [ -f "$f" ] && thumb=yes; done
   [ -f "$folder/Corvane.thumbs/failed.txt" ] &&
     tr -d '\r' < "$folder/Corvane.thumbs/failed.txt" | grep -qF "$name" && failed=yes
   if [ -z "$report" ]; then

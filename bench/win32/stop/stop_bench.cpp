@@ -89,29 +89,15 @@ double LongestWait(HWND window, double ms, int limitMs, Done done) {
 }
 
 void RemoveThumbnails(const std::wstring& folder) {
-    const std::wstring thumbs = folder + L"\\Corvane.thumbs";
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((thumbs + L"\\*").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                DeleteFileW((thumbs + L"\\" + fd.cFileName).c_str());
-        } while (FindNextFileW(find, &fd));
-        FindClose(find);
-    }
-    RemoveDirectoryW(thumbs.c_str());
+    e2e::RemoveThumbnailFolder(folder + L"\\Corvane.thumbs");
     // A run that was not stopped in time writes the page; the next round starts without it.
     DeleteFileW((folder + L"\\Corvane.htm").c_str());
 }
 
 int CountThumbnails(const std::wstring& folder) {
     int n = 0;
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((folder + L"\\Corvane.thumbs\\81\\*.jpg").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    do ++n;
-    while (FindNextFileW(find, &fd));
-    FindClose(find);
+    for (const std::wstring& path : e2e::ThumbnailFolderFiles(folder + L"\\Corvane.thumbs"))
+        n += path.size() > 4 && path.substr(path.size() - 4) == L".jpg";
     return n;
 }
 
@@ -178,7 +164,7 @@ Round RunRound(const Options& o) {
 
     const std::string failed = e2e::ReadFileBytes(o.folder + L"\\Corvane.thumbs\\failed.txt");
     for (const std::wstring& name : o.slow) {
-        r.slowMade.push_back(e2e::FileExists(o.folder + L"\\Corvane.thumbs\\" + name + L".jpg"));
+        r.slowMade.push_back(e2e::FileExists(e2e::ThumbnailFile(o.folder, name)));
         r.slowFailed.push_back(failed.find(Narrow(name)) != std::string::npos);
     }
     r.thumbnails = CountThumbnails(o.folder);
