@@ -171,6 +171,39 @@ TEST(PosixFileSystem, CommitFailsWhenTheFolderVanishedAndLeavesNothing) {
     EXPECT_FALSE(fx.Exists("C:\\P"));
 }
 
+// A rename moves a file, or a link itself, keeping its time, and never takes the place of
+// anything already at the new name.
+TEST(PosixFileSystem, RenameMovesAFileOrALinkNeverOverAnything) {
+    PosixFixture fx;
+    fx.MakeFile("C:\\P\\a.jpg.jpg", 3, {2003, 1, 2, 3, 4, 5});
+    fx.WriteFile("C:\\P\\taken.jpg", "was here");
+    fx.WriteFile("C:\\P\\other.jpg", "other");
+    fx.WriteFile("C:\\Theirs\\photo.jpg", "their photo");
+    fx.MakeDir("C:\\P\\ab");
+    ASSERT_EQ(::symlink("../Theirs/photo.jpg", fx.Host("C:\\P\\link.jpg").c_str()), 0);
+
+    EXPECT_TRUE(fx.fileSystem.Rename("C:\\P\\a.jpg.jpg", "C:\\P\\ab\\a.jpg.jpg"));
+    EXPECT_FALSE(fx.Exists("C:\\P\\a.jpg.jpg"));
+    int64_t size = 0;
+    LocalTime modified;
+    ASSERT_TRUE(fx.fileSystem.FileInfo("C:\\P\\ab\\a.jpg.jpg", size, modified));
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ((std::vector<int>{modified.year, modified.month, modified.day, modified.hour,
+                                modified.minute, modified.second}),
+              (std::vector<int>{2003, 1, 2, 3, 4, 5}));
+
+    EXPECT_FALSE(fx.fileSystem.Rename("C:\\P\\other.jpg", "C:\\P\\taken.jpg"));
+    EXPECT_EQ(fx.ReadFile("C:\\P\\taken.jpg"), "was here");
+    EXPECT_EQ(fx.ReadFile("C:\\P\\other.jpg"), "other");
+    EXPECT_FALSE(fx.fileSystem.Rename("C:\\P\\missing.jpg", "C:\\P\\new.jpg"));
+    EXPECT_FALSE(fx.fileSystem.Rename("C:\\P\\ab", "C:\\P\\cd"));  // a folder is no file
+    EXPECT_TRUE(fx.Exists("C:\\P\\ab\\a.jpg.jpg"));
+
+    EXPECT_TRUE(fx.fileSystem.Rename("C:\\P\\link.jpg", "C:\\P\\ab\\link.jpg"));
+    EXPECT_TRUE(fx.fileSystem.IsLink("C:\\P\\ab\\link.jpg"));
+    EXPECT_EQ(fx.ReadFile("C:\\Theirs\\photo.jpg"), "their photo");
+}
+
 TEST(PosixFileSystem, ReadAtReadsAnyRangeOfAFile) {
     PosixFixture fx;
     fx.AddNotReadyDrive('N');

@@ -15,6 +15,7 @@
 #include "index/page_text.h"
 #include "index/thumbnail_lists.h"
 #include "index/thumbnails.h"
+#include "platform/case_fold.h"
 #include "platform/threads.h"
 #include "support/fake_codec.h"
 #include "support/image_bytes.h"
@@ -975,6 +976,134 @@ TEST_F(Thumbnails, RemovesOnlyThumbnailsOfPhotosNoLongerThere) {
             << o.name;
     // The thumbnail of a.jpg held another photo's record: made anew; mid.jpg's is new.
     EXPECT_EQ(run.made, 2);
+}
+
+// The subfolder of a photo's thumbnails comes from its name alone, whatever its case, and
+// spreads a camera's names evenly; the page's URL leads to the very file.
+TEST(ThumbnailNames, SubfoldersFoldCaseAndSpreadNames) {
+    EXPECT_EQ(index::ThumbnailBucket("IMG_0001.JPG"), index::ThumbnailBucket("img_0001.jpg"));
+    EXPECT_EQ(index::ThumbnailBucket("\xC3\x89t\xC3\xA9.jpg"),
+              index::ThumbnailBucket("\xC3\xA9T\xC3\xA9.JPG"));
+    std::map<std::string, int> counts;
+    for (int i = 0; i < 25600; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "IMG_%05d.JPG", i);
+        const std::string bucket = index::ThumbnailBucket(name);
+        ASSERT_EQ(bucket.size(), 2u);
+        ASSERT_TRUE(std::isxdigit(static_cast<unsigned char>(bucket[0])) &&
+                    std::isxdigit(static_cast<unsigned char>(bucket[1])) &&
+                    bucket == platform::FoldText(bucket))
+            << bucket;
+        ++counts[bucket];
+    }
+    EXPECT_EQ(counts.size(), 256u);
+    for (const auto& [bucket, n] : counts) EXPECT_LT(n, 200) << bucket;  // 100 each on average
+    for (const std::string name : {"a b.jpg", "caf\xC3\xA9 #1.png", "x%41.gif"}) {
+        const std::string bucket = index::ThumbnailBucket(name);
+        std::string encoded;
+        index::AppendUrlSegment(encoded, name);
+        EXPECT_EQ(index::ThumbnailUrl(name, false), "Corvane.thumbs/" + bucket + "/" + encoded + ".jpg");
+        EXPECT_EQ(index::ThumbnailUrl(name, true),
+                  "Corvane.thumbs/" + bucket + "/" + encoded + "%402x.jpg");
+        EXPECT_EQ(index::ThumbnailPath("P:\\x", name, true),
+                  "P:\\x\\Corvane.thumbs\\" + bucket + "\\" + name + "@2x.jpg");
+    }
+}
+
+// A Corvane.thumbs of the layout before subfolders, all of it in one folder: its thumbnails are
+// moved into their subfolders, not made again, the same files with their times, and the record
+// list still vouches for them. Its own thumbnails of photos gone go, and so does a second copy
+// of one already in place; what is not Corvane's own stays where it is.
+TEST_F(Thumbnails, AFlatFolderOfAnEarlierVersionIsTakenOverWithoutMakingAnything) {
+    const char* photos[] = {"IMG_0001.JPG", "b.jpg", "c.png", "d.jpg"};
+    for (const char* photo : photos)
+        fx.WriteFile(std::string("C:\\Photos\\") + photo,
+                     std::string(photo) == "c.png" ? Png(4000, 3000) : Jpeg(4000, 3000));
+    ASSERT_EQ(Run().made, 4);
+    const std::string folder = "C:\\Photos\\Corvane.thumbs";
+    // Back to one folder, as an earlier version left it: d.jpg's thumbnail without the record
+    // list's word for it (its line gone), and c.png's 2x left in place as well.
+    std::map<std::string, Stamp> stamps;
+    for (const char* photo : photos)
+        for (bool twice : {false, true}) {
+            const std::string from = Thumb(photo, twice);
+            const std::string name = from.substr(from.rfind('\\') + 1);
+            stamps[name] = StampOf(fx.Host(from));
+            if (std::string(photo) == "c.png" && twice) {
+                ASSERT_EQ(::link(fx.Host(from).c_str(), fx.Host(folder + "\\" + name).c_str()), 0);
+                continue;
+            }
+            ASSERT_EQ(::rename(fx.Host(from).c_str(), fx.Host(folder + "\\" + name).c_str()), 0);
+        }
+    std::string list = fx.ReadFile(folder + "\\records.txt");
+    const size_t line = list.find("\td.jpg.jpg\r\n");
+    ASSERT_NE(line, std::string::npos);
+    list.erase(list.rfind("\r\n", line) + 2, line + 13 - (list.rfind("\r\n", line) + 2));
+    fx.WriteFile(folder + "\\records.txt", list);
+    fx.SetModified(folder + "\\records.txt", {2004, 1, 1, 0, 0, 0});
+    // An orphan of ours, one in a subfolder not its own, and a file not ours under a
+    // thumbnail's name: the last is no thumbnail of the page.
+    const std::string ours =
+        Jpeg(267, 200, 0, index::ThumbnailRecord(5, {2003, 1, 2, 3, 4, 5}, {0, 200}));
+    fx.WriteFile(folder + "\\gone.jpg.jpg", ours);
+    fx.WriteFile("C:\\Photos\\e.jpg", Jpeg(4000, 3000));
+    fx.WriteFile(folder + "\\" + index::ThumbnailBucket("gone.jpg") + "\\e.jpg.jpg", ours);
+    fx.WriteFile("C:\\Photos\\f.jpg", Jpeg(4000, 3000));
+    fx.WriteFile(folder + "\\f.jpg.jpg", "their own");
+    for (const auto& entry : fx.HostNames(folder))
+        if (entry.size() == 2) ::rmdir(fx.Host(folder + "\\" + entry).c_str());  // the empty ones
+
+    const size_t calls = codec.CallCount();
+    const ThumbnailRun run = Run();
+    EXPECT_EQ(run.removed, 2);  // gone.jpg's, and c.png's second copy
+    EXPECT_EQ(run.kept, 4);
+    // e.jpg's thumbnail held another's record, f.jpg had none of ours: each made in its place.
+    EXPECT_EQ(run.made, 2);
+    EXPECT_EQ(codec.CallCount(), calls + 2);
+    for (const char* photo : photos)
+        for (bool twice : {false, true}) {
+            const std::string at = Thumb(photo, twice);
+            EXPECT_TRUE(StampOf(fx.Host(at)) == stamps[at.substr(at.rfind('\\') + 1)]) << at;
+        }
+    EXPECT_TRUE(fx.Exists(Thumb("e.jpg")));
+    EXPECT_TRUE(fx.Exists(Thumb("f.jpg")));
+    EXPECT_EQ(fx.ReadFile(folder + "\\f.jpg.jpg"), "their own");
+    std::vector<std::string> flat;
+    for (const std::string& name : fx.HostNames(folder))
+        if (name.size() != 2) flat.push_back(name);
+    EXPECT_EQ(flat, (std::vector<std::string>{"f.jpg.jpg", "records.txt"}));
+    // The page's lines are those a run in the new layout gives, and the next run keeps all.
+    for (const char* photo : photos) EXPECT_TRUE(run.lines[Line(run, photo)].has2x) << photo;
+    const ThumbnailRun again = Run();
+    EXPECT_EQ(again.made, 0);
+    EXPECT_EQ(again.kept, 6);
+    EXPECT_EQ(codec.CallCount(), calls + 2);
+}
+
+// A subfolder of thumbnails that is a link leads into another's folder: nothing there is
+// removed, replaced or read as a thumbnail, and the photos whose thumbnails belong there get
+// none this time.
+TEST_F(Thumbnails, ASubfolderThatIsALinkIsNeverWrittenThrough) {
+    fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\b.jpg", Jpeg(4000, 3000));
+    ASSERT_NE(index::ThumbnailBucket("a.jpg"), index::ThumbnailBucket("b.jpg"));
+    const std::string ours =
+        Jpeg(267, 200, 0, index::ThumbnailRecord(5, {2003, 1, 2, 3, 4, 5}, {0, 200}));
+    fx.WriteFile("C:\\Theirs\\a.jpg.jpg", ours);   // ours by its content, but not in our folder
+    fx.WriteFile("C:\\Theirs\\gone.jpg.jpg", ours);  // an orphan, if it were in our folder
+    const auto before = Contents(fx, "C:\\Theirs");
+    fx.MakeDir("C:\\Photos\\Corvane.thumbs");
+    const std::string link = "C:\\Photos\\Corvane.thumbs\\" + index::ThumbnailBucket("a.jpg");
+    ASSERT_EQ(::symlink("../../Theirs", fx.Host(link).c_str()), 0);
+
+    for (int i = 0; i < 2; ++i) {
+        const ThumbnailRun run = Run();
+        EXPECT_EQ(run.removed, 0);
+        EXPECT_FALSE(run.lines[Line(run, "a.jpg")].Shown());
+        EXPECT_TRUE(run.lines[Line(run, "b.jpg")].Shown());
+        EXPECT_EQ(Contents(fx, "C:\\Theirs"), before);
+        EXPECT_TRUE(fx.fileSystem.IsLink(link));
+    }
 }
 
 // A run killed while it wrote leaves its temporary files in Corvane.thumbs. A later run
