@@ -405,15 +405,13 @@ void ThumbnailPass::TakeOverStrays(std::string& head) {
     for (const std::string& path : duplicates_)
         if (OwnThumbnail(path, head) && fs_.RemoveFile(JoinPath(folder_, path))) ++run_.removed;
     duplicates_.clear();
-    // Moved, not made again: the record list (or its own comment) shows it is one of ours, and
-    // a move keeps its size and time, so its line still vouches for it.
+    // Moved, not made again, and only where its own comment shows it is one of ours: Wine
+    // moves what a Unix symbolic link leads to, and a record line is no proof of what a file
+    // holds. A move keeps its size and time, so its line still vouches for it afterwards.
     for (const auto& [key, bucket] : strays_) {
         const auto at = listed_.find(key);
         if (at == listed_.end()) continue;
-        const auto known = recorded_.find(key);
-        const bool own =
-            (known != recorded_.end() && Vouched(known->second, at->second, recordListTime_)) ||
-            OwnThumbnail(at->second.name, head);
+        const bool own = OwnThumbnail(at->second.name, head);
         const std::string name = at->second.name.substr(at->second.name.find_last_of('\\') + 1);
         const std::string moved = JoinPath(bucket, name);
         if (own && EnsureBucket(bucket) &&

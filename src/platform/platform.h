@@ -113,8 +113,9 @@ public:
         (void)path;
         return false;
     }
-    // Gives a file (a link itself, not what it leads to) another name on the same volume, never
-    // over anything already there; false when it keeps its old name.
+    // Gives a file another name on the same volume, never over anything already there; false
+    // when it keeps its old name. A link moves itself, but Wine shows a Unix symbolic link to a
+    // file as that file and moves the file: move only what is proven to be one's own.
     virtual bool Rename(const std::string& from, const std::string& to) {
         (void)from, (void)to;
         return false;

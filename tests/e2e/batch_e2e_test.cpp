@@ -276,10 +276,9 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
     const std::string page = ReadFileBytes(L"W:\\photos\\Corvane.htm");
     auto tile = [](const std::string& name, int w, int h, bool twice) {
         const std::string at = ThumbnailUrlFolder(name);
-        return "\r\n<FIGURE><A HREF=\"" + name + "\"><IMG SRC=\"" + at + name +
-               ".jpg\" SRCSET=\"" + at + name + ".jpg 1x, " +
-               (twice ? at + name + "%402x.jpg" : name) + " 2x\" WIDTH=\"" +
-               std::to_string(w) + "\" HEIGHT=\"" + std::to_string(h) +
+        return "\r\n<FIGURE><A HREF=\"" + name + "\"><IMG SRC=\"" + at + name + ".jpg\" SRCSET=\"" +
+               at + name + ".jpg 1x, " + (twice ? at + name + "%402x.jpg" : name) +
+               " 2x\" WIDTH=\"" + std::to_string(w) + "\" HEIGHT=\"" + std::to_string(h) +
                "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"" + name + "\"></A><FIGCAPTION>" +
                name + "<BR>";
     };
@@ -295,8 +294,7 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
           tile("turned.jpg", 133, 200, true)})
         EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
     for (const wchar_t* name : {L"land.jpg", L"tall.png", L"turned.jpg"})
-        EXPECT_EQ(ReadFileBytes(ThumbnailFile(L"W:\\photos", name, true)).substr(0, 2),
-                  "\xFF\xD8")
+        EXPECT_EQ(ReadFileBytes(ThumbnailFile(L"W:\\photos", name, true)).substr(0, 2), "\xFF\xD8")
             << Narrow(name);
     const std::string thumb = ReadFileBytes(L"W:\\photos\\Corvane.thumbs\\73\\land.jpg.jpg");
     ASSERT_GT(thumb.size(), 4u);
@@ -383,9 +381,8 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         // The page's tile: around the thumbnail, or without a picture. (The names need no
         // percent-encoding.)
         const std::string page = ReadFileBytes(folder + L"\\Corvane.htm");
-        const std::string thumbLine = "<FIGURE><A HREF=\"" + Narrow(name) +
-                                      "\"><IMG SRC=\"" + ThumbnailUrlFolder(Narrow(name)) +
-                                      Narrow(name) + ".jpg\"";
+        const std::string thumbLine = "<FIGURE><A HREF=\"" + Narrow(name) + "\"><IMG SRC=\"" +
+                                      ThumbnailUrlFolder(Narrow(name)) + Narrow(name) + ".jpg\"";
         const std::string plainLine =
             "<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A HREF=\"" + Narrow(name) + "\">";
         if (row.outcome == kNotDecoded) {

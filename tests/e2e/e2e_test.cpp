@@ -618,15 +618,16 @@ TEST_F(EndToEnd, ThumbnailsTickedByKeyboardGiveTheThumbnailPage) {
         EXPECT_TRUE(app.Enabled(kCmdExit));
 
         const std::string page = ReadFileBytes(L"E:\\thumbs\\Corvane.htm");
-        for (const char* line :
-             {"\r\n<FIGURE><A HREF=\"land.jpg\"><IMG SRC=\"Corvane.thumbs/73/land.jpg.jpg\" "
-              "SRCSET=\"Corvane.thumbs/73/land.jpg.jpg 1x, Corvane.thumbs/73/land.jpg%402x.jpg 2x\" "
-              "WIDTH=\"300\" HEIGHT=\"200\" ",
-              "\r\n<FIGURE><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" WIDTH=\"48\" "
-              "HEIGHT=\"32\" ",
-              "\r\n<FIGURE><A HREF=\"tall.png\"><IMG SRC=\"Corvane.thumbs/71/tall.png.jpg\" "
-              "SRCSET=\"Corvane.thumbs/71/tall.png.jpg 1x, Corvane.thumbs/71/tall.png%402x.jpg 2x\" "
-              "WIDTH=\"100\" HEIGHT=\"200\" "})
+        for (
+            const char* line :
+            {"\r\n<FIGURE><A HREF=\"land.jpg\"><IMG SRC=\"Corvane.thumbs/73/land.jpg.jpg\" "
+             "SRCSET=\"Corvane.thumbs/73/land.jpg.jpg 1x, Corvane.thumbs/73/land.jpg%402x.jpg 2x\" "
+             "WIDTH=\"300\" HEIGHT=\"200\" ",
+             "\r\n<FIGURE><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" WIDTH=\"48\" "
+             "HEIGHT=\"32\" ",
+             "\r\n<FIGURE><A HREF=\"tall.png\"><IMG SRC=\"Corvane.thumbs/71/tall.png.jpg\" "
+             "SRCSET=\"Corvane.thumbs/71/tall.png.jpg 1x, Corvane.thumbs/71/tall.png%402x.jpg 2x\" "
+             "WIDTH=\"100\" HEIGHT=\"200\" "})
             EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
         // Its encoding is the one the system's code page has.
         EXPECT_EQ(page.rfind("<!DOCTYPE html>\r\n<HTML><HEAD><META CHARSET=\"windows-1252\">", 0),

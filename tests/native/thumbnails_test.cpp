@@ -354,7 +354,7 @@ TEST_F(Thumbnails, ARecordListOfManyMebibytesIsReadToItsEnd) {
         fx.SetModified("C:\\Photos\\" + name, taken);
         for (const bool twice : {false, true}) {
             const std::string thumb = name + (twice ? "@2x.jpg" : ".jpg");
-            fx.MakeFile("C:\\Photos\\Corvane.thumbs\\" + thumb, 1, made);
+            fx.MakeFile(Thumb(name, twice), 1, made);
             listed[thumb] = {thumb,
                              1,
                              index::TimeText(made),
@@ -1002,7 +1002,8 @@ TEST(ThumbnailNames, SubfoldersFoldCaseAndSpreadNames) {
         const std::string bucket = index::ThumbnailBucket(name);
         std::string encoded;
         index::AppendUrlSegment(encoded, name);
-        EXPECT_EQ(index::ThumbnailUrl(name, false), "Corvane.thumbs/" + bucket + "/" + encoded + ".jpg");
+        EXPECT_EQ(index::ThumbnailUrl(name, false),
+                  "Corvane.thumbs/" + bucket + "/" + encoded + ".jpg");
         EXPECT_EQ(index::ThumbnailUrl(name, true),
                   "Corvane.thumbs/" + bucket + "/" + encoded + "%402x.jpg");
         EXPECT_EQ(index::ThumbnailPath("P:\\x", name, true),
@@ -1089,7 +1090,7 @@ TEST_F(Thumbnails, ASubfolderThatIsALinkIsNeverWrittenThrough) {
     ASSERT_NE(index::ThumbnailBucket("a.jpg"), index::ThumbnailBucket("b.jpg"));
     const std::string ours =
         Jpeg(267, 200, 0, index::ThumbnailRecord(5, {2003, 1, 2, 3, 4, 5}, {0, 200}));
-    fx.WriteFile("C:\\Theirs\\a.jpg.jpg", ours);   // ours by its content, but not in our folder
+    fx.WriteFile("C:\\Theirs\\a.jpg.jpg", ours);     // ours by its content, but not in our folder
     fx.WriteFile("C:\\Theirs\\gone.jpg.jpg", ours);  // an orphan, if it were in our folder
     const auto before = Contents(fx, "C:\\Theirs");
     fx.MakeDir("C:\\Photos\\Corvane.thumbs");
