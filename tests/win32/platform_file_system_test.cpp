@@ -582,11 +582,6 @@ TEST(Win32FileSystem, RenameMovesAFileNeverOverAnything) {
     EXPECT_FALSE(fs.Rename(dir / "thumbs\\ab", dir / "thumbs\\cd"));  // a folder is no file
     EXPECT_TRUE(Exists(dir / "thumbs\\ab"));
 }
-EXPECT_TRUE(fs.Rename(dir / "thumbs\\link.jpg", dir / "thumbs\\ab\\link.jpg"));
-EXPECT_EQ(RunShell("cd '" + unix + "/thumbs' && test -L ab/link.jpg && test ! -e link.jpg"), 0);
-ASSERT_TRUE(ReadBytes(dir / "theirs\\photo.jpg", bytes));
-EXPECT_EQ(bytes, "their photo");
-}
 
 // A Unix symbolic link as Wine shows it: a link to a folder is a reparse point (of no tag
 // Wine gives), never a folder of Corvane's own, however near or far the path; one to a file
