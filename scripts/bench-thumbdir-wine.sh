@@ -145,7 +145,7 @@ fi
 
 if [ "$rerun" -gt 0 ]; then
   echo "== $rerun photos: their thumbnails made once"
-  if ! tr -d '\r' < "$logs/made-$rerun" 2>/dev/null | grep -q "thumbnails made"; then
+  if ! tr -d '\r' 2>/dev/null < "$logs/made-$rerun" | grep -q "thumbnails made"; then
     fresh "p$rerun"
     t=$(run "made-$rerun" /thumbs "B:\\p$rerun")
     echo "made in ${t%% *} s, peak ${t##* } MiB"

@@ -399,7 +399,7 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
                       std::string::npos);
         } else {
             EXPECT_NE(page.find(thumbLine), std::string::npos) << page;
-            const std::string thumb = ReadFileBytes(thumbs + L"\\" + name + L".jpg");
+            const std::string thumb = ReadFileBytes(ThumbnailFile(folder, name));
             EXPECT_EQ(thumb.substr(0, 2), "\xFF\xD8");
         }
 
