@@ -14,13 +14,17 @@
 # It ends with one markdown table of every figure, its goal and whether it was met.
 # Usage: bench-thumbdir-wine.sh [BUILD_DIR] [--exe FILE] [--small N] [--large N] [--rerun N]
 #                               [--cores LIST] [--runs N] [--wine32] [--exe32 FILE] [--w32 N]
-#        (default BUILD_DIR: build/bench-win64; --rerun 0 or --large 0 leaves that part out)
+#                               [--cores32 LIST]
+#        (default BUILD_DIR: build/bench-win64; --rerun 0 or --large 0 leaves that part out;
+#        --cores32, default one core of --cores: with several threads at once qemu's emulation
+#        of the 32-bit Wine here dies, as "free(): invalid pointer" or a segmentation fault,
+#        for the release of before the subfolders as well)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/bench-common.sh"
 bench_build_dir "$@"
 set -- "${bench_args[@]}"
-exe="" small=300 large=30000 rerun=100000 cores=0-3 runs=3 wine32=0 exe32="" w32=20000
+exe="" small=300 large=30000 rerun=100000 cores=0-3 runs=3 wine32=0 exe32="" w32=20000 cores32=""
 while [ $# -gt 0 ]; do
   case $1 in
     --exe) exe=$(realpath "$2"); shift 2 ;;
@@ -32,6 +36,7 @@ while [ $# -gt 0 ]; do
     --wine32) wine32=1; shift ;;
     --exe32) exe32=$(realpath "$2"); shift 2 ;;
     --w32) w32=$2; shift 2 ;;
+    --cores32) cores32=$2; shift 2 ;;
     *) echo "bench-thumbdir-wine: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -191,14 +196,15 @@ if [ "$wine32" -eq 1 ]; then
   make_base "$data/base400" 400 300
   folder "w$w32" "$w32" "$data/base400"
   fresh "w$w32"
-  echo "== the 32-bit release over $w32 photos of 400x300, /h 100 (emulated)"
+  echo "== the 32-bit release over $w32 photos of 400x300, /h 100 (emulated, cores ${cores32:-${cores%%[,-]*}})"
   rc=0
-  /usr/bin/time -f '%e %M' -o "$logs/w32.time" taskset -c "$cores" \
+  cores32=${cores32:-${cores%%[,-]*}}
+  /usr/bin/time -f '%e %M' -o "$logs/w32.time" taskset -c "$cores32" \
     "$w32root/usr/lib/wine/wine" "$exe32" /index /thumbs /h 100 "B:\\w$w32" > "$logs/w32" 2>&1 || rc=$?
   read -r w m < "$logs/w32.time" || true
   made=$(tr -d '\r' < "$logs/w32" | grep -c "$(comma "$w32") thumbnails made, 0 kept" || true)
   ok=$([ $rc -eq 0 ] && [ "$made" -ge 1 ] && echo pass || echo FAIL)
-  rows+=("| 32-bit release, $w32 photos of 400x300, /h 100, emulated | exit $rc | $w s, peak $(awk -v m="$m" 'BEGIN { printf "%.0f", m / 1024 }') MiB (the emulator's) | every thumbnail made: $([ "$made" -ge 1 ] && echo yes || echo no) | no running out of memory | $ok |")
+  rows+=("| 32-bit release, $w32 photos of 400x300, /h 100, emulated on cores $cores32 | exit $rc | $w s, peak $(awk -v m="$m" 'BEGIN { printf "%.0f", m / 1024 }') MiB (the emulator's) | every thumbnail made: $([ "$made" -ge 1 ] && echo yes || echo no) | no running out of memory | $ok |")
 fi
 load_after=$(uptime)
 
