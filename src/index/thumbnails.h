@@ -4,8 +4,10 @@
 //
 // Each thumbnail keeps the record of what it was made from (the photo's size and time, and the
 // box) in its JPEG comment, so a later run reads only its first bytes to know it is current.
-// Photos that could not be decoded are listed in "failed.txt" beside the thumbnails and are not
-// tried again until they change.
+// Photos that could not be decoded are listed in "failed.txt" in Corvane.thumbs and are not
+// tried again until they change. The thumbnails themselves are in its subfolders, 256 of them by
+// a hash of the photo's name; those of the earlier layout, all in Corvane.thumbs itself, are
+// moved into them as a run finds them.
 #pragma once
 
 #include <cstdint>
