@@ -29,6 +29,13 @@ platform::Separators EscapedSeparators(const platform::Separators& s) {
     return {Escaped(s.date), Escaped(s.time), Escaped(s.thousands)};
 }
 
+// A tile's picture size for the rows' layout (gallery.css): its aspect, and how far it may grow,
+// twice with a file for screens of twice the density, otherwise not at all.
+std::string SizeStyle(int width, int height, bool grows) {
+    return " STYLE=\"--w:" + std::to_string(width) + ";--h:" + std::to_string(height) +
+           (grows ? "\"" : ";--x:1\"");
+}
+
 struct Tile {
     size_t index;  // into the names and the thumbnail lines
     int64_t size;
@@ -66,6 +73,9 @@ private:
     void AppendThumbnail(std::string& out, const std::string& name, bool twice) const {
         out += base_;
         out += ThumbnailUrl(name, twice);
+    }
+    int RowHeight() const {
+        return page_.thumbnailBox.height > 0 ? page_.thumbnailBox.height : coverHeight_;
     }
     // The picture's URL of the first tile that has one, as the marker's text.
     std::string Cover(const std::vector<Tile>& tiles) const;
@@ -131,9 +141,10 @@ void GalleryWriter::AppendFolderTile(const FolderTile& f) {
     if (cover.empty()) {
         line += "<FIGURE CLASS=\"folder nopic\"><FIGCAPTION>";
     } else {
-        line += "<FIGURE CLASS=\"folder\"><A HREF=\"" + page + "\"><IMG SRC=\"" + cover +
-                "\" WIDTH=\"" + std::to_string(coverWidth_) + "\" HEIGHT=\"" +
-                std::to_string(coverHeight_) + "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"";
+        line += "<FIGURE CLASS=\"folder\"" + SizeStyle(coverWidth_, coverHeight_, false) +
+                "><A HREF=\"" + page + "\"><IMG SRC=\"" + cover + "\" WIDTH=\"" +
+                std::to_string(coverWidth_) + "\" HEIGHT=\"" + std::to_string(coverHeight_) +
+                "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"";
         AppendText(line, f.name);
         line += "\"></A><FIGCAPTION>";
     }
@@ -190,7 +201,9 @@ void GalleryWriter::AppendTile(const Tile& tile) {
         AppendText(line, name);
         line += "</A>";
     } else {
-        line += "<FIGURE><A HREF=\"";
+        line += "<FIGURE";
+        line += SizeStyle(l.width, l.height, l.picture == ThumbnailLine::Picture::kThumbnail);
+        line += "><A HREF=\"";
         AppendLink(line, name);
         line += "\"><IMG SRC=\"";
         if (l.picture == ThumbnailLine::Picture::kThumbnail) {
@@ -254,6 +267,8 @@ bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalT
     AppendText(line, page_.generatorText);
     line += "\"><STYLE>\r\n";
     line += kGalleryStyle;
+    // The rows' height: the thumbnails' box.
+    line += ".gallery{--box:" + std::to_string(RowHeight()) + "px}\r\n";
     line += "</STYLE></HEAD><BODY>";
     if (!End()) return false;
 

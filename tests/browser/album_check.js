@@ -238,7 +238,7 @@ class Tour {
   async checkOwnMarkupOnly(folder) {
     const found = await this.page.evaluate(() => {
       const attributes = new Set(['name', 'content', 'charset', 'href', 'src', 'srcset', 'width',
-                                  'height', 'loading', 'decoding', 'alt', 'class']);
+                                  'height', 'loading', 'decoding', 'alt', 'class', 'style']);
       const elements = new Set(['META', 'TITLE', 'STYLE', 'FIGURE', 'A', 'IMG', 'FIGCAPTION', 'BR']);
       const own = Array.from(document.querySelectorAll('head *, div.gallery *'));
       const named = (list) => list.map((e) => e.tagName);

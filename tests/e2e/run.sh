@@ -377,9 +377,9 @@ gallery_check() {  # gallery_check TEXT PAGE ARGS...
 gallery_check 'W:\photos' "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" \
   --first-screen 4 --turned turned.jpg --shots "$shots" --label photos || rc=1
 gallery_check 'W:\gallery' "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" \
-  --first-screen 11 --turned turned.jpg --shots "$shots" --label gallery || rc=1
+  --first-screen 11 --phone-screen 9 --turned turned.jpg --shots "$shots" --label gallery || rc=1
 gallery_check 'W:\gallery-h120 (/h 120)' "$fix/t/gallery-h120/Corvane.htm" \
-  --names "$e2e/gallery-h120-images.txt" --first-screen 24 --turned turned.jpg --shots "$shots" \
+  --names "$e2e/gallery-h120-images.txt" --first-screen 24 --phone-screen 9 --turned turned.jpg --shots "$shots" \
   --label gallery-h120 || rc=1
 
 if [ -n "$filter" ]; then exit $rc; fi

@@ -109,20 +109,22 @@ TEST(GalleryPage, TilesOfEveryKindWithRelativeLinks) {
             "<H4>P:\\a &amp; b\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
             "03/03/2003</H4>",
             "<DIV CLASS=\"gallery\">",
-            "<FIGURE><A HREF=\"IMG%200001.jpg\"><IMG SRC=\"Corvane.thumbs/IMG%200001.jpg.jpg\" "
+            "<FIGURE STYLE=\"--w:267;--h:200\"><A HREF=\"IMG%200001.jpg\"><IMG "
+            "SRC=\"Corvane.thumbs/IMG%200001.jpg.jpg\" "
             "SRCSET=\"Corvane.thumbs/IMG%200001.jpg.jpg 1x, Corvane.thumbs/IMG%200001.jpg%402x.jpg "
             "2x\" WIDTH=\"267\" HEIGHT=\"200\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"IMG "
             "0001.jpg\"></A><FIGCAPTION>IMG 0001.jpg" +
                 caption + "</FIGCAPTION></FIGURE>",
             // Without a 2x thumbnail, screens of twice the density get the photo itself.
-            "<FIGURE><A HREF=\"50%25%20%231%20it%27s%26%3Cb%3E.png\"><IMG "
+            "<FIGURE STYLE=\"--w:1;--h:200\"><A HREF=\"50%25%20%231%20it%27s%26%3Cb%3E.png\"><IMG "
             "SRC=\"Corvane.thumbs/50%25%20%231%20it%27s%26%3Cb%3E.png.jpg\" "
             "SRCSET=\"Corvane.thumbs/50%25%20%231%20it%27s%26%3Cb%3E.png.jpg 1x, "
             "50%25%20%231%20it%27s%26%3Cb%3E.png 2x\" WIDTH=\"1\" HEIGHT=\"200\" LOADING=\"lazy\" "
             "DECODING=\"async\" ALT=\"50% #1 it's&amp;&lt;b&gt;.png\"></A><FIGCAPTION>50% #1 "
             "it's&amp;&lt;b&gt;.png" +
                 caption + "</FIGCAPTION></FIGURE>",
-            "<FIGURE><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" WIDTH=\"48\" HEIGHT=\"32\" "
+            "<FIGURE STYLE=\"--w:48;--h:32;--x:1\"><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" "
+            "WIDTH=\"48\" HEIGHT=\"32\" "
             "LOADING=\"lazy\" DECODING=\"async\" ALT=\"small.gif\"></A><FIGCAPTION>small.gif" +
                 caption + "</FIGCAPTION></FIGURE>",
             // No picture: the name links to the file; one nothing decodes is marked so.
