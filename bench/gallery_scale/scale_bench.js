@@ -102,7 +102,8 @@ async function main() {
     out.addedMiB = (pssBytes(browser.process().pid) - blank) / 1048576;
 
     // The viewer: a real click on the first photo's picture, Esc, then open again and Right.
-    const links = await page.$$eval('.gallery > figure:not(.folder):not(.nopic) > a', (as) => as.slice(0, 2).map((a) => a.href));
+    const links = await page.evaluate(() => Array.from(
+      document.querySelectorAll('.gallery > figure:not(.folder):not(.nopic) > a'), (a) => a.href).slice(0, 2));
     await page.evaluate((h) => { window.__benchWant = h; }, links[0]);
     const img = await page.$('.gallery > figure:not(.folder):not(.nopic) img');
     out.open = await timed(page, 'click', () => img.click(), shownSource) / 1000;

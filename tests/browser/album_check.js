@@ -223,10 +223,11 @@ class Tour {
         src: e.currentSrc, nw: e.naturalWidth, nh: e.naturalHeight,
         w: e.getBoundingClientRect().width, h: e.getBoundingClientRect().height,
       }));
-      // The box is shown at 4:3 whatever shape the cover has: 267 x 200.25 for the 267 x 200 box.
-      check(state.nw === 267 && state.nh === 200 && Math.abs(state.w - 267) < 0.5 &&
-            Math.abs(state.h - 200) < 0.5,
-            `${folder}: a cover ${state.src} loaded ${state.nw} x ${state.nh}, shown ${state.w} x ${state.h}; expected 267 x 200`);
+      // The box is shown at 4:3 whatever shape the cover has, in a row that fills the width:
+      // from three quarters of the 267 x 200 box up to the box, never larger than its file.
+      check(state.nw === 267 && state.nh === 200 && state.w <= 267.5 && state.w >= 267 * 0.75 &&
+            Math.abs(state.w * 3 - state.h * 4) < 2,
+            `${folder}: a cover ${state.src} loaded ${state.nw} x ${state.nh}, shown ${state.w} x ${state.h}; expected 4:3 from 200 x 150 to 267 x 200`);
     }
     await this.page.evaluate(() => scrollTo(0, 0));
   }

@@ -776,22 +776,30 @@ async function checkTouch(browser, base, tiles) {
 async function checkScrollKept(page, tiles) {
   const since = faults;
   const shown = tiles.filter((t) => !t.broken && t.href);
-  // A window in which the page scrolls: the usual one, or a smaller one for a short page.
-  let size = SCREEN;
-  const room = () => page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
-  if (await room() < 200) {
-    size = { width: 480, height: 360 };
+  // A window in which the page scrolls: the usual one, or a smaller one for a short page, in
+  // which the middle tile, put in the middle of the window, is wholly in sight below the top.
+  // (The rows fill the width, so a short page may need a small window for that.)
+  const t = shown[Math.floor(shown.length / 2)];
+  const part = await tileHandle(page, t.index, t.nopic ? 'a' : 'img');
+  let size = SCREEN, bottom = 0;
+  for (const candidate of [SCREEN, { width: 480, height: 360 }, { width: 480, height: 180 },
+                           { width: 390, height: 200 }]) {
+    size = candidate;
     await page.setViewport(size);
-  }
-  const bottom = await room();
-  try {
-    if (!check(bottom >= 200, `the page scrolls by ${bottom} px in a ${size.width} x ${size.height} window`)) return;
-    // The middle tile in the middle of the window, clicked where it is in sight (a click on
-    // the element would first scroll all of it into sight).
-    const t = shown[Math.floor(shown.length / 2)];
-    const part = await tileHandle(page, t.index, t.nopic ? 'a' : 'img');
-    await part.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
+    // The middle tile in the middle of the window.
+    await part.evaluate((e) => e.closest('figure').scrollIntoView({ block: 'center' }));
     await waitForPicturesInSight(page);
+    const fits = await part.evaluate((e) => {
+      const r = e.closest('figure').getBoundingClientRect();
+      return scrollY > 0 && r.top >= 0 && r.bottom <= innerHeight;
+    });
+    if (bottom >= 200 && fits) break;
+  }
+  try {
+    if (!check(bottom >= 100, `the page scrolls by ${bottom} px in a ${size.width} x ${size.height} window`)) return;
+    // Clicked where it is in sight (a click on the element would first scroll all of it into
+    // sight).
     const before = await viewer(page);
     const at = await part.evaluate((e) => {
       const r = e.getBoundingClientRect();
