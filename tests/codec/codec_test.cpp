@@ -307,6 +307,19 @@ std::string Animation(const std::string& first, const std::string& second) {
     return out;
 }
 
+// Copies codec_fixtures.py's pictures into `folder`. The script takes seconds: they are made
+// once for every test process of the build, in a folder named by the script's hash (made under
+// another name and renamed, so that a process never sees a half-made one).
+int CopyScriptedPictures(const std::string& folder) {
+    return RunHostShell("script='" CORVANE_CODEC_FIXTURES "'; made='" CORVANE_CODEC_CACHE
+                        "'-$(sha1sum \"$script\" | cut -c1-10); "
+                        "if [ ! -d \"$made\" ]; then new=$(mktemp -d \"$made.XXXXXX\") && "
+                        "/usr/bin/python3 \"$script\" \"$new\" || exit 1; "
+                        "mv -T \"$new\" \"$made\" 2>/dev/null || rm -rf \"$new\"; fi; "
+                        "cp \"$made\"/* '" +
+                        HostPath(folder) + "'");
+}
+
 class Fixtures {
 public:
     static Fixtures& Get() {
@@ -358,8 +371,7 @@ public:
             } else {
                 // The rest are codec_fixtures.py's, all made at once.
                 if (!scripted_) {
-                    EXPECT_EQ(0, RunHostShell("/usr/bin/python3 '" CORVANE_CODEC_FIXTURES "' '" +
-                                              HostPath(folder_.path()) + "'"))
+                    EXPECT_EQ(0, CopyScriptedPictures(folder_.path()))
                         << "could not make the pictures of codec_fixtures.py";
                     scripted_ = true;
                 }
