@@ -18,8 +18,9 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       # the same libraries' development packages for the native build of the codec, its tests
       # under the sanitizers and its fuzz targets
       libjpeg62-turbo-dev libpng-dev libgif-dev
-      # the fuzz targets (tests/fuzz/run.sh): clang's libFuzzer, and llvm's coverage tools
-      clang llvm
+      # the fuzz targets (tests/fuzz/run.sh): clang, its libFuzzer and sanitizer runtimes (only
+      # recommended by clang, which this install leaves out), and llvm's coverage tools
+      clang libclang-rt-dev llvm
       # the codec tests make their pictures with Debian's python3 and PIL
       # (tests/codec/codec_fixtures.py, tests/fuzz/make_seeds.py)
       python3 python3-pil
