@@ -64,6 +64,16 @@ bool FitsBox(int width, int height, const ThumbnailBox& box) {
     return (box.width > 0 && width == box.width) || (box.height > 0 && height == box.height);
 }
 
+// Whether a photo of this size (as seen) is shown as itself in this box: no larger than its
+// thumbnail would be.
+bool ShownAsItself(int width, int height, const ThumbnailBox& box) {
+    if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) > platform::kMaxPhotoPixels)
+        return false;
+    int w = 0, h = 0;
+    FitInBox(box, width, height, w, h);
+    return width <= w && height <= h;
+}
+
 // The sizes of a photo's thumbnails, from its header; known only for a photo that can be
 // decoded.
 struct ThumbnailSizes {
@@ -329,7 +339,9 @@ void ThumbnailPass::ReadFolder(platform::Clock* clock) {
     if (!recordListTime_.empty()) {
         ListFilter thumbnails;
         thumbnails.keep = [this](const std::string& key) { return listed_.count(key) != 0; };
-        thumbnails.names = listed_.size();
+        // And the lines of photos shown as themselves, while they are in the folder.
+        thumbnails.keepPhoto = [this](const std::string& key) { return present_.count(key) != 0; };
+        thumbnails.names = listed_.size() + present_.size();
         recorded_ = ReadRecordList(fs_, recordPath_, thumbnails, asWritten);
         recordText_.reset();
         if (asWritten) recordText_ = RecordListText(recorded_);
@@ -380,6 +392,12 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         int w = 0, h = 0;
         if (Current(name + ".jpg", job.request.comment, box_, photo1x, head, w, h)) {
             line = ThumbnailLine::Thumbnail(w, h);
+            // What the photo says of itself, from the thumbnail's line, else from its header.
+            const auto kept = records_.find(platform::FoldText(name + ".jpg"));
+            if (kept == records_.end() || !kept->second.facts) readHeader();
+            line.facts = kept != records_.end() && kept->second.facts ? *kept->second.facts
+                                                                      : header.facts;
+            if (kept != records_.end() && readable) kept->second.facts = header.facts;
             const std::string record2x = ThumbnailRecord(job.size, modified, box2x_);
             int w2 = 0, h2 = 0;
             if (room2x && Current(name + k2xSuffix, record2x, box2x_, photo2x, head, w2, h2)) {
@@ -400,6 +418,16 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             continue;
         }
         if (job.write1x && before != failed_.end()) failed_.erase(before);  // changed: tried again
+        // A photo shown as itself is known by its own line while it is as the line says.
+        const auto own = recorded_.find(PhotoRecordKey(name));
+        if (job.write1x && own != recorded_.end() &&
+            Vouched(own->second, job.size, job.time, recordListTime_) &&
+            ShownAsItself(own->second.width, own->second.height, box_)) {
+            line = {ThumbnailLine::Picture::kImage, own->second.width, own->second.height};
+            line.facts = *own->second.facts;
+            records_[own->first] = own->second;
+            continue;
+        }
 
         readHeader();
         if (!readable) {  // unreadable now
@@ -423,6 +451,8 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             // Small: the image itself at its own size.
             line = {ThumbnailLine::Picture::kImage, sizes.turnedWidth, sizes.turnedHeight, false,
                     true};
+            line.facts = header.facts;
+            records_[PhotoRecordKey(name)] = PhotoRecord(name, job.size, job.time, line);
             continue;
         }
         // A panorama in a box with a free side: no JPEG is that long. Nothing is decoded and
@@ -453,6 +483,7 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
             }
         }
 
+        line.facts = header.facts;
         job.request.format = header.format;
         job.request.sourceWidth = header.width;
         job.request.sourceHeight = header.height;
@@ -575,8 +606,10 @@ bool ThumbnailPass::WriteThumbnail(const ThumbnailJob& job, const std::string& j
     platform::LocalTime modified;
     if (fs_.FileInfo(path, size, modified))
         records_[platform::FoldText(thumbName)] = {
-            thumbName, size, TimeText(modified),
-            w,         h,    twice ? job.request.comment2x : job.request.comment};
+            thumbName, size, TimeText(modified), w, h,
+            twice ? job.request.comment2x : job.request.comment,
+            // What the photo says of itself goes on its thumbnail's line.
+            twice ? std::nullopt : std::optional<PhotoFacts>(run_.lines[job.line].facts)};
     return true;
 }
 
@@ -588,7 +621,9 @@ void ThumbnailPass::Collect(ThumbnailJob& job) {
         int w = 0, h = 0;
         bool wrote = false;
         if (job.write1x && WriteThumbnail(job, job.files.jpeg, false, w, h)) {
+            PhotoFacts facts = std::move(line.facts);
             line = ThumbnailLine::Thumbnail(w, h);
+            line.facts = std::move(facts);
             wrote = true;
         }
         // A 2x beside a thumbnail that could not be written would show nowhere.

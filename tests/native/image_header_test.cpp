@@ -230,60 +230,6 @@ TEST(ImageHeader, TheJpegCommentAndFrameSize) {
 
 // --- what a photo says of itself ------------------------------------------------------------
 
-// An EXIF block laid out as cameras write it: the TIFF header, IFD0, each IFD it points to, then
-// the values too long for their entries' value fields.
-struct Tag {
-    unsigned tag, type;
-    uint32_t count;
-    std::string value;  // as stored, in the block's byte order
-};
-struct ExifLayout {
-    bool little = true;
-    std::vector<Tag> ifd0;
-    // IFDs that IFD0 points to, each by the tag given (0x8769 the Exif sub-IFD, 0x8825 GPS).
-    std::vector<std::pair<unsigned, std::vector<Tag>>> pointed;
-};
-std::string U16(bool le, unsigned v) { return le ? Le16(v) : Be16(v); }
-std::string U32(bool le, uint32_t v) { return le ? Le32(v) : Be32(v); }
-Tag Ascii(unsigned tag, const std::string& text) {
-    return {tag, 2, static_cast<uint32_t>(text.size() + 1), text + '\0'};
-}
-Tag Rat(bool le, unsigned tag, uint32_t num, uint32_t den) {
-    return {tag, 5, 1, U32(le, num) + U32(le, den)};
-}
-Tag Short(bool le, unsigned tag, unsigned v) { return {tag, 3, 1, U16(le, v)}; }
-Tag Long(bool le, unsigned tag, uint32_t v) { return {tag, 4, 1, U32(le, v)}; }
-
-std::string ExifBlock(const ExifLayout& x) {
-    const bool le = x.little;
-    std::vector<std::vector<Tag>> ifds{x.ifd0};
-    for (const auto& [tag, entries] : x.pointed) {
-        ifds[0].push_back(Long(le, tag, 0));  // its offset filled in below
-        ifds.push_back(entries);
-    }
-    std::vector<uint32_t> at{8};
-    for (size_t i = 0; i + 1 < ifds.size(); ++i)
-        at.push_back(at[i] + 2 + 12 * static_cast<uint32_t>(ifds[i].size()) + 4);
-    for (size_t i = 1; i < ifds.size(); ++i) ifds[0][x.ifd0.size() + i - 1].value = U32(le, at[i]);
-    uint32_t data = at.back() + 2 + 12 * static_cast<uint32_t>(ifds.back().size()) + 4;
-    std::string tiff = (le ? std::string("II\x2A\0", 4) : std::string("MM\0\x2A", 4)) + U32(le, 8);
-    std::string values;
-    for (const auto& entries : ifds) {
-        tiff += U16(le, static_cast<unsigned>(entries.size()));
-        for (const Tag& t : entries) {
-            tiff += U16(le, t.tag) + U16(le, t.type) + U32(le, t.count);
-            if (t.value.size() <= 4) {
-                tiff += t.value + std::string(4 - t.value.size(), '\0');
-            } else {
-                tiff += U32(le, data + static_cast<uint32_t>(values.size()));
-                values += t.value;
-            }
-        }
-        tiff += std::string(4, '\0');  // no next IFD
-    }
-    return std::string("Exif\0\0", 6) + tiff + values;
-}
-
 std::string JpegWith(const std::string& segments) { return "\xFF\xD8" + segments + Sof0(40, 30); }
 
 index::PhotoFacts Facts(const std::string& taken, const std::string& make, const std::string& model,

@@ -315,6 +315,136 @@ TEST_F(Thumbnails, TheRecordListSparesOpeningThumbnailsTheListingShowsUnchanged)
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 7);  // the title and six lines
 }
 
+// What a photo says of itself (its EXIF block) reaches its line, is kept in the record list
+// beside its thumbnail, or on a line of its own when it is shown as itself, and is not read from
+// the photo again while the photo is as it was.
+TEST_F(Thumbnails, WhatAPhotoSaysOfItselfIsReadOnceAndKeptInTheRecordList) {
+    fx.WriteFile("C:\\Photos\\big.jpg", CameraJpeg(4000, 3000, "2008:01:22 10:11:12", "Harbour"));
+    fx.WriteFile("C:\\Photos\\small.jpg", CameraJpeg(120, 90, "2011:02:03 04:05:06", "Pier"));
+    fx.WriteFile("C:\\Photos\\plain.png", Png(4000, 3000));
+    ThumbnailRun run = Run();
+    ASSERT_EQ(run.made, 2);
+    const index::ThumbnailLine& big = run.lines[Line(run, "big.jpg")];
+    const index::ThumbnailLine& small = run.lines[Line(run, "small.jpg")];
+    EXPECT_TRUE(big.Shown());
+    EXPECT_EQ(big.facts.taken, "2008-01-22T10:11:12");
+    EXPECT_EQ(big.facts.make, "Canon");
+    EXPECT_EQ(big.facts.model, "Canon EOS 5D");
+    EXPECT_EQ(big.facts.exposure, (index::Rational{1, 250}));
+    EXPECT_EQ(big.facts.fNumber, (index::Rational{28, 10}));
+    EXPECT_EQ(big.facts.iso, 200);
+    EXPECT_EQ(big.facts.focalLength, (index::Rational{28, 1}));
+    EXPECT_EQ(big.facts.caption, "Harbour");
+    EXPECT_EQ(small.picture, index::ThumbnailLine::Picture::kImage);
+    EXPECT_EQ(small.facts.taken, "2011-02-03T04:05:06");
+    EXPECT_EQ(small.facts.caption, "Pier");
+    EXPECT_EQ(run.lines[Line(run, "plain.png")].facts, index::PhotoFacts());
+    const std::vector<index::ThumbnailLine> first = run.lines;
+    const std::string records = "C:\\Photos\\Corvane.thumbs\\records.txt";
+    const std::string list = fx.ReadFile(records);
+    EXPECT_NE(list.find("\t2008-01-22T10:11:12\tCanon\tCanon EOS 5D\t1/250\t28/10\t200\t28/1\t"
+                        "Harbour\tbig.jpg.jpg\r\n"),
+              std::string::npos)
+        << list;
+    EXPECT_NE(list.find("\t120\t90\tphoto\t2011-02-03T04:05:06\t"), std::string::npos) << list;
+
+    // A photo's line giving a size no photo shown as itself has in the box is not believed: the
+    // photo is read again.
+    int64_t smallSize = 0;
+    platform::LocalTime smallTime;
+    ASSERT_TRUE(fx.fileSystem.FileInfo("C:\\Photos\\small.jpg", smallSize, smallTime));
+    std::string crafted = list;
+    crafted.replace(crafted.find("\t120\t90\tphoto\t"), 7, "\t120\t900");
+    fx.WriteFile(records, crafted);
+    fx.SetModified(records, {smallTime.year + 1, 1, 1, 0, 0, 0});
+    run = Run();
+    EXPECT_EQ(run.lines[Line(run, "small.jpg")].width, 120);
+    EXPECT_EQ(fx.ReadFile(records), list);
+
+    // Garbage of the photos' own sizes and times: only opening them tells.
+    std::map<std::string, platform::LocalTime> times;
+    for (const char* name : {"big.jpg", "small.jpg", "plain.png"}) {
+        const std::string path = std::string("C:\\Photos\\") + name;
+        int64_t size = 0;
+        ASSERT_TRUE(fx.fileSystem.FileInfo(path, size, times[name]));
+        fx.WriteFile(path, std::string(static_cast<size_t>(size), 'x'));
+        fx.SetModified(path, times[name]);
+    }
+    const platform::LocalTime later{times["big.jpg"].year + 1, 1, 1, 0, 0, 0};
+    fx.SetModified(records, later);
+    const size_t calls = codec.CallCount();
+    run = Run();
+    EXPECT_EQ(run.made, 0);
+    EXPECT_EQ(run.kept, 2);
+    EXPECT_EQ(codec.CallCount(), calls);
+    EXPECT_TRUE(run.lines == first);
+    EXPECT_EQ(fx.ReadFile(records), list);
+
+    // Changed since: read again (and found to be no image now).
+    fx.SetModified("C:\\Photos\\small.jpg", later);
+    fx.SetModified(records, {later.year + 1, 1, 1, 0, 0, 0});
+    run = Run();
+    EXPECT_EQ(run.lines[Line(run, "small.jpg")].facts, index::PhotoFacts());
+    EXPECT_EQ(run.lines[Line(run, "small.jpg")].picture, index::ThumbnailLine::Picture::kNone);
+    EXPECT_EQ(fx.ReadFile(records).find("\tsmall.jpg\r\n"), std::string::npos);
+}
+
+// A record list as written before the photos' facts were kept is taken over: no thumbnail is
+// opened or made again, each photo is read once for its facts, and the list is written with
+// them.
+TEST_F(Thumbnails, ARecordListWithoutFactsIsTakenOverWithoutRemakingThumbnails) {
+    fx.WriteFile("C:\\Photos\\big.jpg", CameraJpeg(4000, 3000, "2008:01:22 10:11:12", "Harbour"));
+    ASSERT_EQ(Run().made, 1);
+    const std::string records = "C:\\Photos\\Corvane.thumbs\\records.txt";
+    index::RecordList old = index::ParseRecordList(fx.ReadFile(records));
+    ASSERT_EQ(old.size(), 2u);
+    for (auto& [key, e] : old) e.facts.reset();
+    std::string oldText = index::RecordListText(old);
+    oldText =
+        "Corvane: thumbnails and what they were made from (size, time, width, height, "
+        "record, name)" +
+        oldText.substr(oldText.find("\r\n"));
+    ASSERT_EQ(oldText.find("Canon"), std::string::npos);
+    fx.WriteFile(records, oldText);
+    // Garbage of the thumbnails' sizes and times: a thumbnail opened would be made anew.
+    std::map<std::string, std::string> thumbs;
+    for (const char* thumb : {"big.jpg.jpg", "big.jpg@2x.jpg"}) {
+        const std::string path = std::string("C:\\Photos\\Corvane.thumbs\\") + thumb;
+        int64_t size = 0;
+        platform::LocalTime written;
+        ASSERT_TRUE(fx.fileSystem.FileInfo(path, size, written));
+        thumbs[path] = std::string(static_cast<size_t>(size), 'x');
+        fx.WriteFile(path, thumbs[path]);
+        fx.SetModified(path, written);
+    }
+    int64_t size = 0;
+    platform::LocalTime taken;
+    ASSERT_TRUE(fx.fileSystem.FileInfo("C:\\Photos\\big.jpg", size, taken));
+    const platform::LocalTime later{taken.year + 1, 1, 1, 0, 0, 0};
+    fx.SetModified(records, later);
+    const size_t calls = codec.CallCount();
+
+    ThumbnailRun run = Run();
+    EXPECT_EQ(run.made, 0);
+    EXPECT_EQ(run.kept, 1);
+    EXPECT_EQ(codec.CallCount(), calls);
+    for (const auto& [path, bytes] : thumbs) EXPECT_EQ(fx.ReadFile(path), bytes) << path;
+    const index::ThumbnailLine& line = run.lines[Line(run, "big.jpg")];
+    EXPECT_TRUE(line.Shown() && line.has2x);
+    EXPECT_EQ(line.facts.taken, "2008-01-22T10:11:12");
+    EXPECT_EQ(line.facts.caption, "Harbour");
+    const std::string list = fx.ReadFile(records);
+    EXPECT_NE(list.find("\t2008-01-22T10:11:12\tCanon\t"), std::string::npos) << list;
+
+    // From now on the photo is not read either.
+    fx.WriteFile("C:\\Photos\\big.jpg", std::string(static_cast<size_t>(size), 'x'));
+    fx.SetModified("C:\\Photos\\big.jpg", taken);
+    fx.SetModified(records, {later.year + 1, 1, 1, 0, 0, 0});
+    run = Run();
+    EXPECT_EQ(run.made, 0);
+    EXPECT_EQ(run.lines[Line(run, "big.jpg")].facts.taken, "2008-01-22T10:11:12");
+}
+
 // A record list longer than 16 MiB is still read to its end while the folder lists enough
 // thumbnails for it: none of them is opened again. What it held of photos not in the folder is
 // left out when it is written again.
@@ -339,6 +469,8 @@ TEST_F(Thumbnails, ARecordListOfManyMebibytesIsReadToItsEnd) {
                              twice ? 400 : 200,
                              index::ThumbnailRecord(static_cast<int64_t>(jpeg.size()), taken,
                                                     {0, twice ? 400 : 200})};
+            // The photo's facts (none) beside its thumbnail: it is not opened either.
+            if (!twice) listed[thumb].facts = index::PhotoFacts();
         }
     }
     const std::string list = index::RecordListText(listed);
@@ -364,7 +496,8 @@ TEST_F(Thumbnails, ARecordListOfManyMebibytesIsReadToItsEnd) {
 }
 
 // A run that lists only some types keeps the other thumbnails' lines; a folder left without
-// thumbnails is left with an empty list, not a stale one.
+// thumbnails is left with no thumbnail's line, not a stale one: only the line of the photo shown
+// as itself.
 TEST_F(Thumbnails, TheRecordListKeepsLinesOfTypesNotListedAndEmptiesWithTheFolder) {
     fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\p.png", Png(4000, 3000));
@@ -392,7 +525,11 @@ TEST_F(Thumbnails, TheRecordListKeepsLinesOfTypesNotListedAndEmptiesWithTheFolde
     fx.WriteFile("C:\\Photos\\small.gif", Gif(40, 30));
     Run();
     EXPECT_TRUE(fx.Exists(records));
-    EXPECT_EQ(fx.ReadFile(records), "");
+    const std::string left = fx.ReadFile(records);
+    EXPECT_EQ(left.find(".jpg"), std::string::npos) << left;
+    EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 2) << left;
+    EXPECT_NE(left.find("\t40\t30\tphoto\t"), std::string::npos) << left;
+    EXPECT_NE(left.find("\tsmall.gif\r\n"), std::string::npos) << left;
 }
 
 // A line of the record list is believed only for a size the photo's thumbnail can have in the
