@@ -551,9 +551,10 @@ std::string XmpDescription(std::string_view app1) {
     const std::string_view xmp = app1.substr(sizeof kXmpSignature - 1);
     const size_t open = xmp.find("<dc:description");
     if (open == std::string_view::npos) return std::string();
+    // An element left open (or empty) holds nothing: the items after it are other properties'.
     const size_t close = xmp.find("</dc:description>", open);
-    const std::string_view element =
-        xmp.substr(open, close == std::string_view::npos ? std::string_view::npos : close - open);
+    if (close == std::string_view::npos) return std::string();
+    const std::string_view element = xmp.substr(open, close - open);
     // A language alternative: the default language's item, else the first.
     std::string first;
     for (size_t at = element.find("<rdf:li"); at != std::string_view::npos;
@@ -566,7 +567,7 @@ std::string XmpDescription(std::string_view app1) {
         if (!tag.empty() && tag.back() == '/') continue;  // an empty item
         const std::string text =
             CleanText(XmlText(element.substr(tagEnd + 1, end - tagEnd - 1)), kMaxCaptionBytes);
-        if (tag.find("\"x-default\"") != std::string_view::npos) return text;
+        if (tag.find("x-default") != std::string_view::npos) return text;
         if (first.empty()) first = text;
     }
     return first;

@@ -478,6 +478,16 @@ TEST(PhotoFacts, TheCaptionIsThePhotosOwn) {
         {"a thumbnail's record",
          com("Corvane thumbnail v1; size=1; time=2011-05-06T07:08:09; box=0x200"), ""},
         {"an empty xmp item", xmp("<rdf:Alt><rdf:li xml:lang=\"x-default\"/></rdf:Alt>"), ""},
+        {"xmp's default language in single quotes",
+         xmp("<rdf:Alt><rdf:li xml:lang='de'>Hafen</rdf:li><rdf:li xml:lang='x-default'>Harbour"
+             "</rdf:li></rdf:Alt>"),
+         "Harbour"},
+        // An empty description, then another property's items: none of them is the caption.
+        {"an empty xmp description",
+         Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+                           "<rdf:Description><dc:description/><dc:subject><rdf:Bag><rdf:li>"
+                           "holiday</rdf:li></rdf:Bag></dc:subject></rdf:Description>"),
+         ""},
         {"line breaks and controls", com("  Line one\r\n\tline\x01 two\x7F  "),
          "Line one line two"},
         {"not utf-8 (Latin-1)", com("Caf\xe9"), ""},
