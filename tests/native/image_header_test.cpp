@@ -683,6 +683,37 @@ TEST_F(ImageHeaderOfFile, TheFrameIsFoundBehindMetadataOfAnySize) {
     }
 }
 
+// What the photo says of itself is found as far in as its frame header, each block read whole
+// and no more than a segment at a time.
+TEST_F(ImageHeaderOfFile, FactsBehindBigSegmentsAreReadAsInMemory) {
+    ExifLayout x;
+    x.ifd0 = {Ascii(0x010F, "Canon")};
+    x.pointed = {{0x8769, {Ascii(0x9003, "2008:01:22 10:11:12")}}};
+    const std::string xmp =
+        Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + std::string(60000, ' ') +
+                          "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Far in</rdf:li>"
+                          "</rdf:Alt></dc:description>");
+    const std::string soi = "\xFF\xD8";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* caption;
+    } cases[] = {
+        {"xmp behind a profile",
+         soi + BigSegments(0xE2, 3) + Segment(0xE1, ExifBlock(x)) + xmp + Sof0(40, 30), "Far in"},
+        {"a comment behind a profile",
+         soi + BigSegments(0xE2, 2) + Segment(0xE1, ExifBlock(x)) + Segment(0xFE, "Far too") +
+             Sof0(40, 30),
+         "Far too"},
+    };
+    for (const auto& c : cases) {
+        const index::ImageHeader h = Read(c.bytes, c.what);
+        EXPECT_EQ(h.facts.caption, c.caption) << c.what;
+        EXPECT_EQ(h.facts.taken, "2008-01-22T10:11:12") << c.what;
+        EXPECT_EQ(h.facts.make, "Canon") << c.what;
+    }
+}
+
 // A frame header or EXIF block lying across the end of the first block is read whole.
 TEST_F(ImageHeaderOfFile, SegmentsAcrossTheFirstBlockAreReadWhole) {
     const std::string tail = ExifSegment(6) + Sof0(300, 200);
