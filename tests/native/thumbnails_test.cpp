@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -107,11 +109,14 @@ protected:
         options.workers = 2;
     }
 
-    ThumbnailRun Run(const std::string& pattern = "*.gif;*.jpg;*.png") {
+    // `listed`, when given, is called between the listing and the thumbnails.
+    ThumbnailRun Run(const std::string& pattern = "*.gif;*.jpg;*.png",
+                     const std::function<void()>& listed = nullptr) {
         index::FileList list(fx.fileSystem, fx.collation);
         list.SetPattern(pattern);
         list.SetPath("C:\\Photos");
         names = list.Names();
+        if (listed) listed();
         return index::MakeThumbnails(list, page, options, fx.services);
     }
     int Line(const ThumbnailRun&, const std::string& name) const {
@@ -229,6 +234,104 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
               (std::vector<std::string>{"big.jpg.jpg", "big.jpg@2x.jpg", "failed.txt",
                                         "mid.jpg.jpg", "records.txt", "tall.png.jpg",
                                         "tall.png@2x.jpg", "turned.jpg.jpg", "turned.jpg@2x.jpg"}));
+}
+
+// Each photo's outcome over a first run and a second, and the counts, which are added up from
+// the outcomes alone. Among them: photos the system fails to decode, whose thumbnail cannot be
+// written, that cannot be read or are gone once listed (none of them listed as failed, each tried
+// again), and jobs for the 2x alone that end without one, which keep the thumbnail.
+TEST_F(Thumbnails, EachPhotosOutcomeAndTheCountsAddedUpFromThem) {
+    using index::PhotoOutcome;
+    using index::ThumbnailLine;
+    const std::string tooLong = std::string(248, 'n') + ".jpg";
+    for (const char* name : {"big.jpg", "damaged.jpg", "fails.jpg", "unwritable.jpg", "twice.jpg",
+                             "twice-undecodable.jpg", "twice-fails.jpg", "twice-unwritable.jpg"})
+        fx.WriteFile("C:\\Photos\\" + std::string(name), Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\" + tooLong, Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\broken.jpg", "not a photo");
+    fx.WriteFile("C:\\Photos\\small.gif", Gif(40, 30));
+    fx.WriteFile("C:\\Photos\\panorama.png", Png(200000, 500));
+    // Listed, but reading it fails: as a photo another program holds locked.
+    ASSERT_EQ(::symlink("/dev/null", fx.Host("C:\\Photos\\locked.jpg").c_str()), 0);
+    codec.damaged = {"C:\\Photos\\damaged.jpg"};
+    codec.systemFails = {"C:\\Photos\\fails.jpg"};
+    fx.MakeDir(Thumb("unwritable.jpg"));
+    auto goneOnceListed = [&] { fx.Remove("C:\\Photos\\gone.jpg"); };
+
+    const ThumbnailLine none{ThumbnailLine::Picture::kNone, 0, 0, false, true};
+    const ThumbnailLine refused{ThumbnailLine::Picture::kNone, 0, 0, false, false};
+    const ThumbnailLine shown = ThumbnailLine::Thumbnail(267, 200, true);
+    const ThumbnailLine without2x = ThumbnailLine::Thumbnail(267, 200, false);
+    const struct {
+        std::string name;
+        PhotoOutcome first, second;
+        ThumbnailLine line;  // after the second
+        bool failed;         // in the failed list after the second
+    } photos[] = {
+        {"big.jpg", PhotoOutcome::kMade, PhotoOutcome::kKept, shown, false},
+        {"damaged.jpg", PhotoOutcome::kMadeDamaged, PhotoOutcome::kKept, shown, false},
+        {"broken.jpg", PhotoOutcome::kUndecodable, PhotoOutcome::kFailedBefore, refused, true},
+        {"fails.jpg", PhotoOutcome::kDecodeFailed, PhotoOutcome::kDecodeFailed, none, false},
+        {"unwritable.jpg", PhotoOutcome::kNotWritten, PhotoOutcome::kNotWritten, none, false},
+        {"locked.jpg", PhotoOutcome::kUnreadable, PhotoOutcome::kUnreadable, none, false},
+        {"gone.jpg", PhotoOutcome::kGone, PhotoOutcome::kGone, none, false},
+        {"small.gif",
+         PhotoOutcome::kShownAsItself,
+         PhotoOutcome::kShownAsItself,
+         {ThumbnailLine::Picture::kImage, 40, 30, false, true},
+         false},
+        {"panorama.png", PhotoOutcome::kTooLongForJpeg, PhotoOutcome::kTooLongForJpeg, none, false},
+        {tooLong, PhotoOutcome::kNameTooLong, PhotoOutcome::kNameTooLong, none, false},
+        {"twice.jpg", PhotoOutcome::kMade, PhotoOutcome::kMade, shown, false},
+        {"twice-undecodable.jpg", PhotoOutcome::kMade, PhotoOutcome::kKept, without2x, false},
+        {"twice-fails.jpg", PhotoOutcome::kMade, PhotoOutcome::kKept, without2x, false},
+        {"twice-unwritable.jpg", PhotoOutcome::kMade, PhotoOutcome::kKept, without2x, false},
+    };
+
+    fx.WriteFile("C:\\Photos\\gone.jpg", Jpeg(4000, 3000));
+    const ThumbnailRun first = Run("*.gif;*.jpg;*.png", goneOnceListed);
+    ASSERT_EQ(first.outcome, ThumbnailRun::Outcome::kDone);
+    ASSERT_EQ(first.outcomes.size(), std::size(photos));
+    for (const auto& p : photos)
+        EXPECT_EQ(int(first.outcomes[Line(first, p.name)]), int(p.first)) << p.name;
+    EXPECT_EQ(first.made, 6);
+    EXPECT_EQ(first.damaged, 1);
+    EXPECT_EQ(first.kept, 0);
+    EXPECT_EQ(first.notDecoded, 4);
+
+    // Only the 2x is missing, and the codec refuses the photo, the system fails it, or the 2x
+    // cannot be written.
+    for (const char* name :
+         {"twice.jpg", "twice-undecodable.jpg", "twice-fails.jpg", "twice-unwritable.jpg"})
+        fx.Remove("C:\\Photos\\Corvane.thumbs\\" + std::string(name) + "@2x.jpg");
+    codec.undecodable = {"C:\\Photos\\twice-undecodable.jpg"};
+    codec.systemFails.insert("C:\\Photos\\twice-fails.jpg");
+    fx.MakeDir("C:\\Photos\\Corvane.thumbs\\twice-unwritable.jpg@2x.jpg");
+    fx.WriteFile("C:\\Photos\\gone.jpg", Jpeg(4000, 3000));
+    codec.calls.clear();
+    const ThumbnailRun second = Run("*.gif;*.jpg;*.png", goneOnceListed);
+    ASSERT_EQ(second.outcome, ThumbnailRun::Outcome::kDone);
+    const std::string failed = fx.ReadFile("C:\\Photos\\Corvane.thumbs\\failed.txt");
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.name);
+        const size_t at = Line(second, p.name);
+        EXPECT_EQ(int(second.outcomes[at]), int(p.second));
+        const ThumbnailLine& line = second.lines[at];
+        EXPECT_TRUE(line == p.line) << int(line.picture) << " " << line.width << "x" << line.height
+                                    << " 2x " << line.has2x << " decodable " << line.decodable;
+        EXPECT_EQ(failed.find("\t" + p.name + "\r\n") != std::string::npos, p.failed);
+    }
+    EXPECT_EQ(second.made, 1);
+    EXPECT_EQ(second.damaged, 0);
+    EXPECT_EQ(second.kept, 5);
+    EXPECT_EQ(second.notDecoded, 4);
+    // What the system failed is tried again; what the codec refused before is not.
+    std::sort(codec.calls.begin(), codec.calls.end());
+    EXPECT_EQ(codec.calls,
+              (std::vector<std::string>{"C:\\Photos\\fails.jpg", "C:\\Photos\\twice-fails.jpg",
+                                        "C:\\Photos\\twice-undecodable.jpg",
+                                        "C:\\Photos\\twice-unwritable.jpg", "C:\\Photos\\twice.jpg",
+                                        "C:\\Photos\\unwritable.jpg"}));
 }
 
 TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
