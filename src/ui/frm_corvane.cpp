@@ -10,7 +10,7 @@
 #include "index/album.h"
 #include "index/formats.h"
 #include "platform/ascii_text.h"
-#include "platform/share_path.h"
+#include "platform/windows_path.h"
 #include "ui/paths.h"
 #include "ui/thumbnail_pixels.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
-#include "platform/share_path.h"
+#include "platform/windows_path.h"
 
 namespace corvane::platform::posix {
 

@@ -1,0 +1,48 @@
+// Windows paths in the one form the program speaks of them: a drive's "C:\dir" or a share's
+// "\\server\share\dir", backslashes, no trailing backslash but at a root. A share's root plays
+// the part a drive's root plays. Every layer and both sides of the platform find roots, resolve
+// names and join them here. Portable: the text only, no file system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvane::platform {
+
+// Whether a path begins with two backslashes: a share's path ("\\server\share\dir"), or another
+// network or device form ("\\server", "\\?\C:\x", "\\.\pipe").
+bool IsNetworkPath(const std::string& path);
+
+// The root of a share's path, "\\server\share\", for "\\server\share" and anything below it;
+// empty for every other path, "\\server" alone and the system's own forms "\\?\" and "\\.\"
+// among them. Backslashes only.
+std::string ShareRoot(const std::string& path);
+
+// The root of a full path: "C:\" (the letter as given) or a share's "\\server\share\"; empty
+// for any other text ("C:" alone, "C:x", "\x", "\\?\C:\x"). Backslashes only.
+std::string RootOf(const std::string& path);
+
+// `root` ("C:\" or "\\server\share\") and the names of `below` under it, with "/" read as "\",
+// empty names and "." dropped, ".." one name up but never above the root, and the last name
+// without its trailing dots and blanks, as the system takes a path; no trailing backslash but
+// at the root.
+std::string ResolveBelow(const std::string& root, const std::string& below);
+
+// A share's folder in the form the folder list gives it: "/" as "\", "." and ".." resolved (no
+// ".." leaves the share), the last name without trailing dots and blanks, and no trailing
+// backslash but at the share's root ("\\server\share\"). Empty when the path names no share.
+std::string ShareFolder(const std::string& path);
+
+// A folder without a trailing backslash except at a drive's root; "C:" alone becomes "C:\". A
+// share's folder takes ShareFolder's form; other network forms stay as they are.
+std::string NormalizeDirectory(const std::string& path);
+
+// The directory and the name joined by exactly one backslash.
+std::string JoinPath(const std::string& directory, const std::string& name);
+
+// The folders above `folder`, from its root down: "P:\" and "P:\Photos" for
+// "P:\Photos\2003"; "\\server\share\" first for a share's folder. None for a root, nor for a
+// path with no root (RootOf).
+std::vector<std::string> FoldersAbove(const std::string& folder);
+
+}  // namespace corvane::platform
