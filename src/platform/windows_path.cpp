@@ -72,6 +72,13 @@ std::string NormalizeDirectory(const std::string& path) {
     return p;
 }
 
+std::string ParentFolder(const std::string& path) {
+    const std::string root = RootOf(path);
+    if (root.empty() || path.size() <= root.size()) return {};
+    const size_t slash = path.rfind('\\');
+    return slash < root.size() ? root : path.substr(0, slash);
+}
+
 std::string JoinPath(const std::string& directory, const std::string& name) {
     if (!directory.empty() && directory.back() == '\\') return directory + name;
     return directory + "\\" + name;

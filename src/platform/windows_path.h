@@ -37,6 +37,10 @@ std::string ShareFolder(const std::string& path);
 // share's folder takes ShareFolder's form; other network forms stay as they are.
 std::string NormalizeDirectory(const std::string& path);
 
+// The folder that holds `path`: "C:\a" for "C:\a\b", "C:\" for "C:\a", "\\server\share\" for
+// "\\server\share\a"; empty at a root and for a path with no root (RootOf).
+std::string ParentFolder(const std::string& path);
+
 // The directory and the name joined by exactly one backslash.
 std::string JoinPath(const std::string& directory, const std::string& name);
 

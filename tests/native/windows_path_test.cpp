@@ -14,45 +14,48 @@ std::string Joined(const std::vector<std::string>& folders) {
     return text;
 }
 
-// Each form of path the program meets: its root, the form the folder list gives it, and the
-// folders above it that a page's heading links to. The system's own "\\?\" forms and text
-// that is no full path have no root, and so nothing above them.
+// Each form of path the program meets: its root, the form the folder list gives it, the
+// folders above it that a page's heading links to, and the folder that holds it. The system's
+// own "\\?\" forms and text that is no full path have no root, and so nothing above them.
 TEST(WindowsPath, RootsFoldersAndTheFoldersAbove) {
     const struct {
         const char* path;
         const char* root;
         const char* normalized;
         const char* above;
+        const char* parent;
     } cases[] = {
-        {"C:\\", "C:\\", "C:\\", ""},
-        {"C:", "", "C:\\", ""},
-        {"c:\\a\\", "c:\\", "c:\\a", "c:\\"},
-        {"C:\\a\\b", "C:\\", "C:\\a\\b", "C:\\ | C:\\a"},
-        {"C:\\a\\b\\\\", "C:\\", "C:\\a\\b", "C:\\ | C:\\a"},
-        {"C:\\a/", "C:\\", "C:\\a", "C:\\"},
-        {"C:/a", "", "C:/a", ""},
-        {"C:x", "", "C:x", ""},
-        {"\\x", "", "\\x", ""},
-        {"", "", "", ""},
+        {"C:\\", "C:\\", "C:\\", "", ""},
+        {"C:", "", "C:\\", "", ""},
+        {"c:\\a\\", "c:\\", "c:\\a", "c:\\", "c:\\a"},
+        {"C:\\a", "C:\\", "C:\\a", "C:\\", "C:\\"},
+        {"C:\\a\\b", "C:\\", "C:\\a\\b", "C:\\ | C:\\a", "C:\\a"},
+        {"C:\\a\\b\\\\", "C:\\", "C:\\a\\b", "C:\\ | C:\\a", "C:\\a\\b\\"},
+        {"C:\\a/", "C:\\", "C:\\a", "C:\\", "C:\\"},
+        {"C:/a", "", "C:/a", "", ""},
+        {"C:x", "", "C:x", "", ""},
+        {"\\x", "", "\\x", "", ""},
+        {"", "", "", "", ""},
         {"\\\\server\\share\\a", "\\\\server\\share\\", "\\\\server\\share\\a",
-         "\\\\server\\share\\"},
+         "\\\\server\\share\\", "\\\\server\\share\\"},
         {"\\\\server\\share\\a\\b\\", "\\\\server\\share\\", "\\\\server\\share\\a\\b",
-         "\\\\server\\share\\ | \\\\server\\share\\a"},
-        {"\\\\server\\share", "\\\\server\\share\\", "\\\\server\\share\\", ""},
-        {"\\\\server\\share\\", "\\\\server\\share\\", "\\\\server\\share\\", ""},
-        {"//server/share/a", "", "//server/share/a", ""},
+         "\\\\server\\share\\ | \\\\server\\share\\a", "\\\\server\\share\\a\\b"},
+        {"\\\\server\\share", "\\\\server\\share\\", "\\\\server\\share\\", "", ""},
+        {"\\\\server\\share\\", "\\\\server\\share\\", "\\\\server\\share\\", "", ""},
+        {"//server/share/a", "", "//server/share/a", "", ""},
         {"\\\\server\\share\\a. . ", "\\\\server\\share\\", "\\\\server\\share\\a",
-         "\\\\server\\share\\"},
-        {"\\\\server", "", "\\\\server", ""},
-        {"\\\\?\\C:\\", "", "\\\\?\\C:\\", ""},
-        {"\\\\?\\C:\\a\\b", "", "\\\\?\\C:\\a\\b", ""},
-        {"\\\\?\\UNC\\server\\share", "", "\\\\?\\UNC\\server\\share", ""},
-        {"\\\\.\\pipe\\x", "", "\\\\.\\pipe\\x", ""},
+         "\\\\server\\share\\", "\\\\server\\share\\"},
+        {"\\\\server", "", "\\\\server", "", ""},
+        {"\\\\?\\C:\\", "", "\\\\?\\C:\\", "", ""},
+        {"\\\\?\\C:\\a\\b", "", "\\\\?\\C:\\a\\b", "", ""},
+        {"\\\\?\\UNC\\server\\share", "", "\\\\?\\UNC\\server\\share", "", ""},
+        {"\\\\.\\pipe\\x", "", "\\\\.\\pipe\\x", "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RootOf(c.path), c.root) << c.path;
         EXPECT_EQ(NormalizeDirectory(c.path), c.normalized) << c.path;
         EXPECT_EQ(Joined(FoldersAbove(c.path)), c.above) << c.path;
+        EXPECT_EQ(ParentFolder(c.path), c.parent) << c.path;
     }
 }
 
