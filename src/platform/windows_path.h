@@ -49,4 +49,37 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 // path with no root (RootOf).
 std::vector<std::string> FoldersAbove(const std::string& folder);
 
+// The system's own forms, "\\?\..." and "\\.\...", which the system takes as they are. For
+// UTF-8 and for the wide text of the Win32 calls alike.
+template <class Char>
+bool IsSystemForm(const std::basic_string<Char>& path) {
+    return path.size() >= 4 && path[0] == '\\' && path[1] == '\\' &&
+           (path[2] == '?' || path[2] == '.') && path[3] == '\\';
+}
+
+// The "\\?\" form of a full path, which takes a path past MAX_PATH: "\\?\C:\x" for "C:\x",
+// "\\?\UNC\server\share\x" for "\\server\share\x"; a system form as it is; empty for a path
+// that is neither.
+template <class Char>
+std::basic_string<Char> LongPathForm(const std::basic_string<Char>& full) {
+    using Text = std::basic_string<Char>;
+    if (IsSystemForm(full)) return full;
+    if (full.size() >= 2 && full[0] == '\\' && full[1] == '\\')
+        return Text{'\\', '\\', '?', '\\', 'U', 'N', 'C', '\\'} + full.substr(2);
+    if (full.size() >= 3 && full[1] == ':' && full[2] == '\\')
+        return Text{'\\', '\\', '?', '\\'} + full;
+    return Text();
+}
+
+// A "\\?\" path in the plain form that the shell and the user read: "C:\x" for "\\?\C:\x",
+// "\\server\x" for "\\?\UNC\server\x"; any other path as it is.
+template <class Char>
+std::basic_string<Char> WithoutLongPathPrefix(const std::basic_string<Char>& path) {
+    using Text = std::basic_string<Char>;
+    const Text unc{'\\', '\\', '?', '\\', 'U', 'N', 'C', '\\'};
+    if (path.compare(0, unc.size(), unc) == 0) return Text{'\\', '\\'} + path.substr(unc.size());
+    if (path.compare(0, 4, unc, 0, 4) == 0) return path.substr(4);
+    return path;
+}
+
 }  // namespace corvane::platform

@@ -86,6 +86,36 @@ TEST(WindowsPath, NamesBelowARootResolveAsTheSystemResolvesThem) {
         EXPECT_EQ(ResolveBelow(c.root, c.below), c.full) << c.root << " + " << c.below;
 }
 
+// The "\\?\" form that takes a path past MAX_PATH, and back to the plain form the shell and the
+// user read, in UTF-8 and in wide text alike. The system's own forms stay as they are.
+TEST(WindowsPath, TheLongFormAndBack) {
+    const struct {
+        const char* plain;
+        const char* longForm;  // empty: none
+        const char* back;      // the long form, or else the plain one, without its prefix
+    } cases[] = {
+        {"C:\\a", "\\\\?\\C:\\a", "C:\\a"},
+        {"C:\\", "\\\\?\\C:\\", "C:\\"},
+        {"\\\\server\\share\\a", "\\\\?\\UNC\\server\\share\\a", "\\\\server\\share\\a"},
+        {"\\\\server\\share", "\\\\?\\UNC\\server\\share", "\\\\server\\share"},
+        {"\\\\?\\C:\\a", "\\\\?\\C:\\a", "C:\\a"},
+        {"\\\\?\\UNC\\server\\share", "\\\\?\\UNC\\server\\share", "\\\\server\\share"},
+        {"\\\\.\\pipe\\x", "\\\\.\\pipe\\x", "\\\\.\\pipe\\x"},
+        {"a\\b", "", "a\\b"},
+        {"C:a", "", "C:a"},
+        {"", "", ""},
+    };
+    auto wide = [](const std::string& s) { return std::wstring(s.begin(), s.end()); };
+    for (const auto& c : cases) {
+        const std::string plain = c.plain, longForm = c.longForm;
+        EXPECT_EQ(LongPathForm(plain), longForm) << plain;
+        EXPECT_EQ(LongPathForm(wide(plain)), wide(longForm)) << plain;
+        const std::string from = longForm.empty() ? plain : longForm;
+        EXPECT_EQ(WithoutLongPathPrefix(from), c.back) << from;
+        EXPECT_EQ(WithoutLongPathPrefix(wide(from)), wide(c.back)) << from;
+    }
+}
+
 // A network path names a share only with a server and a share name of its own: "." or ".." in
 // the share's place ("\\server\..\x") is no share, and nothing is resolved above a share.
 TEST(WindowsPath, AShareNeedsAServerAndAShareNameOfItsOwn) {
