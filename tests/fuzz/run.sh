@@ -35,7 +35,7 @@ build() {
   shift
   mkdir -p "$dir/obj"
   local sources=("$root"/src/platform/codec/*.cpp "$root/src/platform/pixels.cpp"
-                 "$root/src/index/image_header.cpp")
+                 "$root/src/index/image_header.cpp" "$root/src/platform/ascii_text.cpp")
   local flags=(-std=c++17 -g -O1 -Wall -Wextra -Wshadow -Werror -I"$root/src" -I"$root/tests" "$@")
   local objects=() pids=() src obj
   for src in "${sources[@]}"; do
