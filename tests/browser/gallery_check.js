@@ -788,7 +788,8 @@ async function checkScrollKept(page, tiles) {
   const part = await tileHandle(page, t.index, t.nopic ? 'a' : 'img');
   let size = SCREEN, bottom = 0;
   for (const candidate of [SCREEN, { width: 480, height: 360 }, { width: 480, height: 180 },
-                           { width: 390, height: 200 }]) {
+                           { width: 390, height: 200 }, { width: 480, height: 150 },
+                           { width: 390, height: 150 }, { width: 300, height: 150 }]) {
     size = candidate;
     await page.setViewport(size);
     bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
@@ -843,8 +844,14 @@ async function checkKeysWhileClosed(browser, base, tiles) {
   try {
     await page.setViewport({ width: 480, height: 360 });
     await page.goto(base, { waitUntil: 'load', timeout: WAIT });
-    const bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
-    if (!check(bottom > 0, 'the page does not scroll in a 480 x 360 window')) return;
+    // A window in which the page scrolls (the rows fill the width: a short page's are low).
+    let bottom = 0;
+    for (const height of [360, 200, 120]) {
+      await page.setViewport({ width: 480, height });
+      bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
+      if (bottom > 0) break;
+    }
+    if (!check(bottom > 0, 'the page does not scroll in a 480 x 120 window')) return;
     const keysAreThePages = async (when) => {
       for (const [key, y] of [['End', bottom], ['Home', 0]]) {
         // Until the scroll has ended: a key pressed while the browser still moves the page may
