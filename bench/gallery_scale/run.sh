@@ -3,7 +3,8 @@
 # photos (hard links of 300 small JPEGs, each its own picture, so no thumbnail need be made),
 # given their page by this build's corvane.exe (and by --base EXE's, for a before and after)
 # under wine64, then measured in headless Chromium at 1280x800 by scale_bench.js: load, longest
-# task, memory added, the viewer opened by a click, closed by Esc, ArrowRight. With --shots, the
+# task (Chromium reports tasks of 50 ms and more), memory added, the viewer opened by a click,
+# closed by Esc, ArrowRight. With --shots, the
 # grid of real photographs (gallery-shots.sh's page) at 390, 1280 and 2560 px goes to
 # BUILD_DIR/gallery-scale/shots. Ends with a table.
 # Usage: bench/gallery_scale/run.sh [BUILD_DIR] [--base EXE] [--sizes "300 3000 ..."] [--shots]
@@ -73,6 +74,6 @@ echo "|---|---|---|---|---|---|---|---|"
 while read -r n which json; do
   node -e '
     const r = JSON.parse(process.argv[3]), s = (x) => x == null ? "-" : `${x.toFixed(3)} s`;
-    console.log(`| ${Number(process.argv[1]).toLocaleString("en")} | ${process.argv[2]} | ${s(r.load)} | ${s(r.longest)} | ${r.addedMiB.toFixed(0)} MiB | ${s(r.open)} | ${s(r.esc)} | ${s(r.right)} |`);
+    console.log(`| ${Number(process.argv[1]).toLocaleString("en")} | ${process.argv[2]} | ${s(r.load)} | ${r.longest ? s(r.longest) : "< 0.05 s"} | ${r.addedMiB.toFixed(0)} MiB | ${s(r.open)} | ${s(r.esc)} | ${s(r.right)} |`);
   ' "$n" "$which" "$json"
 done < "$results"

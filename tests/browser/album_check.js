@@ -344,8 +344,16 @@ class Tour {
       folder = child;
       depth++;
     }
+    // On a phone the heading's links and the tiles' are tap targets of at least 24 x 24 px.
+    await this.page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    const small = await this.page.evaluate(() => Array.from(document.querySelectorAll('h4 a, .gallery a[href]'))
+      .map((a) => [a.textContent, a.getBoundingClientRect()])
+      .filter(([, b]) => b.width < 24 || b.height < 24).map(([t, b]) => `"${t}" ${b.width} x ${b.height}`));
+    const headingLinks = await this.page.evaluate(() => document.querySelectorAll('h4 a').length);
+    for (const s of small) fault(`${folder} on a 390 px phone: the link ${s} is a tap target below 24 x 24 px`);
+    await this.page.setViewport(SCREEN);
     if (await this.up('.', folder)) await this.checkPage('.');
-    note(`from ${deepest}, ${depth} levels down, the heading's first link leads to the top`, since);
+    note(`from ${deepest}, ${depth} levels down, the heading's first link leads to the top; on a phone its ${headingLinks} links and its tiles' are tap targets of 24 px and more`, since);
   }
 
   // On a page with photos and folder tiles, the viewer goes over the photos alone: from the

@@ -12,7 +12,7 @@
 // over HTTP by Python's http.server on a free port of 127.0.0.1.
 //
 // Usage: node gallery_check.js PAGE.htm --names FILE [--first-screen N] [--phone-screen N]
-//                              [--turned NAME]
+//                              [--pages N] [--turned NAME]
 //                              [--shots DIR] [--label TEXT] [--places folder,copy,http]
 //   --names FILE      UTF-8 lines NAME<TAB>WIDTH<TAB>HEIGHT, one per tile in any order: the
 //                     thumbnail's made size; "0 0" for a tile nothing decodes ("nopic broken"),
@@ -21,6 +21,10 @@
 //                     made size (default 1)
 //   --phone-screen N  at least N photos wholly inside the first screen of a 390x844 phone
 //                     (default 1)
+//   --pages N         the folder has more photos than a page holds, on N pages: they are
+//                     checked for reaching every photo by the pages' links without script, the
+//                     viewer crossing from page to page and opening a later page's photo by
+//                     its address, and on a phone (instead of the checks of a page's tiles)
 //   --turned NAME     a camera's sideways photo (stored red left, blue right, EXIF orientation
 //                     6): the viewer must show it red above blue
 //   --shots DIR       pictures of the grid and of the open viewer go there, named after --label
@@ -55,6 +59,7 @@ const opts = { firstScreen: 1, phoneScreen: 1, places: ['folder', 'copy', 'http'
     if (a === '--names') opts.names = value();
     else if (a === '--first-screen') opts.firstScreen = Number(value());
     else if (a === '--phone-screen') opts.phoneScreen = Number(value());
+    else if (a === '--pages') opts.pages = Number(value());
     else if (a === '--turned') opts.turned = value();
     else if (a === '--shots') opts.shots = value();
     else if (a === '--label') opts.label = value();
@@ -403,7 +408,7 @@ async function checkPhone(browser, base) {
         const b = e.getBoundingClientRect();
         return b.width < 24 || b.height < 24 ? `${b.width} x ${b.height}` : null;
       };
-      for (const a of document.querySelectorAll('h4 a, .gallery a[href]')) {
+      for (const a of document.querySelectorAll('h4 a, .pages a, .gallery a[href]')) {
         const s = small(a);
         if (s) out.push(`the link "${a.textContent || a.getAttribute('href')}" is a tap target of ${s}`);
       }
@@ -783,7 +788,8 @@ async function checkScrollKept(page, tiles) {
   const part = await tileHandle(page, t.index, t.nopic ? 'a' : 'img');
   let size = SCREEN, bottom = 0;
   for (const candidate of [SCREEN, { width: 480, height: 360 }, { width: 480, height: 180 },
-                           { width: 390, height: 200 }]) {
+                           { width: 390, height: 200 }, { width: 480, height: 150 },
+                           { width: 390, height: 150 }, { width: 300, height: 150 }]) {
     size = candidate;
     await page.setViewport(size);
     bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
@@ -838,8 +844,14 @@ async function checkKeysWhileClosed(browser, base, tiles) {
   try {
     await page.setViewport({ width: 480, height: 360 });
     await page.goto(base, { waitUntil: 'load', timeout: WAIT });
-    const bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
-    if (!check(bottom > 0, 'the page does not scroll in a 480 x 360 window')) return;
+    // A window in which the page scrolls (the rows fill the width: a short page's are low).
+    let bottom = 0;
+    for (const height of [360, 200, 120]) {
+      await page.setViewport({ width: 480, height });
+      bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
+      if (bottom > 0) break;
+    }
+    if (!check(bottom > 0, 'the page does not scroll in a 480 x 120 window')) return;
     const keysAreThePages = async (when) => {
       for (const [key, y] of [['End', bottom], ['Home', 0]]) {
         // Until the scroll has ended: a key pressed while the browser still moves the page may
@@ -987,6 +999,135 @@ async function checkPlace(browser, url) {
   }
 }
 
+// ---- A folder of more photos than a page holds (--pages N) ----------------------------------
+
+// The photos of every page, reached without script as a reader does: from the folder's page, a
+// real click on each page's "Next" link until the last. Gives each page's address and its tiles'
+// names and photo addresses, in order.
+async function walkPagesWithoutScript(browser, url) {
+  const since = faults;
+  const page = await newPage(browser);
+  const pages = [];
+  try {
+    await page.setJavaScriptEnabled(false);
+    await page.goto(url, { waitUntil: 'load', timeout: WAIT });
+    for (;;) {
+      const here = await page.evaluate(() => ({
+        url: location.href,
+        tiles: Array.from(document.querySelectorAll('.gallery > figure:not(.folder)'), (f) => {
+          const a = f.querySelector('a[href]'), cap = f.querySelector('figcaption');
+          let name = '';
+          for (const n of cap ? cap.childNodes : []) {
+            if (n.nodeName === 'BR') break;
+            name += n.textContent;
+          }
+          return { name, href: a && a.href, broken: f.classList.contains('broken') };
+        }),
+        current: (document.querySelector('.pages [aria-current="page"]') || {}).textContent,
+        links: Array.from(document.querySelectorAll('.pages'), (p) => p.querySelectorAll('a[href]').length),
+        next: !!document.querySelector('.pages a[rel="next"]'),
+      }));
+      pages.push(here);
+      check(here.current === String(pages.length), `page ${pages.length} (${here.url}) says it is page ${here.current}`);
+      check(here.links.length === 2 && here.links.every((n) => n >= opts.pages - 1),
+            `page ${pages.length} links ${here.links.join(' and ')} pages above and below its tiles, expected ${opts.pages - 1} or more each`);
+      if (!here.next || pages.length > opts.pages) break;
+      await Promise.all([page.waitForNavigation({ timeout: WAIT }),
+                         page.click('.pages a[rel="next"]')]);
+    }
+  } finally {
+    await page.close();
+  }
+  check(pages.length === opts.pages, `${pages.length} pages reached by their Next links, expected ${opts.pages}`);
+  const all = pages.flatMap((p) => p.tiles.map((t) => t.name));
+  check(all.length === expected.size && all.every((n) => expected.has(n)) && new Set(all).size === all.length,
+        `the pages hold ${all.length} tiles (${new Set(all).size} names), expected the ${expected.size} names once each`);
+  for (const p of pages)
+    for (const t of p.tiles)
+      if (t.href && !t.broken) check(await linkTargetExists(t.href), `"${t.name}" on ${p.url}: its link ${t.href} leads to no file`);
+  note(`without script, ${pages.length} pages reached by their Next links hold the ${all.length} photos, each linking its file`, since);
+  return pages;
+}
+
+// The viewer over the pages: from the first page's last photo Right shows the second page's
+// first and Left goes back; End shows the folder's last photo, Home its first; on a further page
+// a click opens its photo; an address of a photo on the last page opens it from the first page.
+async function checkViewerAcrossPages(browser, url, pages) {
+  const since = faults;
+  const folder = new URL('.', url).href;
+  const shownOf = (p) => p.tiles.filter((t) => t.href && !t.broken);
+  const fragment = (t) => '#' + t.href.slice(folder.length);
+  const expectAt = async (page, t, what) => {
+    const v = await waitForPhoto(page, t.href);
+    check(v.hash === fragment(t), `${what}: the address's fragment is ${v.hash}, expected ${fragment(t)}`);
+    check(v.text.includes(t.name), `${what}: the viewer reads "${v.text.trim()}", not "${t.name}"`);
+  };
+  const firstShown = shownOf(pages[0]), secondShown = shownOf(pages[1]);
+  const lastShown = shownOf(pages[pages.length - 1]);
+  const page = await newPage(browser);
+  try {
+    await page.goto(url, { waitUntil: 'load', timeout: WAIT });
+    const lastTile = firstShown[firstShown.length - 1];
+    const link = await page.evaluateHandle((href) => Array.from(document.querySelectorAll('.gallery > figure > a'))
+      .find((a) => a.href === href), lastTile.href);
+    await link.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    await link.click();
+    await expectAt(page, lastTile, `a click on the first page's last photo`);
+    await page.keyboard.press('ArrowRight');
+    await expectAt(page, secondShown[0], 'Right from the first page\'s last photo');
+    await page.keyboard.press('ArrowRight');
+    await expectAt(page, secondShown[1], 'Right again');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await expectAt(page, lastTile, 'Left twice');
+    await page.keyboard.press('End');
+    await expectAt(page, lastShown[lastShown.length - 1], 'End');
+    await page.keyboard.press('Home');
+    await expectAt(page, firstShown[0], 'Home');
+    await page.keyboard.press('Escape');
+    await waitForClosed(page);
+
+    // A photo of the last page by its address, from the folder's page opened afresh.
+    const far = lastShown[lastShown.length - 1];
+    const fresh = await newPage(browser);
+    try {
+      await fresh.goto(url + fragment(far), { waitUntil: 'load', timeout: WAIT });
+      await expectAt(fresh, far, `the address ${fragment(far)} of the last page's photo`);
+      await fresh.keyboard.press('Escape');
+      await waitForClosed(fresh);
+    } finally {
+      await fresh.close();
+    }
+
+    // On the second page: a click opens its photo, with the folder's addresses; End and Home.
+    await page.goto(pages[1].url, { waitUntil: 'load', timeout: WAIT });
+    const img = await page.$('.gallery > figure:not(.nopic) img');
+    await img.click();
+    await expectAt(page, secondShown[0], 'a click on the second page\'s first photo');
+    await page.keyboard.press('ArrowLeft');
+    await expectAt(page, lastTile, 'Left from the second page\'s first photo');
+    await page.keyboard.press('End');
+    await expectAt(page, lastShown[lastShown.length - 1], 'End on the second page');
+    await page.keyboard.press('Home');
+    await expectAt(page, firstShown[0], 'Home on the second page');
+    await page.keyboard.press('Escape');
+    await waitForClosed(page);
+  } finally {
+    await page.close();
+  }
+  note(`the viewer crosses from page to page (Right, Left, End, Home, on the first page and a further one), and the last page's photo opens by its address`, since);
+}
+
+async function checkPagedPlace(browser, url) {
+  try {
+    const pages = await walkPagesWithoutScript(browser, url);
+    if (pages.length >= 2) await checkViewerAcrossPages(browser, url, pages);
+    await checkPhone(browser, url);
+  } catch (e) {
+    fault(`stopped: ${e.stack || e}`);
+  }
+}
+
 async function main() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'gallery-check-'));
   cleanups.push(() => fs.rmSync(tmp, { recursive: true, force: true }));
@@ -1003,16 +1144,16 @@ async function main() {
     const folder = path.dirname(opts.page), file = path.basename(opts.page);
     for (place of opts.places) {
       if (place === 'folder') {
-        await checkPlace(browser, pathToFileURL(opts.page).href);
+        await (opts.pages ? checkPagedPlace : checkPlace)(browser, pathToFileURL(opts.page).href);
       } else if (place === 'copy') {
         // Elsewhere, under a name that needs care in a URL too.
         const copy = path.join(tmp, 'a copy #2 100% \u00fc', path.basename(folder));
         fs.cpSync(folder, copy, { recursive: true });
-        await checkPlace(browser, pathToFileURL(path.join(copy, file)).href);
+        await (opts.pages ? checkPagedPlace : checkPlace)(browser, pathToFileURL(path.join(copy, file)).href);
       } else if (place === 'http') {
         const { port, server } = await serve(folder);
         try {
-          await checkPlace(browser, `http://127.0.0.1:${port}/${encodeURIComponent(file)}`);
+          await (opts.pages ? checkPagedPlace : checkPlace)(browser, `http://127.0.0.1:${port}/${encodeURIComponent(file)}`);
         } finally {
           server.kill('SIGKILL');
         }

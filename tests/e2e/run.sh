@@ -173,6 +173,18 @@ printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progress
 printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t160\t120\n' \
   >> "$e2e/gallery-h120-images.txt"
 printf 'unwritable.jpg\t-\t-\n' | tee -a "$e2e/gallery-images.txt" >> "$e2e/gallery-h120-images.txt"
+# W:\gallery-pages for a folder of more photos than a page holds: 1,001 small photos (hard links
+# of one of 180 x 135, each its own picture), the last with a name that needs care in a URL, on
+# three pages.
+mkdir -p "$fix/t/gallery-pages"
+image "$fix/t/gallery-pages/p 0000.jpg" rgb:50/90/d0 180 135
+: > "$e2e/gallery-pages-images.txt"
+for i in $(seq -w 0 999); do
+  [ "$i" = 000 ] || ln "$fix/t/gallery-pages/p 0000.jpg" "$fix/t/gallery-pages/p 0$i.jpg"
+  printf 'p 0%s.jpg\t180\t135\n' "$i" >> "$e2e/gallery-pages-images.txt"
+done
+image "$fix/t/gallery-pages/z #1 100%.jpg" rgb:d0/90/50 180 135
+printf 'z #1 100%%.jpg\t180\t135\n' >> "$e2e/gallery-pages-images.txt"
 cp -a "$fix/t/gallery" "$fix/t/gallery-h120"
 # W:\album, a tree of three levels whose gallery pages link each other (album_e2e_test.cpp
 # writes them, tests/browser/album_check.js browses them): photos of its own, 2003 with none but
@@ -381,6 +393,8 @@ gallery_check 'W:\gallery' "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-im
 gallery_check 'W:\gallery-h120 (/h 120)' "$fix/t/gallery-h120/Corvane.htm" \
   --names "$e2e/gallery-h120-images.txt" --first-screen 24 --phone-screen 9 --turned turned.jpg --shots "$shots" \
   --label gallery-h120 || rc=1
+gallery_check 'W:\gallery-pages (three pages)' "$fix/t/gallery-pages/Corvane.htm" \
+  --names "$e2e/gallery-pages-images.txt" --pages 3 --phone-screen 9 || rc=1
 
 if [ -n "$filter" ]; then exit $rc; fi
 
