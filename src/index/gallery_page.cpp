@@ -39,6 +39,30 @@ std::string SizeStyle(int width, int height, bool grows) {
            (grows ? "\"" : ";--x:1\"");
 }
 
+// What the photo says of itself, for the viewer's info line (gallery.js formats it): each fact
+// it has as a data attribute, the fractions as "n/d"; nothing for a fact it lacks.
+void AppendFraction(std::string& out, const char* name, const Rational& r) {
+    if (!r.Known()) return;
+    out += name;
+    out += "=\"" + std::to_string(r.num) + "/" + std::to_string(r.den) + "\"";
+}
+void AppendFactText(std::string& out, const char* name, const std::string& text) {
+    if (text.empty()) return;
+    out += name;
+    out += "=\"";
+    AppendText(out, text);
+    out += '"';
+}
+void AppendFacts(std::string& out, const PhotoFacts& f) {
+    AppendFactText(out, " DATA-TAKEN", f.taken);
+    AppendFactText(out, " DATA-MAKE", f.make);
+    AppendFactText(out, " DATA-MODEL", f.model);
+    AppendFraction(out, " DATA-EXPOSURE", f.exposure);
+    AppendFraction(out, " DATA-FNUMBER", f.fNumber);
+    if (f.iso > 0) out += " DATA-ISO=\"" + std::to_string(f.iso) + "\"";
+    AppendFraction(out, " DATA-FOCAL", f.focalLength);
+}
+
 struct Tile {
     size_t index;  // into the names and the thumbnail lines
     int64_t size;
@@ -207,8 +231,9 @@ void GalleryWriter::AppendTile(const Tile& tile) {
     const ThumbnailLine& l = Line(tile);
     std::string& line = line_;
     if (l.picture == ThumbnailLine::Picture::kNone) {
-        line += l.decodable ? "<FIGURE CLASS=\"nopic\"><FIGCAPTION><A HREF=\""
-                            : "<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A HREF=\"";
+        line += l.decodable ? "<FIGURE CLASS=\"nopic\"" : "<FIGURE CLASS=\"nopic broken\"";
+        AppendFacts(line, l.facts);
+        line += "><FIGCAPTION><A HREF=\"";
         AppendLink(line, name);
         line += "\">";
         AppendText(line, name);
@@ -216,6 +241,7 @@ void GalleryWriter::AppendTile(const Tile& tile) {
     } else {
         line += "<FIGURE";
         line += SizeStyle(l.width, l.height, l.picture == ThumbnailLine::Picture::kThumbnail);
+        AppendFacts(line, l.facts);
         line += "><A HREF=\"";
         AppendLink(line, name);
         line += "\"><IMG SRC=\"";

@@ -142,6 +142,47 @@ TEST(GalleryPage, TilesOfEveryKindWithRelativeLinks) {
     EXPECT_EQ(out.bytes.find(" SRC=\"http"), std::string::npos);
 }
 
+// The viewer's info line reads what each photo says of itself from its tile: every fact as a
+// data attribute, escaped, fractions as written; nothing where the photo says nothing.
+TEST(GalleryPage, TilesCarryThePhotosFactsForTheViewer) {
+    PosixFixture fx;
+    fx.AddDrive('P');
+    const std::vector<std::string> names{"camera.jpg", "iso only.gif", "nopic.jpg", "plain.jpg"};
+    for (const std::string& n : names) fx.MakeFile("P:\\f\\" + n, 10, {2003, 3, 1, 14, 5, 9});
+    using Picture = index::ThumbnailLine::Picture;
+    std::vector<index::ThumbnailLine> lines(4);
+    lines[0] = index::ThumbnailLine::Thumbnail(267, 200, true);
+    lines[0].facts.taken = "2008-01-22T10:11:12";
+    lines[0].facts.make = "Quote \"&<b>";
+    lines[0].facts.model = "EOS 5D";
+    lines[0].facts.exposure = {1, 250};
+    lines[0].facts.fNumber = {28, 10};
+    lines[0].facts.iso = 200;
+    lines[0].facts.focalLength = {28, 1};
+    lines[0].facts.caption = "not an attribute";
+    lines[1] = {Picture::kImage, 48, 32, false, true};
+    lines[1].facts.iso = 1600;
+    lines[2].facts.model = "X100";
+    lines[3] = index::ThumbnailLine::Thumbnail(267, 200, true);
+    PageContent page = Content("P:\\f", "*.gif;*.jpg", names);
+    page.thumbnails = &lines;
+
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    std::vector<std::string> figures;
+    for (const std::string& l : SplitLines(out.bytes))
+        if (l.rfind("<FIGURE", 0) == 0) figures.push_back(l.substr(0, l.find('>') + 1));
+    EXPECT_EQ(figures,
+              (std::vector<std::string>{
+                  "<FIGURE STYLE=\"--w:267;--h:200\" DATA-TAKEN=\"2008-01-22T10:11:12\" "
+                  "DATA-MAKE=\"Quote &quot;&amp;&lt;b&gt;\" DATA-MODEL=\"EOS 5D\" "
+                  "DATA-EXPOSURE=\"1/250\" DATA-FNUMBER=\"28/10\" DATA-ISO=\"200\" "
+                  "DATA-FOCAL=\"28/1\">",
+                  "<FIGURE STYLE=\"--w:48;--h:32;--x:1\" DATA-ISO=\"1600\">",
+                  "<FIGURE CLASS=\"nopic\" DATA-MODEL=\"X100\">",
+                  "<FIGURE STYLE=\"--w:267;--h:200\">"}));
+}
+
 TEST(GalleryPage, CharsetAndMarkerComeFirstAndTheCoverOnlyWhereItFits) {
     PosixFixture fx;
     fx.AddDrive('P');
