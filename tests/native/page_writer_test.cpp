@@ -172,15 +172,14 @@ TEST(GalleryPage, TilesCarryThePhotosFactsForTheViewer) {
     std::vector<std::string> figures;
     for (const std::string& l : SplitLines(out.bytes))
         if (l.rfind("<FIGURE", 0) == 0) figures.push_back(l.substr(0, l.find('>') + 1));
-    EXPECT_EQ(figures,
-              (std::vector<std::string>{
-                  "<FIGURE STYLE=\"--w:267;--h:200\" DATA-TAKEN=\"2008-01-22T10:11:12\" "
-                  "DATA-MAKE=\"Quote &quot;&amp;&lt;b&gt;\" DATA-MODEL=\"EOS 5D\" "
-                  "DATA-EXPOSURE=\"1/250\" DATA-FNUMBER=\"28/10\" DATA-ISO=\"200\" "
-                  "DATA-FOCAL=\"28/1\">",
-                  "<FIGURE STYLE=\"--w:48;--h:32;--x:1\" DATA-ISO=\"1600\">",
-                  "<FIGURE CLASS=\"nopic\" DATA-MODEL=\"X100\">",
-                  "<FIGURE STYLE=\"--w:267;--h:200\">"}));
+    EXPECT_EQ(figures, (std::vector<std::string>{
+                           "<FIGURE STYLE=\"--w:267;--h:200\" DATA-TAKEN=\"2008-01-22T10:11:12\" "
+                           "DATA-MAKE=\"Quote &quot;&amp;&lt;b&gt;\" DATA-MODEL=\"EOS 5D\" "
+                           "DATA-EXPOSURE=\"1/250\" DATA-FNUMBER=\"28/10\" DATA-ISO=\"200\" "
+                           "DATA-FOCAL=\"28/1\">",
+                           "<FIGURE STYLE=\"--w:48;--h:32;--x:1\" DATA-ISO=\"1600\">",
+                           "<FIGURE CLASS=\"nopic\" DATA-MODEL=\"X100\">",
+                           "<FIGURE STYLE=\"--w:267;--h:200\">"}));
 }
 
 TEST(GalleryPage, CharsetAndMarkerComeFirstAndTheCoverOnlyWhereItFits) {
