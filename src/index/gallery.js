@@ -116,7 +116,7 @@ function build() {
   button('close', 'Close', '\u00d7', close);
   // A click anywhere but on the photo or a button closes.
   box.addEventListener('click', function (e) {
-    if (e.target !== photo && !e.target.closest('button')) close();
+    if (e.target !== photo && !e.target.closest('button, a')) close();
   });
   var x0 = null;
   box.addEventListener('touchstart', function (e) {
@@ -124,7 +124,7 @@ function build() {
   }, {passive: true});
   box.addEventListener('touchend', function (e) {
     var dx = x0 === null ? 0 : e.changedTouches[0].clientX - x0;
-    if (Math.abs(dx) > 50) move(dx < 0 ? 1 : -1);
+    if (Math.abs(dx) > 50 && !zoom) move(dx < 0 ? 1 : -1);
     x0 = null;
   });
 }
@@ -167,6 +167,7 @@ function show(p, i, dir) {
     caption.textContent = '';
     add(caption, 'b', '').textContent = parts[0];
     add(caption, 'span', '').textContent = parts[1];
+    described(t, parts[1]);
   }
   prev.setAttribute('aria-disabled', i === 0 && p === 1);
   next.setAttribute('aria-disabled', i === list.length - 1 && p === pageCount);
@@ -179,12 +180,14 @@ function show(p, i, dir) {
   // The neighbouring page's tiles are read before the viewer gets there.
   if (i >= list.length - 3 && p < pageCount) load(p + 1, function () {});
   if (i < 3 && p > 1) load(p - 1, function () {});
+  shown(p, i);
 }
 
 // Hides the viewer: focus back on the tile's link, the grid where it was, the last tile seen
 // scrolled into view only if it is not in sight.
 function hide() {
   if (!box || box.hidden) return;
+  closing();
   box.hidden = true;
   doc.documentElement.classList.remove('viewing');
   setInert(false);
@@ -288,6 +291,289 @@ function sync() {
   restoreScroll('auto');
 }
 
+// Zoom, full screen, the slideshow, the link to the original and the photo's facts.
+var tools = null, zoom = null, pending = null, playing = null, leftFull = 0, shownAt = null;
+
+function svgIcon(b, d) {
+  var ns = 'http://www.w3.org/2000/svg', s = doc.createElementNS(ns, 'svg'),
+      path = doc.createElementNS(ns, 'path');
+  s.setAttribute('viewBox', '0 0 24 24');
+  s.setAttribute('aria-hidden', 'true');
+  path.setAttribute('d', d);
+  s.appendChild(path);
+  b.textContent = '';
+  b.appendChild(s);
+}
+function fullScreenElement() {
+  return doc.fullscreenElement || doc.webkitFullscreenElement || null;
+}
+function buildTools() {
+  tools = {};
+  tools.original = add(box, 'a', 'original');
+  tools.show = button('show', 'Slideshow (S)', '', function () {
+    if (playing) stopShow();
+    else startShow();
+  });
+  svgIcon(tools.show, 'M7 4v16l13-8z');
+  tools.show.setAttribute('aria-pressed', 'false');
+  if (doc.fullscreenEnabled || doc.webkitFullscreenEnabled) {
+    tools.full = button('full', 'Full screen (F)', '', toggleFullScreen);
+    svgIcon(tools.full, 'M3 3h7v2H5v5H3zm11 0h7v7h-2V5h-5zM3 14h2v5h5v2H3zm16 0h2v7h-7v-2h5z');
+  }
+  photo.draggable = false;
+  photo.addEventListener('dblclick', function (e) {
+    if (zoom || pending) unzoom();
+    else zoomIn(e.clientX, e.clientY);
+  });
+  photo.addEventListener('load', function () {
+    if (pending && photo.src === pending.url) {
+      var at = pending;
+      pending = null;
+      zoomIn(at.x, at.y);
+    }
+    facts();
+  });
+  // A click anywhere in the viewer, but on the slideshow's own button, ends the slideshow.
+  box.addEventListener('click', function (e) {
+    if (playing && !e.target.closest('.show')) stopShow();
+  }, true);
+  // Drag pans the photo zoomed; two fingers pinch it, never the page behind.
+  var pointers = {}, drag = null, pinch = null;
+  photo.addEventListener('pointerdown', function (e) {
+    pointers[e.pointerId] = [e.clientX, e.clientY];
+    var ids = Object.keys(pointers);
+    if (ids.length === 2) {
+      var a = pointers[ids[0]], b = pointers[ids[1]], r = photo.getBoundingClientRect();
+      pinch = {d: Math.hypot(a[0] - b[0], a[1] - b[1]) || 1, w: r.width, h: r.height,
+               fx: ((a[0] + b[0]) / 2 - r.left) / r.width, fy: ((a[1] + b[1]) / 2 - r.top) / r.height};
+      drag = null;
+    } else if (ids.length === 1 && zoom) {
+      drag = {x: e.clientX - zoom.x, y: e.clientY - zoom.y};
+      photo.classList.add('dragging');
+    }
+    if (photo.setPointerCapture) photo.setPointerCapture(e.pointerId);
+  });
+  photo.addEventListener('pointermove', function (e) {
+    if (!pointers[e.pointerId]) return;
+    pointers[e.pointerId] = [e.clientX, e.clientY];
+    var ids = Object.keys(pointers);
+    if (pinch && ids.length === 2) {
+      var a = pointers[ids[0]], b = pointers[ids[1]];
+      var k = Math.hypot(a[0] - b[0], a[1] - b[1]) / pinch.d;
+      var fit = fitSize(), w = Math.min(Math.max(pinch.w * k, fit[0]), fit[0] * 20);
+      var h = w * pinch.h / pinch.w;
+      place(w, h, (a[0] + b[0]) / 2 - pinch.fx * w, (a[1] + b[1]) / 2 - pinch.fy * h);
+    } else if (drag && zoom) {
+      place(zoom.w, zoom.h, e.clientX - drag.x, e.clientY - drag.y);
+    }
+  });
+  function up(e) {
+    if (!pointers[e.pointerId]) return;
+    delete pointers[e.pointerId];
+    photo.classList.remove('dragging');
+    drag = null;
+    if (pinch && Object.keys(pointers).length < 2) {
+      pinch = null;
+      // Pinched back to the window's size: fitted again; larger: the original's pixels.
+      if (zoom && zoom.w <= fitSize()[0] + 1) unzoom();
+      else if (zoom && photo.src !== currentUrl()) photo.src = currentUrl();
+    }
+  }
+  photo.addEventListener('pointerup', up);
+  photo.addEventListener('pointercancel', up);
+  photo.addEventListener('dragstart', function (e) { e.preventDefault(); });
+  doc.addEventListener('fullscreenchange', function () {
+    if (!fullScreenElement()) leftFull = Date.now();
+    if (zoom) place(zoom.w, zoom.h, zoom.x, zoom.y);
+  });
+  window.addEventListener('resize', function () {
+    if (zoom) place(zoom.w, zoom.h, zoom.x, zoom.y);
+  });
+}
+
+function currentUrl() {
+  return pages[currentPage][current].url;
+}
+// The photo's size as fitted in the window.
+function fitSize() {
+  if (zoom) return zoom.fit;
+  var r = photo.getBoundingClientRect();
+  return [r.width, r.height];
+}
+// The photo zoomed to w x h, its top left corner at x, y as far as it may go: a photo larger than
+// the window always covers it, a smaller one stays in its middle.
+function place(w, h, x, y) {
+  var W = box.clientWidth, H = box.clientHeight, fit = fitSize();
+  x = w <= W ? (W - w) / 2 : Math.min(0, Math.max(W - w, x));
+  y = h <= H ? (H - h) / 2 : Math.min(0, Math.max(H - h, y));
+  zoom = {w: w, h: h, x: x, y: y, fit: fit};
+  box.classList.add('zoomed');
+  var s = photo.style;
+  s.width = w + 'px';
+  s.height = h + 'px';
+  s.left = x + 'px';
+  s.top = y + 'px';
+}
+// One pixel of the original to one pixel of the screen, the point at x, y staying where it is;
+// the original is loaded first where the viewer shows a smaller copy.
+function zoomIn(x, y) {
+  var url = currentUrl();
+  if (photo.src !== url || !photo.complete || !photo.naturalWidth) {
+    pending = {url: url, x: x, y: y};
+    if (photo.src !== url) {
+      photo.src = url;
+      box.classList.toggle('loading', !photo.complete);
+    }
+    return;
+  }
+  var r = photo.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
+  var w = photo.naturalWidth / dpr, h = photo.naturalHeight / dpr;
+  var fx = r.width ? (x - r.left) / r.width : 0.5, fy = r.height ? (y - r.top) / r.height : 0.5;
+  fx = Math.min(1, Math.max(0, fx));
+  fy = Math.min(1, Math.max(0, fy));
+  place(w, h, x - fx * w, y - fy * h);
+}
+function unzoom() {
+  pending = null;
+  if (!zoom) return;
+  zoom = null;
+  box.classList.remove('zoomed');
+  photo.style.cssText = '';
+}
+function toggleZoom() {
+  if (zoom || pending) return unzoom();
+  var r = photo.getBoundingClientRect();
+  zoomIn(r.left + r.width / 2, r.top + r.height / 2);
+}
+
+function toggleFullScreen() {
+  var on = fullScreenElement();
+  if (on) return (doc.exitFullscreen || doc.webkitExitFullscreen).call(doc);
+  var ask = box.requestFullscreen || box.webkitRequestFullscreen;
+  if (!ask) return;
+  var asked = ask.call(box);
+  if (asked && asked.catch) asked.catch(function () {});
+}
+// Esc leaves full screen before it closes the viewer. The browser itself may have left full
+// screen on that Esc already, and passes the key on or not.
+function leaveFullScreen() {
+  if (fullScreenElement()) {
+    toggleFullScreen();
+    return true;
+  }
+  return Date.now() - leftFull < 100;
+}
+
+function atLast() {
+  return next.getAttribute('aria-disabled') === 'true';
+}
+function startShow() {
+  if (atLast()) return;
+  tools.show.setAttribute('aria-pressed', 'true');
+  box.classList.add('playing');
+  playing = setTimeout(advance, 4000);
+}
+function advance() {
+  if (!playing) return;
+  playing = -1;
+  move(1);
+}
+// Returns whether it was playing.
+function stopShow() {
+  if (!playing) return false;
+  if (playing !== -1) clearTimeout(playing);
+  playing = null;
+  tools.show.setAttribute('aria-pressed', 'false');
+  box.classList.remove('playing');
+  return true;
+}
+// Each photo shown: the slideshow stays on it 4 s, and ends on the last one.
+function shown(p, i) {
+  var at = p + ':' + i, moved = at !== shownAt;
+  shownAt = at;
+  if (!playing || !moved) return;
+  if (playing !== -1) clearTimeout(playing);
+  if (atLast()) return stopShow();
+  playing = setTimeout(advance, 4000);
+}
+
+// The caption's size and date, written as the page's, give the thousands separator and the
+// date's and time's separators that the facts are written with.
+function separators(details) {
+  var m = /(\d\d)(\D)(\d\d)\2(\d{4}) (\d\d)(\D)(\d\d)\6(\d\d)\s*$/.exec(details || '');
+  var g = /\d(\D)\d\d\d(\D\d\d\d)* Bytes/.exec(details || '');
+  return {date: m ? m[2] : '/', time: m ? m[6] : ':', thousands: g ? g[1] : ','};
+}
+function grouped(n, sep) {
+  return String(n).replace(/\B(?=(\d{3})+$)/g, sep);
+}
+function fraction(text) {
+  var m = /^(\d+)\/(\d+)$/.exec(text || '');
+  return m && +m[2] ? +m[1] / +m[2] : 0;
+}
+function decimal(v) {
+  return String(Math.round(v * 10) / 10);
+}
+function exposure(text) {
+  var v = fraction(text);
+  if (!v) return '';
+  return (v < 0.5 ? '1/' + Math.round(1 / v) : decimal(v)) + ' s';
+}
+// The facts of the photo shown, from its tile: each on its own (date taken, pixel size,
+// camera, exposure), only those it has. The pixel size is the original's once it is loaded.
+function facts() {
+  if (!tools || current < 0) return;
+  var t = pages[currentPage][current], d = t.fig ? t.fig.dataset : {}, parts = [];
+  var seps = separators(t.fig ? captionParts(t.fig)[1] : t.details);
+  var info = caption.querySelector('.info') || add(caption, 'span', 'info');
+  info.textContent = '';
+  function item(cls, text) {
+    if (text) add(info, 'span', cls).textContent = text;
+  }
+  var taken = /^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)$/.exec(d.taken || '');
+  if (taken)
+    item('taken', 'Taken ' + [taken[2], taken[3], taken[1]].join(seps.date) + ' ' +
+         [taken[4], taken[5], taken[6]].join(seps.time));
+  if (photo.src === t.url && photo.naturalWidth)
+    item('pixels', grouped(photo.naturalWidth, seps.thousands) + ' x ' +
+         grouped(photo.naturalHeight, seps.thousands));
+  var make = d.make || '', model = d.model || '';
+  // Most cameras repeat the make in the model: "Canon" "Canon EOS 5D".
+  if (make && model.toLowerCase().indexOf(make.split(' ')[0].toLowerCase()) === 0) make = '';
+  item('camera', (make + ' ' + model).trim());
+  if (exposure(d.exposure)) parts.push(exposure(d.exposure));
+  if (fraction(d.fnumber)) parts.push('f/' + decimal(fraction(d.fnumber)));
+  if (+d.iso > 0) parts.push('ISO ' + +d.iso);
+  if (fraction(d.focal)) parts.push(decimal(fraction(d.focal)) + ' mm');
+  item('exposure', parts.join(', '));
+  box.classList.toggle('with-info', !!info.firstChild);
+}
+// A new photo in the viewer: fitted, its link to the original with the size in bytes, its facts.
+function described(t, details) {
+  if (!tools) buildTools();
+  unzoom();
+  var bytes = /^\s*(\S+) Bytes/.exec(details || '');
+  tools.original.href = t.url;
+  tools.original.textContent = bytes ? 'Original (' + bytes[1] + ' bytes)' : 'Original';
+  facts();
+}
+// The keys of zoom, full screen and the slideshow; any key ends the slideshow.
+function toolKey(e) {
+  var was = stopShow(), k = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+  if (k === 'z') toggleZoom();
+  else if (k === 'f') toggleFullScreen();
+  else if (k === 's') { if (!was) startShow(); }
+  else return false;
+  return true;
+}
+// The viewer closing: no zoom, slideshow or full screen left behind.
+function closing() {
+  if (!tools) return;
+  stopShow();
+  unzoom();
+  if (fullScreenElement()) toggleFullScreen();
+}
+
 grid.addEventListener('click', function (e) {
   if (e.button || e.ctrlKey || e.shiftKey || e.metaKey || e.altKey) return;
   var a = e.target.closest('a');
@@ -301,8 +587,9 @@ grid.addEventListener('click', function (e) {
 });
 doc.addEventListener('keydown', function (e) {
   if (!box || box.hidden || e.altKey || e.ctrlKey || e.metaKey) return;
+  if (toolKey(e)) return e.preventDefault();
   switch (e.key) {
-    case 'Escape': close(); break;
+    case 'Escape': if (!leaveFullScreen()) close(); break;
     case 'ArrowLeft': move(-1); break;
     case 'ArrowRight': move(1); break;
     case 'Home': first(); break;
