@@ -559,11 +559,13 @@ function described(t, details) {
 }
 // The keys of zoom, full screen and the slideshow; any key ends the slideshow.
 function toolKey(e) {
-  var was = stopShow(), k = e.key.length === 1 ? e.key.toLowerCase() : e.key;
-  if (k === 'z') toggleZoom();
-  else if (k === 'f') toggleFullScreen();
-  else if (k === 's') { if (!was) startShow(); }
-  else return false;
+  var was = stopShow();
+  switch (e.key.length === 1 ? e.key.toLowerCase() : '') {
+    case 'z': toggleZoom(); break;
+    case 'f': toggleFullScreen(); break;
+    case 's': if (!was) startShow(); break;
+    default: return false;
+  }
   return true;
 }
 // The viewer closing: no zoom, slideshow or full screen left behind.

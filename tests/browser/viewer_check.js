@@ -280,6 +280,8 @@ async function checkFullScreen(page, tile) {
 async function checkSlideshow(page, tiles) {
   const since = faults;
   const last = tiles[tiles.length - 1], before = tiles[tiles.length - 2];
+  await openTile(page, tiles[0].name);
+  await waitForPhoto(page, tiles[0].href);
   await page.keyboard.press('End');
   await waitForPhoto(page, last.href);
   await page.keyboard.press('ArrowLeft');
@@ -415,6 +417,8 @@ async function checkPlace(browser, url, first) {
   await waitForPhoto(page, exif.href);
   await checkZoom(page, exif);
   await checkOriginal(page, exif);
+  await page.keyboard.press('Escape');
+  await waitFor(page, 'Esc did not close the viewer', () => !location.hash);
   if (first) await checkSlideshow(page, tiles);
   await openTile(page, exif.name);
   await waitForPhoto(page, exif.href);

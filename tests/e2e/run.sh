@@ -162,6 +162,9 @@ for i in "${!gallery_photos[@]}"; do
   printf '%s\t267\t200\n' "$name" >> "$e2e/gallery-images.txt"
   printf '%s\t160\t120\n' "$name" >> "$e2e/gallery-h120-images.txt"
 done
+# A camera's facts in one photo, for the viewer's info line (tests/browser/viewer_check.js).
+"$(dirname "$0")/../tools/exif-facts.py" "$fix/t/gallery/photo 01.jpg" --taken "2008:01:22 10:11:12" \
+  --make Canon --model "Canon EOS 5D" --exposure 1/250 --fnumber 28/10 --iso 200 --focal 28/1
 image "$fix/t/gallery/small.gif" green 48 32
 printf 'not a picture at all' > "$fix/t/gallery/broken.jpg"
 cp "$fix/t/photos/turned.jpg" "$fix/t/gallery/turned.jpg"
@@ -390,6 +393,16 @@ gallery_check 'W:\photos' "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images
   --first-screen 4 --turned turned.jpg --shots "$shots" --label photos || rc=1
 gallery_check 'W:\gallery' "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" \
   --first-screen 11 --phone-screen 9 --turned turned.jpg --shots "$shots" --label gallery || rc=1
+# The viewer's tools on the same page (tests/browser/viewer_check.js): zoom, full screen, the
+# slideshow, the Original link, the info line of the photo with EXIF and of one without, the dark
+# scheme.
+if [ -z "$filter" ] || [ -f "$fix/t/gallery/Corvane.htm" ]; then
+  echo "e2e: the gallery viewer's tools of W:\gallery in Chromium"
+  NODE_PATH=$node_modules/node_modules timeout 600 \
+    node "$(dirname "$0")/../browser/viewer_check.js" "$fix/t/gallery/Corvane.htm" \
+    --info 'photo 01.jpg=Taken 01/22/2008 10:11:12|800 x 600|Canon EOS 5D|1/250 s, f/2.8, ISO 200, 28 mm' \
+    --info 'photo 02.jpg=800 x 600' --shots "$shots" --label gallery || rc=1
+fi
 gallery_check 'W:\gallery-h120 (/h 120)' "$fix/t/gallery-h120/Corvane.htm" \
   --names "$e2e/gallery-h120-images.txt" --first-screen 24 --phone-screen 9 --turned turned.jpg --shots "$shots" \
   --label gallery-h120 || rc=1
