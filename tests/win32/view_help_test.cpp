@@ -109,9 +109,9 @@ TEST(HelpFile, ShippedFileTellsTheGallerysViewerAndAlbums) {
         EXPECT_NE(viewer->text.find("\n  " + name + " "), std::string::npos) << name;
     }
     EXPECT_EQ(keys, static_cast<int>(spoken.size()));
-    for (const char* words : {"the browser's Back button", "a click anywhere beside the photo",
-                              "swipe left or right", "bookmark", "double-click", "pinch",
-                              "slideshow", "full screen", "Original", "dark"})
+    for (const char* words :
+         {"the browser's Back button", "a click anywhere beside the photo", "swipe left or right",
+          "bookmark", "double-click", "pinch", "slideshow", "full screen", "Original", "dark"})
         EXPECT_NE(viewer->text.find(words), std::string::npos) << words;
     for (const char* words :
          {"Display on a folder of folders", "from the bottom up", "corvane /index /s /thumbs"})
