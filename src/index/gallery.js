@@ -294,16 +294,6 @@ function sync() {
 // Zoom, full screen, the slideshow, the link to the original and the photo's facts.
 var tools = null, zoom = null, pending = null, playing = null, leftFull = 0, shownAt = null;
 
-function svgIcon(b, d) {
-  var ns = 'http://www.w3.org/2000/svg', s = doc.createElementNS(ns, 'svg'),
-      path = doc.createElementNS(ns, 'path');
-  s.setAttribute('viewBox', '0 0 24 24');
-  s.setAttribute('aria-hidden', 'true');
-  path.setAttribute('d', d);
-  s.appendChild(path);
-  b.textContent = '';
-  b.appendChild(s);
-}
 function fullScreenElement() {
   return doc.fullscreenElement || doc.webkitFullscreenElement || null;
 }
@@ -314,11 +304,9 @@ function buildTools() {
     if (playing) stopShow();
     else startShow();
   });
-  svgIcon(tools.show, 'M7 4v16l13-8z');
   tools.show.setAttribute('aria-pressed', 'false');
   if (doc.fullscreenEnabled || doc.webkitFullscreenEnabled) {
     tools.full = button('full', 'Full screen (F)', '', toggleFullScreen);
-    svgIcon(tools.full, 'M3 3h7v2H5v5H3zm11 0h7v7h-2V5h-5zM3 14h2v5h5v2H3zm16 0h2v7h-7v-2h5z');
   }
   photo.draggable = false;
   photo.addEventListener('dblclick', function (e) {
