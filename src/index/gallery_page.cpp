@@ -13,6 +13,7 @@
 #include "index/thumbnail_box.h"
 #include "index/gallery.css.h"
 #include "index/gallery.js.h"
+#include "platform/windows_path.h"
 
 namespace corvane::index {
 
@@ -172,7 +173,8 @@ void GalleryWriter::AppendHeading(const platform::LocalTime& today) {
     line += "<H4>";
     const std::string& dir = page_.imageDirectory;
     std::vector<size_t> ends;  // where each folder's name ends, the root's first
-    const size_t root = dir.rfind("\\", 0) == 0 ? dir.find('\\', dir.find('\\', 2) + 1) : 2;
+    const std::string rootText = platform::RootOf(dir);
+    const size_t root = rootText.empty() ? std::string::npos : rootText.size() - 1;
     if (root != std::string::npos && root <= dir.size()) ends.push_back(root);
     for (size_t i = root == std::string::npos ? dir.size() : root + 1; i < dir.size(); ++i)
         if (dir[i] == '\\') ends.push_back(i);

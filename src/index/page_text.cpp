@@ -4,7 +4,7 @@
 
 #include "identity.h"
 #include "index/page_content.h"
-#include "platform/share_path.h"
+#include "platform/windows_path.h"
 
 namespace corvane::index {
 
