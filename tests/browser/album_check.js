@@ -239,7 +239,10 @@ class Tour {
   async checkOwnMarkupOnly(folder) {
     const found = await this.page.evaluate(() => {
       const attributes = new Set(['name', 'content', 'charset', 'href', 'src', 'srcset', 'width',
-                                  'height', 'loading', 'decoding', 'alt', 'class', 'style']);
+                                  'height', 'loading', 'decoding', 'alt', 'class', 'style',
+                                  // What a photo says of itself, on its tile for the viewer.
+                                  'data-taken', 'data-make', 'data-model', 'data-exposure',
+                                  'data-fnumber', 'data-iso', 'data-focal']);
       const elements = new Set(['META', 'TITLE', 'STYLE', 'FIGURE', 'A', 'IMG', 'FIGCAPTION', 'BR']);
       const own = Array.from(document.querySelectorAll('head *, div.gallery *'));
       const named = (list) => list.map((e) => e.tagName);
