@@ -10,7 +10,7 @@
 #   3. the gallery page in headless Chromium on a 1280x800 screen, at device scale factors 1
 #      and 2 (bench/win32/thumbs/page_bench.js): first paint, load event, peak memory of all
 #      the browser's processes, every thumbnail loaded at its size (the @2x ones at scale 2);
-#      the photos wholly on the first screen at the size their thumbnails were made, for the
+#      the photos wholly on the first screen at about the size their thumbnails were made, for the
 #      default box and for /h 120 (a copy of the folder, its thumbnails made once, untimed);
 #      and today's page of the same folder once, for comparison.
 # It ends with one markdown table of every figure, its goal and whether it was met. No X
@@ -308,8 +308,8 @@ $(page_rows 1)
 $(page_rows 2)
 | the browser's floor: first paint of a one-line page, same way, median (s) | $(median "${floor[@]}") ($(list "${floor[@]}")) | | |
 | the gallery page's text alone (pictures taken out): first paint, median (s) | $(median "${text[@]}") ($(list "${text[@]}")) | | |
-| photos wholly on the first 1280x800 screen (its page area $screen) at their made size, box 200 high | **$on_screen** | ≥ 12 | $(at_least "$on_screen" 12) |
-| photos wholly on the first 1280x800 screen at their made size, /h 120 | **$on_screen120** | ≥ 24 | $(at_least "$on_screen120" 24) |
+| photos wholly on the first 1280x800 screen (its page area $screen) at about their made size, box 200 high | **$on_screen** | ≥ 12 | $(at_least "$on_screen" 12) |
+| photos wholly on the first 1280x800 screen at about their made size, /h 120 | **$on_screen120** | ≥ 24 | $(at_least "$on_screen120" 24) |
 | today's page in Chromium, once: first paint (s) | $t_paint | | |
 | today's page: load event (s) | $t_load | | |
 | today's page: peak browser memory (GiB) | $(gib "$t_peak") | | |

@@ -1,6 +1,7 @@
 // Takes the README's two pictures of a gallery page in headless Chromium at 1280x800: the grid
 // once every thumbnail in sight has loaded, and the viewer opened by a click on the second
-// thumbnail once its photo has loaded; and, given an album's page, that page as album.png.
+// thumbnail once its photo has loaded, both again in a dark scheme (viewer-dark.png,
+// gallery-dark.png); and, given an album's page, that page as album.png.
 // Usage: node gallery-shots.js PAGE.htm OUT_DIR [ALBUM_PAGE.htm]   (puppeteer-core via NODE_PATH)
 'use strict';
 const path = require('path');
@@ -31,6 +32,13 @@ const puppeteer = require('puppeteer-core');
     });
     await new Promise((r) => setTimeout(r, 300));  // any fade in
     await page.screenshot({path: path.join(outDir, 'viewer.png')});
+    // The same in a dark scheme: the viewer over the page, then the page itself.
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'dark'}]);
+    await page.screenshot({path: path.join(outDir, 'viewer-dark.png')});
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !location.hash);
+    await page.screenshot({path: path.join(outDir, 'gallery-dark.png')});
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
     if (albumPage) {
       await page.goto(url.pathToFileURL(path.resolve(albumPage)).href, {waitUntil: 'load'});
       await page.waitForFunction(() => [...document.images]

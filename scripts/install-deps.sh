@@ -15,8 +15,14 @@ pkgs=(cmake ninja-build g++ libgtest-dev
       # (scripts/build-codec-libs.sh): libjpeg-turbo's SIMD code, and dpkg-source for
       # apt-get source
       nasm dpkg-dev
+      # the same libraries' development packages for the native build of the codec, its tests
+      # under the sanitizers and its fuzz targets
+      libjpeg62-turbo-dev libpng-dev libgif-dev
+      # the fuzz targets (tests/fuzz/run.sh): clang, its libFuzzer and sanitizer runtimes (only
+      # recommended by clang, which this install leaves out), and llvm's coverage tools
+      clang libclang-rt-dev llvm
       # the codec tests make their pictures with Debian's python3 and PIL
-      # (tests/win32/codec_fixtures.py)
+      # (tests/codec/codec_fixtures.py, tests/fuzz/make_seeds.py)
       python3 python3-pil
       # the layout of the sources (scripts/check-format.sh)
       clang-format

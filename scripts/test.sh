@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Corvane three ways (native, Windows x86_64, Windows i686) and
 # runs every test: native unit tests (also under the address, undefined-behaviour and thread
-# sanitizers), Windows tests under wine64, the end-to-end suite, the release checks of the
-# 32-bit build, and its release package run under an emulated 32-bit Wine.
+# sanitizers), the codec's decoders under libFuzzer, Windows tests under wine64, the end-to-end
+# suite, the release checks of the 32-bit build, and its release package run under an emulated
+# 32-bit Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,7 +34,7 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/native-asan --output-on-failure -j "$jobs"
 
-phase "the thumbnail, page and batch tests under the thread sanitizer"
+phase "the thumbnail, page, batch and codec tests under the thread sanitizer"
 # GCC 12's TSan cannot place its shadow memory when mmap randomisation uses more than 28 bits;
 # with address randomisation off for the build (which runs the tests to list them) and the
 # tests it can.
@@ -46,7 +47,10 @@ cmake -S . -B build/native-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 "${no_aslr[@]}" cmake --build build/native-tsan -j "$jobs" --target corvane_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "${no_aslr[@]}" ctest --test-dir build/native-tsan --output-on-failure -j "$jobs" \
-  -R '^(Thumbnail|FormThumbnail|Batch|FolderPage)'
+  -R '^(Thumbnail|FormThumbnail|Batch|FolderPage|ImageCodec)'
+
+phase "the codec's decoders under libFuzzer, 15 s each"
+"$root/tests/fuzz/run.sh" 15
 
 # CMake keeps the toolchain of a folder's first configure and warns that it is unused when it is
 # given again.

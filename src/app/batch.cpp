@@ -417,29 +417,15 @@ private:
         return result == index::PageFileResult::kWritten;
     }
 
-    // The plain subfolders of the folder just listed, as full paths in the order the folder
-    // list shows them: the collation's, one key per name.
+    // The subfolders of the folder just listed that its tree's pages walk, as full paths in the
+    // order the folder list shows them.
     void Subfolders(const std::string& folder, std::vector<std::string>& below) {
-        struct Item {
-            std::string key;
-            const std::string* name;
-        };
-        std::vector<Item> items;
-        // Never into the thumbnails' own folder of a gallery, hidden or not (not every file
-        // system keeps it hidden).
-        for (const platform::DirEntry& e : files_.LastPass())
-            if (e.IsDirectory() && !e.IsHiddenOrSystem() && !e.IsReparsePoint() &&
-                !(Thumbnails() && platform::FoldText(e.name) == thumbsFolded_)) {
-                items.push_back({std::string(), &e.name});
-                services_.collation->SortKey(e.name, items.back().key);
-            }
-        // Names that sort as equal (possible on a case-sensitive host) keep a fixed order.
-        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-            const int c = a.key.compare(b.key);
-            return c != 0 ? c < 0 : *a.name < *b.name;
-        });
-        below.reserve(items.size());
-        for (const Item& item : items) below.push_back(index::JoinPath(folder, *item.name));
+        const std::vector<platform::DirEntry>& listing = files_.LastPass();
+        const index::SubfolderRule rule = Thumbnails() ? index::kGallerySubfolders
+                                                       : index::kDefaultPageSubfolders;
+        const std::vector<uint32_t> order = index::Subfolders(listing, *services_.collation, rule);
+        below.reserve(order.size());
+        for (const uint32_t i : order) below.push_back(index::JoinPath(folder, listing[i].name));
     }
 
     // The page's thumbnail run asks the run's stop, and shows its progress where the output can.
@@ -481,9 +467,8 @@ private:
     OnePassFileSystem files_;
     const std::string pattern_;
     const app::StopRequested stop_;
-    index::PageRequest page_;  // the command's, with the run's stop as the thumbnails' cancel
-    const std::string thumbsFolded_ = platform::FoldText(index::kThumbnailFolderName);
-    std::set<std::string> done_;                   // folded as the file system ignores letter case
+    index::PageRequest page_;     // the command's, with the run's stop as the thumbnails' cancel
+    std::set<std::string> done_;  // folded as the file system ignores letter case
     const std::string* progressFolder_ = nullptr;  // the folder whose thumbnails are made
     bool progressShown_ = false;
     std::chrono::steady_clock::time_point progressAt_;

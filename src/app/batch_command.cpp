@@ -5,7 +5,7 @@
 
 #include "identity.h"
 #include "platform/ascii_text.h"
-#include "platform/share_path.h"
+#include "platform/windows_path.h"
 
 namespace corvane::app {
 
@@ -234,37 +234,8 @@ std::string ResolveFolder(const std::string& text, platform::WorkingLocation& lo
         rest = path;
     }
     if (base.size() < 3 || base[1] != ':' || base[2] != '\\') return std::string();
-
-    std::vector<std::string> parts;
-    auto split = [&parts](const std::string& s) {
-        size_t start = 0;
-        while (start <= s.size()) {
-            size_t end = s.find('\\', start);
-            if (end == std::string::npos) end = s.size();
-            std::string part = s.substr(start, end - start);
-            if (part == "..") {
-                if (!parts.empty()) parts.pop_back();
-            } else if (!part.empty() && part != ".") {
-                parts.push_back(std::move(part));
-            }
-            start = end + 1;
-        }
-    };
-    split(base.substr(3));
-    split(rest);
-    // As the system does with a path, trailing dots and blanks of the last name are dropped.
-    while (!parts.empty()) {
-        std::string& last = parts.back();
-        while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
-        if (!last.empty()) break;
-        parts.pop_back();
-    }
-    std::string full = std::string(1, UpperAscii(base[0])) + ":\\";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) full += '\\';
-        full += parts[i];
-    }
-    return full;
+    return platform::ResolveBelow(std::string(1, UpperAscii(base[0])) + ":\\",
+                                  base.substr(3) + "\\" + rest);
 }
 
 }  // namespace corvane::app

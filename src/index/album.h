@@ -8,11 +8,12 @@
 
 #include "index/page_content.h"
 #include "platform/platform.h"
+#include "platform/windows_path.h"
 
 namespace corvane::index {
 
-// The tiles of `folder`'s subfolders, in the order the window's folder list shows them: plain
-// subfolders (not hidden, system, links or mounted volumes, never Corvane.thumbs) whose
+// The tiles of `folder`'s subfolders, in the order the window's folder list shows them: the
+// subfolders a gallery tree walks (kGallerySubfolders: no link, never Corvane.thumbs) whose
 // Corvane.htm is a gallery page showing at least one image. Reads the folder's listing once and
 // the first 1,024 bytes of each subfolder's page.
 std::vector<FolderTile> ReadFolderTiles(platform::FileSystem& fs, platform::Collation& collation,
@@ -22,9 +23,8 @@ std::vector<FolderTile> ReadFolderTilesOrNone(platform::FileSystem& fs,
                                               platform::Collation& collation,
                                               const std::string& folder);
 
-// The folders above `folder`, from its root down: "P:\" and "P:\Photos" for
-// "P:\Photos\2003"; "\\server\share\" first for a share's folder.
-std::vector<std::string> FoldersAbove(const std::string& folder);
+// The folders above `folder`, from its root down.
+using platform::FoldersAbove;
 // For each folder above `folder` (as FoldersAbove gives them), whether its Corvane.htm is a
 // gallery page. Reads the first 1,024 bytes of each.
 std::vector<bool> ReadGalleriesAbove(platform::FileSystem& fs, const std::string& folder);

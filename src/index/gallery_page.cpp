@@ -1,6 +1,8 @@
 #include "index/gallery_page.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "identity.h"
@@ -11,6 +13,7 @@
 #include "index/thumbnail_box.h"
 #include "index/gallery.css.h"
 #include "index/gallery.js.h"
+#include "platform/windows_path.h"
 
 namespace corvane::index {
 
@@ -29,6 +32,37 @@ platform::Separators EscapedSeparators(const platform::Separators& s) {
     return {Escaped(s.date), Escaped(s.time), Escaped(s.thousands)};
 }
 
+// A tile's picture size for the rows' layout (gallery.css): its aspect, and how far it may grow,
+// twice with a file for screens of twice the density, otherwise not at all.
+std::string SizeStyle(int width, int height, bool grows) {
+    return " STYLE=\"--w:" + std::to_string(width) + ";--h:" + std::to_string(height) +
+           (grows ? "\"" : ";--x:1\"");
+}
+
+// What the photo says of itself, for the viewer's info line (gallery.js formats it): each fact
+// it has as a data attribute, the fractions as "n/d"; nothing for a fact it lacks.
+void AppendFraction(std::string& out, const char* name, const Rational& r) {
+    if (!r.Known()) return;
+    out += name;
+    out += "=\"" + std::to_string(r.num) + "/" + std::to_string(r.den) + "\"";
+}
+void AppendFactText(std::string& out, const char* name, const std::string& text) {
+    if (text.empty()) return;
+    out += name;
+    out += "=\"";
+    AppendText(out, text);
+    out += '"';
+}
+void AppendFacts(std::string& out, const PhotoFacts& f) {
+    AppendFactText(out, " DATA-TAKEN", f.taken);
+    AppendFactText(out, " DATA-MAKE", f.make);
+    AppendFactText(out, " DATA-MODEL", f.model);
+    AppendFraction(out, " DATA-EXPOSURE", f.exposure);
+    AppendFraction(out, " DATA-FNUMBER", f.fNumber);
+    if (f.iso > 0) out += " DATA-ISO=\"" + std::to_string(f.iso) + "\"";
+    AppendFraction(out, " DATA-FOCAL", f.focalLength);
+}
+
 struct Tile {
     size_t index;  // into the names and the thumbnail lines
     int64_t size;
@@ -37,14 +71,14 @@ struct Tile {
 
 class GalleryWriter {
 public:
-    GalleryWriter(platform::OutputFile& out, const PageContent& page,
-                  const platform::Services& services)
-        : out_(out),
-          page_(page),
+    GalleryWriter(const PageContent& page, const platform::Services& services)
+        : page_(page),
           codePage_(*services.codePage),
-          seps_(EscapedSeparators(services.regional->Get())),
-          base_(page.absoluteLinks ? Escaped(DirectoryFileUrl(page.imageDirectory))
-                                   : std::string()) {
+          rawSeps_(services.regional->Get()),
+          absoluteBase_(page.absoluteLinks ? Escaped(DirectoryFileUrl(page.imageDirectory))
+                                           : std::string()),
+          seps_(EscapedSeparators(rawSeps_)),
+          base_(absoluteBase_) {
         // A folder's cover is shown in the page's box at 4:3, whatever box it was made in.
         const ThumbnailBox& box = page.thumbnailBox;
         coverWidth_ = box.width > 0 ? box.width : (box.height * 4 + 1) / 3;
@@ -52,7 +86,11 @@ public:
         if (box.width > 0 && box.height > 0) FitInBox(box, 4, 3, coverWidth_, coverHeight_);
     }
 
-    bool Write(const std::vector<Tile>& tiles, const platform::LocalTime& today);
+    // Writes page `number` (from 1) of `count`, holding its share of the tiles.
+    bool Write(platform::OutputFile& out, const std::vector<Tile>& tiles,
+               const platform::LocalTime& today, size_t number, size_t count);
+    // Writes what the viewer of every page knows of page `number`'s photos (see gallery.js).
+    bool WriteViewerData(platform::OutputFile& out, const std::vector<Tile>& tiles, size_t number);
     // The marker written, as a reader reads it.
     const GalleryMarker& Marker() const { return marker_; }
 
@@ -67,6 +105,9 @@ private:
         out += base_;
         out += ThumbnailUrl(name, twice);
     }
+    int RowHeight() const {
+        return page_.thumbnailBox.height > 0 ? page_.thumbnailBox.height : coverHeight_;
+    }
     // The picture's URL of the first tile that has one, as the marker's text.
     std::string Cover(const std::vector<Tile>& tiles) const;
     // A subfolder's cover, relative to this page, as an attribute's text; empty when it has none
@@ -75,20 +116,25 @@ private:
     void AppendTile(const Tile& tile);
     void AppendFolderTile(const FolderTile& f);
     void AppendHeading(const platform::LocalTime& today);
+    // The links to the folder's other pages, from page `number` of `count`.
+    void AppendPageLinks(size_t number, size_t count);
     // Encodes the line, adds CR LF and writes it.
     bool End() {
         line_ += "\r\n";
         written_ += line_.size();
-        const bool ok = out_.Write(codePage_.Encode(line_));
+        const bool ok = out_->Write(codePage_.Encode(line_));
         line_.clear();
         return ok;
     }
 
-    platform::OutputFile& out_;
+    platform::OutputFile* out_ = nullptr;
     const PageContent& page_;
     platform::CodePage& codePage_;
+    const platform::Separators rawSeps_;
+    const std::string absoluteBase_;            // as an attribute's text
     const platform::Separators seps_;           // as the page's text
-    const std::string base_;                    // as an attribute's text
+    std::string base_;                          // the folder from the page, as an attribute's text
+    std::string up_;                            // the folder's page's folder from the page
     int coverWidth_ = 267, coverHeight_ = 200;  // the box a folder's cover is shown in
     std::string line_;
     size_t written_ = 0;  // bytes of the lines so far, before encoding (all ASCII in the head)
@@ -131,9 +177,10 @@ void GalleryWriter::AppendFolderTile(const FolderTile& f) {
     if (cover.empty()) {
         line += "<FIGURE CLASS=\"folder nopic\"><FIGCAPTION>";
     } else {
-        line += "<FIGURE CLASS=\"folder\"><A HREF=\"" + page + "\"><IMG SRC=\"" + cover +
-                "\" WIDTH=\"" + std::to_string(coverWidth_) + "\" HEIGHT=\"" +
-                std::to_string(coverHeight_) + "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"";
+        line += "<FIGURE CLASS=\"folder\"" + SizeStyle(coverWidth_, coverHeight_, false) +
+                "><A HREF=\"" + page + "\"><IMG SRC=\"" + cover + "\" WIDTH=\"" +
+                std::to_string(coverWidth_) + "\" HEIGHT=\"" + std::to_string(coverHeight_) +
+                "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"";
         AppendText(line, f.name);
         line += "\"></A><FIGCAPTION>";
     }
@@ -150,7 +197,8 @@ void GalleryWriter::AppendHeading(const platform::LocalTime& today) {
     line += "<H4>";
     const std::string& dir = page_.imageDirectory;
     std::vector<size_t> ends;  // where each folder's name ends, the root's first
-    const size_t root = dir.rfind("\\", 0) == 0 ? dir.find('\\', dir.find('\\', 2) + 1) : 2;
+    const std::string rootText = platform::RootOf(dir);
+    const size_t root = rootText.empty() ? std::string::npos : rootText.size() - 1;
     if (root != std::string::npos && root <= dir.size()) ends.push_back(root);
     for (size_t i = root == std::string::npos ? dir.size() : root + 1; i < dir.size(); ++i)
         if (dir[i] == '\\') ends.push_back(i);
@@ -161,7 +209,7 @@ void GalleryWriter::AppendHeading(const platform::LocalTime& today) {
         const std::string_view name(dir.data() + from, ends[k] - from);
         const bool link = k < above && k < page_.ancestorLinks.size() && page_.ancestorLinks[k];
         if (link) {
-            line += "<A HREF=\"";
+            line += "<A HREF=\"" + up_;
             for (size_t up = k; up < above; ++up) line += "../";
             line += identity::kPageFileName;
             line += "\">";
@@ -183,14 +231,18 @@ void GalleryWriter::AppendTile(const Tile& tile) {
     const ThumbnailLine& l = Line(tile);
     std::string& line = line_;
     if (l.picture == ThumbnailLine::Picture::kNone) {
-        line += l.decodable ? "<FIGURE CLASS=\"nopic\"><FIGCAPTION><A HREF=\""
-                            : "<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A HREF=\"";
+        line += l.decodable ? "<FIGURE CLASS=\"nopic\"" : "<FIGURE CLASS=\"nopic broken\"";
+        AppendFacts(line, l.facts);
+        line += "><FIGCAPTION><A HREF=\"";
         AppendLink(line, name);
         line += "\">";
         AppendText(line, name);
         line += "</A>";
     } else {
-        line += "<FIGURE><A HREF=\"";
+        line += "<FIGURE";
+        line += SizeStyle(l.width, l.height, l.picture == ThumbnailLine::Picture::kThumbnail);
+        AppendFacts(line, l.facts);
+        line += "><A HREF=\"";
         AppendLink(line, name);
         line += "\"><IMG SRC=\"";
         if (l.picture == ThumbnailLine::Picture::kThumbnail) {
@@ -222,7 +274,77 @@ void GalleryWriter::AppendTile(const Tile& tile) {
     line += "</FIGCAPTION></FIGURE>";
 }
 
-bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalTime& today) {
+// "Corvane-<number>.htm" or ".js": the files of a folder's further pages, in its thumbnail
+// folder, where no listed image's thumbnail can meet them (those end in ".jpg").
+std::string PageFileName(size_t number, const char* type) {
+    return std::string(identity::kProductName) + "-" + std::to_string(number) + type;
+}
+
+// Page `to`'s address from page `from` (the first is the folder's own page; the others are in
+// the thumbnail folder).
+std::string PageUrl(size_t from, size_t to) {
+    if (to == 1)
+        return from == 1 ? identity::kPageFileName : std::string("../") + identity::kPageFileName;
+    return (from == 1 ? std::string(kThumbnailFolderName) + "/" : std::string()) +
+           PageFileName(to, ".htm");
+}
+
+// What a further page's head says, so that only Corvane's own are removed.
+std::string FurtherPageMeta(size_t number) {
+    return std::string("<META NAME=\"") + identity::kProductName + "-Page\" CONTENT=\"" +
+           std::to_string(number) + "\">";
+}
+std::string ViewerDataFirstLine() {
+    return std::string("/* ") + identity::kProductName + " gallery page data */";
+}
+
+// Text as a JavaScript string literal.
+void AppendScriptString(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || c == '<' || c == '>' || c == '&') {
+            static const char* hex = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void GalleryWriter::AppendPageLinks(size_t number, size_t count) {
+    std::string& line = line_;
+    line += "<P CLASS=\"pages\">";
+    if (number > 1)
+        line +=
+            "<A HREF=\"" + PageUrl(number, number - 1) + "\" REL=\"prev\">&lsaquo; Previous</A> ";
+    for (size_t j = 1; j <= count; ++j) {
+        if (j == number)
+            line += "<B ARIA-CURRENT=\"page\">" + std::to_string(j) + "</B> ";
+        else
+            line += "<A HREF=\"" + PageUrl(number, j) + "\">" + std::to_string(j) + "</A> ";
+    }
+    if (number < count)
+        line += "<A HREF=\"" + PageUrl(number, number + 1) + "\" REL=\"next\">Next &rsaquo;</A>";
+    line += "</P>";
+}
+
+bool GalleryWriter::Write(platform::OutputFile& out, const std::vector<Tile>& tiles,
+                          const platform::LocalTime& today, size_t number, size_t count) {
+    out_ = &out;
+    written_ = 0;
+    // The further pages are in the thumbnail folder, one below the folder's page.
+    base_ = number > 1 ? "../" : absoluteBase_;
+    up_ = number > 1 ? "../" : "";
+    const size_t first = (number - 1) * kGalleryPageTiles;
+    const size_t end = count == 1 ? tiles.size()
+                                  : std::min(tiles.size(), first + kGalleryPageTiles);
     std::string& line = line_;
     line += "<!DOCTYPE html>";
     if (!End()) return false;
@@ -230,16 +352,20 @@ bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalT
     line += "<HTML><HEAD>";
     const std::string charset = CharsetLabel(codePage_.Number());
     if (!charset.empty()) line += "<META CHARSET=\"" + charset + "\">";
-    // The images the page and those below it show, the folders they are in, and the picture
-    // that stands for them.
-    long long images = AddMarkerCounts(0, static_cast<long long>(tiles.size()));
-    long long folders = tiles.empty() ? 0 : 1;
-    if (page_.folderTiles)
-        for (const FolderTile& f : *page_.folderTiles) {
-            images = AddMarkerCounts(images, f.marker.images);
-            folders = AddMarkerCounts(folders, f.marker.folders);
-        }
-    marker_ = AppendGalleryMarker(line, written_, images, folders, Cover(tiles));
+    if (number == 1) {
+        // The images the page and those below it show, the folders they are in, and the
+        // picture that stands for them.
+        long long images = AddMarkerCounts(0, static_cast<long long>(tiles.size()));
+        long long folders = tiles.empty() ? 0 : 1;
+        if (page_.folderTiles)
+            for (const FolderTile& f : *page_.folderTiles) {
+                images = AddMarkerCounts(images, f.marker.images);
+                folders = AddMarkerCounts(folders, f.marker.folders);
+            }
+        marker_ = AppendGalleryMarker(line, written_, images, folders, Cover(tiles));
+    } else {
+        line += FurtherPageMeta(number);
+    }
     if (!End()) return false;
     line += "<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">";
     if (!End()) return false;
@@ -248,33 +374,121 @@ bool GalleryWriter::Write(const std::vector<Tile>& tiles, const platform::LocalT
     line += identity::kProductName;
     line += " - Image Files from ";
     AppendText(line, page_.directoryPath);
+    if (count > 1) line += " (" + std::to_string(number) + " of " + std::to_string(count) + ")";
     line += "</TITLE>";
     if (!End()) return false;
     line += "<META NAME=\"Generator\" content=\"";
     AppendText(line, page_.generatorText);
     line += "\"><STYLE>\r\n";
     line += kGalleryStyle;
+    // The rows' height: the thumbnails' box.
+    line += ".gallery{--box:" + std::to_string(RowHeight()) + "px}\r\n";
     line += "</STYLE></HEAD><BODY>";
     if (!End()) return false;
 
     AppendHeading(today);
     if (!End()) return false;
-
-    line += "<DIV CLASS=\"gallery\">";
+    if (count > 1) {
+        AppendPageLinks(number, count);
+        if (!End()) return false;
+        line += "<DIV CLASS=\"gallery\" DATA-PAGE=\"" + std::to_string(number) +
+                "\" DATA-PAGES=\"" + std::to_string(count) + "\">";
+    } else {
+        line += "<DIV CLASS=\"gallery\">";
+    }
     if (!End()) return false;
-    if (page_.folderTiles)
+    if (page_.folderTiles && number == 1)
         for (const FolderTile& f : *page_.folderTiles) {
             AppendFolderTile(f);
             if (!End()) return false;
         }
-    for (const Tile& tile : tiles) {
-        AppendTile(tile);
+    for (size_t i = first; i < end; ++i) {
+        AppendTile(tiles[i]);
         if (!End()) return false;
     }
-    line += "</DIV>\r\n<SCRIPT>\r\n";
+    line += "</DIV>";
+    if (count > 1) {
+        if (!End()) return false;
+        AppendPageLinks(number, count);
+    }
+    line += "\r\n<SCRIPT>\r\n";
     line += kGalleryScript;
     line += "</SCRIPT></BODY></HTML>";
     return End();
+}
+
+bool GalleryWriter::WriteViewerData(platform::OutputFile& out, const std::vector<Tile>& tiles,
+                                    size_t number) {
+    out_ = &out;
+    written_ = 0;
+    std::string& line = line_;
+    line += ViewerDataFirstLine();
+    if (!End()) return false;
+    line += "corvaneTiles(" + std::to_string(number) + ",[";
+    if (!End()) return false;
+    const size_t first = (number - 1) * kGalleryPageTiles;
+    const size_t end = std::min(tiles.size(), first + kGalleryPageTiles);
+    for (size_t i = first; i < end; ++i) {
+        const Tile& t = tiles[i];
+        // What nothing decodes, the viewer passes over.
+        if (Line(t).picture == ThumbnailLine::Picture::kNone && !Line(t).decodable) continue;
+        // Its address (as the tile's link has it, relative to the folder), name, size and date.
+        std::string href, details;
+        AppendUrlSegment(href, Name(t));
+        AppendGroupThousands(details, t.size, rawSeps_.thousands);
+        details += " Bytes \xc2\xa0\xc2\xa0\xc2\xa0 ";
+        AppendDateTime(details, t.modified, rawSeps_);
+        line += '[';
+        AppendScriptString(line, href);
+        line += ',';
+        AppendScriptString(line, Name(t));
+        line += ',';
+        AppendScriptString(line, details);
+        line += "],";
+        if (!End()) return false;
+    }
+    line += "]);";
+    return End();
+}
+
+// Whether `path` is there, and whether it is one of Corvane's further pages or their data (its
+// first bytes hold `mark`).
+bool ReadPageFile(platform::FileSystem& fs, const std::string& path, const std::string& mark,
+                  bool& own) {
+    std::string head;
+    own = false;
+    if (!fs.ReadHead(path, 1024, head)) return false;
+    own = head.find(mark) != std::string::npos;
+    return true;
+}
+
+// Removes the further pages from `pages` + 1 on, and their data from `data` + 1 on, as far as
+// they go on without a gap: a folder that shrank, or is now one page, keeps none beyond its own.
+void RemoveFurtherPages(platform::FileSystem& fs, const std::string& folder, size_t pages,
+                        size_t data) {
+    for (size_t k = std::min(pages, data) + 1;; ++k) {
+        const std::string htm = folder + PageFileName(k, ".htm");
+        const std::string js = folder + PageFileName(k, ".js");
+        bool ownPage = false, ownData = false;
+        const bool hasPage = k > 1 && ReadPageFile(fs, htm, FurtherPageMeta(k), ownPage);
+        const bool hasData = ReadPageFile(fs, js, ViewerDataFirstLine(), ownData);
+        if (!hasPage && !hasData && k > std::max(pages, data)) break;
+        if (ownPage && k > pages) fs.RemoveFile(htm);
+        if (ownData && k > data) fs.RemoveFile(js);
+    }
+}
+
+// Writes one file of the folder's further pages, replacing the earlier one only when complete.
+template <typename WriteFn>
+bool WriteWhole(platform::FileSystem& fs, const std::string& path, WriteFn write) {
+    std::unique_ptr<platform::OutputFile> out = fs.CreateReplacing(path);
+    if (!out) return false;
+    try {
+        if (!write(*out)) return false;
+    } catch (const Failure&) {
+        return false;
+    }
+    return out->Commit();
 }
 
 }  // namespace
@@ -313,8 +527,29 @@ bool WriteGalleryPage(platform::OutputFile& out, const PageContent& page,
         Tile tile{static_cast<size_t>(i), 0, {}};
         if (services.fileSystem->FileInfo(path, tile.size, tile.modified)) tiles.push_back(tile);
     }
-    GalleryWriter writer(out, page, services);
-    if (!writer.Write(tiles, services.clock->Now())) return false;
+    GalleryWriter writer(page, services);
+    const platform::LocalTime today = services.clock->Now();
+    // A folder of more tiles than a page holds gets further pages in its thumbnail folder, and
+    // for the viewer what each page holds (a page away from its images stays one).
+    size_t count = 1;
+    const std::string folder = page.imageDirectory + kThumbnailFolderName + "\\";
+    platform::FileSystem& fs = *services.fileSystem;
+    if (tiles.size() > kGalleryPageTiles && !page.absoluteLinks) {
+        count = (tiles.size() + kGalleryPageTiles - 1) / kGalleryPageTiles;
+        for (size_t k = 1; k <= count && count > 1; ++k) {
+            const bool ok =
+                (k == 1 || WriteWhole(fs, folder + PageFileName(k, ".htm"),
+                                      [&](platform::OutputFile& o) {
+                                          return writer.Write(o, tiles, today, k, count);
+                                      })) &&
+                WriteWhole(fs, folder + PageFileName(k, ".js"), [&](platform::OutputFile& o) {
+                    return writer.WriteViewerData(o, tiles, k);
+                });
+            if (!ok) count = 1;  // then the whole folder on one page
+        }
+    }
+    if (!page.absoluteLinks) RemoveFurtherPages(fs, folder, count, count > 1 ? count : 0);
+    if (!writer.Write(out, tiles, today, 1, count)) return false;
     if (marker) *marker = writer.Marker();
     return true;
 }

@@ -4,6 +4,7 @@
 // on a share or served by any web server and its page still works.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "index/page_content.h"
@@ -14,6 +15,10 @@ namespace corvane::index {
 // The label browsers know a Windows code page by ("windows-1252", "shift_jis"); empty for one
 // they have no label for.
 std::string CharsetLabel(unsigned codePage);
+// The tiles of one page. A folder of more has further pages ("Corvane-2.htm", ... in its
+// thumbnail folder, each linking all of them), and beside each page ("Corvane-1.js", ...) what
+// its tiles show, which the viewer of any page reads to go over every photo of the folder.
+constexpr size_t kGalleryPageTiles = 500;
 // Writes the gallery page of `page` (which has thumbnails) to `out`. With `marker`, it is given
 // the page's marker as ReadGalleryMarker reads it (gallery_marker.h).
 bool WriteGalleryPage(platform::OutputFile& out, const PageContent& page,

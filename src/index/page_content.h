@@ -2,6 +2,7 @@
 // the thumbnail engine share. Data only, so that every page module can include it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,30 @@ struct ThumbnailBox {
     bool operator==(const ThumbnailBox& o) const { return width == o.width && height == o.height; }
 };
 
+// A value EXIF keeps as a fraction; 0/0 where the photo does not say.
+struct Rational {
+    uint32_t num = 0, den = 0;
+    bool Known() const { return den != 0; }
+    bool operator==(const Rational& o) const { return num == o.num && den == o.den; }
+};
+
+// What a photo says of itself in its metadata (see ReadImageHeader); empty where it says
+// nothing. The texts are UTF-8 without control characters, each of a bounded length.
+struct PhotoFacts {
+    std::string taken;  // when the photo was taken, "yyyy-mm-ddThh:mm:ss" as the camera's clock
+    std::string make, model;
+    Rational exposure;  // seconds
+    Rational fNumber;
+    int iso = 0;
+    Rational focalLength;  // millimetres
+    std::string caption;   // the photo's own, never a camera's default
+    bool operator==(const PhotoFacts& o) const {
+        return taken == o.taken && make == o.make && model == o.model && exposure == o.exposure &&
+               fNumber == o.fNumber && iso == o.iso && focalLength == o.focalLength &&
+               caption == o.caption;
+    }
+};
+
 // How the thumbnail page shows one listed file.
 struct ThumbnailLine {
     enum class Picture {
@@ -43,10 +68,13 @@ struct ThumbnailLine {
     bool has2x = false;
     // False when nothing decodes the file (the decoder refused it): no viewer shows it.
     bool decodable = true;
+    // What the photo's header says of it, as read when its thumbnail was made or kept in the
+    // record list since; empty for a file nothing could be read of.
+    PhotoFacts facts{};
     bool Shown() const { return picture == Picture::kThumbnail; }
     bool operator==(const ThumbnailLine& o) const {
         return picture == o.picture && width == o.width && height == o.height && has2x == o.has2x &&
-               decodable == o.decodable;
+               decodable == o.decodable && facts == o.facts;
     }
     static ThumbnailLine Thumbnail(int w, int h, bool with2x = false) {
         return {Picture::kThumbnail, w, h, with2x, true};

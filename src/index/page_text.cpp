@@ -5,7 +5,7 @@
 #include "identity.h"
 #include "index/page_content.h"
 #include "platform/case_fold.h"
-#include "platform/share_path.h"
+#include "platform/windows_path.h"
 
 namespace corvane::index {
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "index/image_header.h"
 #include "platform/ascii_text.h"
 #include "platform/case_fold.h"
 
@@ -17,7 +18,11 @@ namespace {
 constexpr size_t kListPieceBytes = 1024 * 1024;
 const char kFailedListTitle[] = "Corvane: photos that could not be decoded (size, time, name)";
 const char kRecordListTitle[] =
-    "Corvane: thumbnails and what they were made from (size, time, width, height, record, name)";
+    "Corvane: thumbnails and what they were made from (size, time, width, height, record, [date "
+    "taken, make, model, exposure, f-number, ISO, focal length, caption,] name)";
+// A record line's fields before its name: without the photo's facts, and with them.
+constexpr size_t kRecordFields = 5;
+constexpr size_t kFactFields = 8;
 
 // 1 to `most` decimal digits.
 bool AllDigits(const std::string& s, size_t most) {
@@ -40,14 +45,70 @@ std::string FailedLine(const FailedEntry& e) {
     return std::to_string(e.size) + "\t" + e.time + "\t" + e.name;
 }
 
+std::string FractionText(const Rational& r) {
+    return r.Known() ? std::to_string(r.num) + "/" + std::to_string(r.den) : std::string();
+}
+
+// Empty, or "n/d" as FractionText writes it; false for anything else.
+bool ParseFraction(const std::string& text, Rational& r) {
+    r = Rational();
+    if (text.empty()) return true;
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    const std::string num = text.substr(0, slash), den = text.substr(slash + 1);
+    if (!AllDigits(num, 10) || !AllDigits(den, 10)) return false;
+    const unsigned long long n = std::stoull(num), d = std::stoull(den);
+    if (n == 0 || d == 0 || n > 0xFFFFFFFF || d > 0xFFFFFFFF) return false;
+    r = {static_cast<uint32_t>(n), static_cast<uint32_t>(d)};
+    return true;
+}
+
+// A time as TimeText writes it ("2003-01-02T03:04:05"), or empty.
+bool IsTakenText(const std::string& t) {
+    if (t.empty()) return true;
+    if (t.size() != 19) return false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char want = i == 4 || i == 7 ? '-' : i == 10 ? 'T' : i == 13 || i == 16 ? ':' : '0';
+        if (want == '0' ? (t[i] < '0' || t[i] > '9') : t[i] != want) return false;
+    }
+    return true;
+}
+
+// The eight fields of a photo's facts; false unless each is as the header reader gives it.
+bool ParseFacts(const std::vector<std::string>& f, PhotoFacts& facts) {
+    facts.taken = f[0];
+    facts.make = f[1];
+    facts.model = f[2];
+    facts.caption = f[7];
+    facts.iso = 0;
+    if (!f[5].empty()) {
+        if (!AllDigits(f[5], 10) || std::stoull(f[5]) == 0 || std::stoull(f[5]) > 0x7FFFFFFF)
+            return false;
+        facts.iso = std::stoi(f[5]);
+    }
+    return IsTakenText(facts.taken) && CleanText(facts.make, kMaxCameraTextBytes) == facts.make &&
+           CleanText(facts.model, kMaxCameraTextBytes) == facts.model &&
+           CleanText(facts.caption, kMaxCaptionBytes) == facts.caption &&
+           ParseFraction(f[3], facts.exposure) && ParseFraction(f[4], facts.fNumber) &&
+           ParseFraction(f[6], facts.focalLength);
+}
+
+std::string FactsText(const PhotoFacts& f) {
+    return f.taken + "\t" + f.make + "\t" + f.model + "\t" + FractionText(f.exposure) + "\t" +
+           FractionText(f.fNumber) + "\t" + (f.iso > 0 ? std::to_string(f.iso) : "") + "\t" +
+           FractionText(f.focalLength) + "\t" + f.caption;
+}
+
 bool ParseRecordLine(const std::string& line, RecordEntry& e) {
+    // No name holds a tab: the name is what follows the last one.
     std::vector<std::string> fields;
     size_t from = 0;
-    for (size_t tab; fields.size() < 5 && (tab = line.find('\t', from)) != std::string::npos;
+    for (size_t tab; fields.size() <= kRecordFields + kFactFields &&
+                     (tab = line.find('\t', from)) != std::string::npos;
          from = tab + 1)
         fields.push_back(line.substr(from, tab - from));
-    if (fields.size() < 5 || !AllDigits(fields[0], 18) || !AllDigits(fields[2], 9) ||
-        !AllDigits(fields[3], 9))
+    if ((fields.size() != kRecordFields && fields.size() != kRecordFields + kFactFields) ||
+        !AllDigits(fields[0], 18) || !AllDigits(fields[2], 9) || !AllDigits(fields[3], 9))
         return false;  // the title, or not ours
     e.size = std::stoll(fields[0]);
     e.time = fields[1];
@@ -55,12 +116,34 @@ bool ParseRecordLine(const std::string& line, RecordEntry& e) {
     e.height = std::stoi(fields[3]);
     e.record = fields[4];
     e.name = line.substr(from);
-    return !e.name.empty() && e.width > 0 && e.height > 0;
+    e.facts.reset();
+    if (fields.size() > kRecordFields) {
+        PhotoFacts facts;
+        if (!ParseFacts(std::vector<std::string>(fields.begin() + kRecordFields, fields.end()),
+                        facts))
+            return false;
+        e.facts = std::move(facts);
+    }
+    // A photo's line is of no use without its facts.
+    return !e.name.empty() && e.width > 0 && e.height > 0 && (e.facts || !e.Photo());
 }
 
 std::string RecordLine(const RecordEntry& e) {
     return std::to_string(e.size) + "\t" + e.time + "\t" + std::to_string(e.width) + "\t" +
-           std::to_string(e.height) + "\t" + e.record + "\t" + e.name;
+           std::to_string(e.height) + "\t" + e.record + "\t" +
+           (e.facts ? FactsText(*e.facts) + "\t" : std::string()) + e.name;
+}
+
+std::string ListKey(const FailedEntry& e) { return platform::FoldText(e.name); }
+std::string ListKey(const RecordEntry& e) {
+    return e.Photo() ? PhotoRecordKey(e.name) : platform::FoldText(e.name);
+}
+bool Admitted(const ListFilter& filter, const FailedEntry& e) {
+    return !filter.keep || filter.keep(platform::FoldText(e.name));
+}
+bool Admitted(const ListFilter& filter, const RecordEntry& e) {
+    const auto& keep = e.Photo() ? filter.keepPhoto : filter.keep;
+    return !keep || keep(platform::FoldText(e.name));
 }
 
 // Each line of a file as ForEachLine's kFileLines gives it, from at most `maxBytes` read a piece
@@ -131,8 +214,8 @@ std::map<std::string, Entry> ReadList(platform::FileSystem& fs, const std::strin
                 if (!(first && crlf && line == title)) inOrder = false;
                 return;
             }
-            std::string key = platform::FoldText(e.name);
-            if (filter.keep && !filter.keep(key)) {
+            std::string key = ListKey(e);
+            if (!Admitted(filter, e)) {
                 inOrder = false;
                 return;
             }
@@ -180,7 +263,7 @@ RecordList ParseRecordList(const std::string& text) {
     RecordList list;
     platform::ForEachLine(text, platform::Lines::kFileLines, [&](const std::string& line) {
         RecordEntry e;
-        if (ParseRecordLine(line, e)) list[platform::FoldText(e.name)] = std::move(e);
+        if (ParseRecordLine(line, e)) list[ListKey(e)] = std::move(e);
     });
     return list;
 }
@@ -191,8 +274,23 @@ RecordList ReadRecordList(platform::FileSystem& fs, const std::string& path,
                                  asWritten);
 }
 
+std::string PhotoRecordKey(const std::string& photoName) {
+    // A tab starts no file name.
+    return "\t" + platform::FoldText(photoName);
+}
+
+RecordEntry PhotoRecord(const std::string& photoName, int64_t size, const std::string& time,
+                        const ThumbnailLine& line) {
+    return {photoName, size, time, line.width, line.height, RecordEntry::kPhotoRecord, line.facts};
+}
+
 bool Vouched(const RecordEntry& e, const platform::DirEntry& now, const std::string& listTime) {
-    return now.size == e.size && TimeText(now.modified) == e.time && e.time < listTime;
+    return Vouched(e, now.size, TimeText(now.modified), listTime);
+}
+
+bool Vouched(const RecordEntry& e, int64_t size, const std::string& time,
+             const std::string& listTime) {
+    return size == e.size && time == e.time && e.time < listTime;
 }
 
 std::string RecordListText(const RecordList& list) {

@@ -7,19 +7,23 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "index/page_content.h"
 #include "platform/platform.h"
 
 namespace corvane::index {
 
 // A list file is read a piece at a time, line by line, and keeps only the lines of the names
-// `keep` admits (folded; every line when it is empty). At most kListBytesPerName bytes are read
+// `keep` admits (folded; every line when it is empty), and of the record list's photo lines
+// (see RecordEntry) those whose photo `keepPhoto` admits. At most kListBytesPerName bytes are read
 // for each of the `names` it can admit, and a line longer than that is passed over without being
 // held: a long list costs what the folder holds, and a crafted one no more.
 constexpr size_t kListBytesPerName = 4096;
 struct ListFilter {
     std::function<bool(const std::string& key)> keep;
+    std::function<bool(const std::string& key)> keepPhoto;
     size_t names = 0;
 };
 
@@ -48,14 +52,30 @@ std::string FailedListText(const FailedList& list);
 // is known without opening it. Only a thumbnail listed as changed strictly before the list was
 // written is taken from it: one written in the same second as the list (or later, or by
 // someone else since) is read as before.
+//
+// The line of a photo's thumbnail (not its 2x) also holds what the photo says of itself, so that
+// a later run need not open the photo: eight fields between the record and the name,
+// "taken<TAB>make<TAB>model<TAB>exposure<TAB>f-number<TAB>ISO<TAB>focal length<TAB>caption",
+// each empty where the photo says nothing (fractions as "1/250"). A line without them (as
+// written before they were kept) still vouches for its thumbnail. A photo shown as itself has
+// a line of its own with them: the photo's size and time, its size as shown, the record "photo";
+// it is trusted as a thumbnail's line is, by the photo's size and time.
 struct RecordEntry {
-    std::string name;  // the thumbnail's file name
+    std::string name;  // the thumbnail's file name; a photo line's, the photo's
     int64_t size = 0;
     std::string time;
     int width = 0, height = 0;
     std::string record;
+    std::optional<PhotoFacts> facts{};  // none when the line holds none
+    bool Photo() const { return record == kPhotoRecord; }
+    static constexpr const char* kPhotoRecord = "photo";
 };
+// By folded name, a photo line by PhotoRecordKey (no thumbnail's key can be one).
 using RecordList = std::map<std::string, RecordEntry>;
+std::string PhotoRecordKey(const std::string& photoName);
+// The line of a photo shown as itself, as `line` shows it, by its size and time as listed.
+RecordEntry PhotoRecord(const std::string& photoName, int64_t size, const std::string& time,
+                        const ThumbnailLine& line);
 
 RecordList ParseRecordList(const std::string& text);
 // As ReadFailedList, with RecordListText.
@@ -65,6 +85,8 @@ RecordList ReadRecordList(platform::FileSystem& fs, const std::string& path,
 // The listing shows the thumbnail as its line recorded it, and the list was written after that
 // (a later second): the line can be trusted without opening the thumbnail.
 bool Vouched(const RecordEntry& e, const platform::DirEntry& now, const std::string& listTime);
+bool Vouched(const RecordEntry& e, int64_t size, const std::string& time,
+             const std::string& listTime);
 
 std::string RecordListText(const RecordList& list);
 

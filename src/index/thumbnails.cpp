@@ -65,6 +65,16 @@ bool FitsBox(int width, int height, const ThumbnailBox& box) {
     return (box.width > 0 && width == box.width) || (box.height > 0 && height == box.height);
 }
 
+// Whether a photo of this size (as seen) is shown as itself in this box: no larger than its
+// thumbnail would be.
+bool ShownAsItself(int width, int height, const ThumbnailBox& box) {
+    if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) > platform::kMaxPhotoPixels)
+        return false;
+    int w = 0, h = 0;
+    FitInBox(box, width, height, w, h);
+    return width <= w && height <= h;
+}
+
 // The sizes of a photo's thumbnails, from its header; known only for a photo that can be
 // decoded.
 struct ThumbnailSizes {
@@ -197,8 +207,7 @@ public:
     // temporary files that no run can still be writing (by the clock's time), and reads the
     // failed and record lists.
     void ReadFolder(platform::Clock* clock);
-    // Keeps what is current, skips what failed before and has not changed, and gives a job for
-    // the rest, unless the photo needs no shrinking or cannot be decoded.
+    // Decides on each photo (see Decide) and gives the jobs for the workers.
     std::vector<ThumbnailJob> Plan();
     // Whether a thumbnail can be written into Corvane.thumbs: a file that would replace the
     // record list is begun and dropped.
@@ -212,10 +221,48 @@ public:
 
     ThumbnailRun Ended(ThumbnailRun::Outcome outcome) {
         run_.outcome = outcome;
+        AddUp(run_);
         return std::move(run_);
     }
 
 private:
+    // One photo as the plan decides on it: its job, filled in step by step, and its header, read
+    // once where first needed (for the size its thumbnail must have, or for its job).
+    struct PlannedPhoto {
+        ThumbnailJob job;
+        platform::LocalTime modified;
+        bool room2x = false;  // its name has room for "@2x.jpg"
+        bool headerRead = false, readable = false;
+        ImageHeader header;
+        ThumbnailSizes sizes;
+    };
+
+    // The plan's steps for listed photo `i`, in their order; each step that decides ends it.
+    PhotoOutcome Decide(size_t i, PlannedPhoto& photo);
+    // Whether the thumbnail is current, and its 2x too where the name has room for one. With
+    // the thumbnail current and its 2x not, the job is for the 2x alone.
+    bool KeptAsTheyAre(PlannedPhoto& photo);
+    // Whether the photo failed in an earlier run and has not changed since (its size and time);
+    // one that has changed leaves the failed list, to be tried again.
+    bool FailedAndUnchanged(const ThumbnailJob& job);
+    // Whether the photo is shown as itself by its own line of the record list, which vouches
+    // for it while the photo's size and time are as the line says: its header is not read.
+    bool KnownAsItself(const ThumbnailJob& job);
+    // What the photo's header says: kToMake with the thumbnail's size in the request, unless it
+    // cannot be read or decoded, needs no shrinking or is a panorama no JPEG holds.
+    PhotoOutcome ByItsHeader(PlannedPhoto& photo);
+    // The 2x where the photo has twice the size to give; elsewhere the 2x of an earlier box goes.
+    PhotoOutcome WithItsTwice(PlannedPhoto& photo);
+    void ReadHeader(PlannedPhoto& photo);
+    // The size the header gives the thumbnail, or with `twice` its 2x (see Believed).
+    Expected ExpectedOf(PlannedPhoto& photo, bool twice);
+    // What a finished job's result comes to, its thumbnails written where it has any.
+    PhotoOutcome Written(ThumbnailJob& job);
+    // Records a photo's outcome, with what it means for its line and the failed list.
+    void Settle(const ThumbnailJob& job, PhotoOutcome outcome);
+    // The counts the user reads, from the photos' outcomes: the one place they are added up.
+    static void AddUp(ThumbnailRun& run);
+
     // Whether the thumbnail file `thumbName` was made with `record` in `box`, at a size it can
     // have there (see Believed; `photo` reads what the photo's header says): by the record
     // list, without opening it, otherwise by its own comment and frame. Its size then goes into
@@ -260,6 +307,7 @@ private:
     platform::ImageCodec& codec_;
     ThumbnailRun run_;
     ThumbnailProgress progress_;
+    std::string head_;        // the plan's buffer for the heads of thumbnails it reads
     size_t collected_ = 0;    // jobs handed over by the workers
     bool stopAsked_ = false;  // the caller's answer after a photo
 
@@ -345,7 +393,9 @@ void ThumbnailPass::ReadFolder(platform::Clock* clock) {
     if (!recordListTime_.empty()) {
         ListFilter thumbnails;
         thumbnails.keep = [this](const std::string& key) { return listed_.count(key) != 0; };
-        thumbnails.names = listed_.size();
+        // And the lines of photos shown as themselves, while they are in the folder.
+        thumbnails.keepPhoto = [this](const std::string& key) { return present_.count(key) != 0; };
+        thumbnails.names = listed_.size() + present_.size();
         recorded_ = ReadRecordList(fs_, recordPath_, thumbnails, asWritten);
         recordText_.reset();
         if (asWritten) recordText_ = RecordListText(recorded_);
@@ -435,122 +485,16 @@ bool ThumbnailPass::EnsureBucket(const std::string& bucket) {
 }
 
 std::vector<ThumbnailJob> ThumbnailPass::Plan() {
+    run_.outcomes.assign(names_.size(), PhotoOutcome::kGone);
     std::vector<ThumbnailJob> jobs;
-    std::string head;
     for (size_t i = 0; i < names_.size(); ++i) {
-        const std::string& name = names_[i];
-        ThumbnailLine& line = run_.lines[i];
-        ThumbnailJob job;
-        job.line = i;
-        job.name = name;
-        job.photoPath = JoinPath(dir_, name);
-        platform::LocalTime modified;
-        if (!fs_.FileInfo(job.photoPath, job.size, modified)) continue;  // gone: the page skips it
-        job.time = TimeText(modified);
-        // No thumbnail can have a name that long: the photo gets no picture, and nothing is
-        // listed that would only be tried again.
-        if (Utf16Units(name) + 4 > kMaxNameUnits) {
-            ++run_.notDecoded;
-            continue;
-        }
-        const bool room2x = Utf16Units(name) + k2xSuffixUnits <= kMaxNameUnits;
-        job.thumbnailPath = ThumbnailPath(dir_, name);
-        job.request.comment = ThumbnailRecord(job.size, modified, box_);
-        // The photo's header, read once where first needed: for the size its thumbnail must
-        // have, or for its job.
-        bool readable = false, headerRead = false;
-        ImageHeader header;
-        ThumbnailSizes sizes;
-        auto readHeader = [&] {
-            if (headerRead) return;
-            headerRead = true;
-            header = ReadImageHeaderOf(fs_, job.photoPath, readable);
-            if (readable) sizes = SizesOf(header, name, box_, box2x_, room2x);
-        };
-        auto expected = [&](bool twice) {
-            readHeader();
-            if (!sizes.known) return Expected();
-            if (twice) return Expected{true, sizes.width2x, sizes.height2x};
-            return sizes.small ? Expected{true, 0, 0} : Expected{true, sizes.width, sizes.height};
-        };
-        const std::function<Expected()> photo1x = [&] { return expected(false); };
-        const std::function<Expected()> photo2x = [&] { return expected(true); };
-        int w = 0, h = 0;
-        if (Current(name + ".jpg", job.request.comment, box_, photo1x, head, w, h)) {
-            line = ThumbnailLine::Thumbnail(w, h);
-            const std::string record2x = ThumbnailRecord(job.size, modified, box2x_);
-            int w2 = 0, h2 = 0;
-            if (room2x && Current(name + k2xSuffix, record2x, box2x_, photo2x, head, w2, h2)) {
-                line.has2x = true;
-                ++run_.kept;
-                continue;
-            }
-            // Only its 2x may be missing: that takes the photo's size.
-            job.write1x = false;
-        }
-
-        const std::string key = platform::FoldText(name);
-        auto before = failed_.find(key);
-        if (job.write1x && before != failed_.end() && before->second.size == job.size &&
-            before->second.time == job.time) {
-            ++run_.notDecoded;
-            line.decodable = false;
-            continue;
-        }
-        if (job.write1x && before != failed_.end()) failed_.erase(before);  // changed: tried again
-
-        readHeader();
-        if (!readable) {  // unreadable now
-            if (!job.write1x) ++run_.kept;
-            continue;
-        }
-        const bool decodable = sizes.known;
-        if (!decodable && !job.write1x) {  // it changed its mind, not its size and time
-            ++run_.kept;
-            continue;
-        }
-        if (!decodable) {
-            failed_[key] = {name, job.size, job.time};
-            ++run_.notDecoded;
-            line.decodable = false;
-            continue;
-        }
-        job.request.width = sizes.width;
-        job.request.height = sizes.height;
-        if (sizes.small) {
-            // Small: the image itself at its own size.
-            line = {ThumbnailLine::Picture::kImage, sizes.turnedWidth, sizes.turnedHeight, false,
-                    true};
-            continue;
-        }
-        // A panorama in a box with a free side: no JPEG is that long. Nothing is decoded and
-        // nothing listed (another box may give it a thumbnail); its header tells again.
-        if (std::max(job.request.width, job.request.height) > platform::kMaxThumbnailSide) {
-            if (job.write1x)
-                ++run_.notDecoded;
-            else
-                ++run_.kept;
-            continue;
-        }
-        if (sizes.width2x > 0) {
-            job.request.width2x = sizes.width2x;
-            job.request.height2x = sizes.height2x;
-            job.request.comment2x = ThumbnailRecord(job.size, modified, box2x_);
-            job.thumbnailPath2x = ThumbnailPath(dir_, name, true);
-        }
-        if (job.thumbnailPath2x.empty()) {
-            // A 2x thumbnail of an earlier box is no thumbnail of this one.
-            const std::string name2x = name + k2xSuffix;
-            const auto old = listed_.find(platform::FoldText(name2x));
-            if (old != listed_.end() && OwnThumbnail(old->second.name, head) &&
-                fs_.RemoveFile(JoinPath(folder_, old->second.name)))
-                listed_.erase(old);
-            if (!job.write1x) {  // nothing to make after all
-                ++run_.kept;
-                continue;
-            }
-        }
-
+        PlannedPhoto photo;
+        const PhotoOutcome outcome = Decide(i, photo);
+        Settle(photo.job, outcome);
+        if (outcome != PhotoOutcome::kToMake && outcome != PhotoOutcome::kToMake2x) continue;
+        ThumbnailJob& job = photo.job;
+        const ImageHeader& header = photo.header;
+        run_.lines[job.line].facts = header.facts;
         job.request.format = header.format;
         job.request.sourceWidth = header.width;
         job.request.sourceHeight = header.height;
@@ -561,6 +505,139 @@ std::vector<ThumbnailJob> ThumbnailPass::Plan() {
         jobs.push_back(std::move(job));
     }
     return jobs;
+}
+
+// Keeps what is current, skips what failed before and has not changed, and gives a job for the
+// rest, unless the photo needs no shrinking or cannot be decoded.
+PhotoOutcome ThumbnailPass::Decide(size_t i, PlannedPhoto& photo) {
+    const std::string& name = names_[i];
+    ThumbnailJob& job = photo.job;
+    job.line = i;
+    job.name = name;
+    job.photoPath = JoinPath(dir_, name);
+    if (!fs_.FileInfo(job.photoPath, job.size, photo.modified)) return PhotoOutcome::kGone;
+    job.time = TimeText(photo.modified);
+    // No thumbnail can have a name that long: the photo gets no picture, and nothing is listed
+    // that would only be tried again.
+    if (Utf16Units(name) + 4 > kMaxNameUnits) return PhotoOutcome::kNameTooLong;
+    photo.room2x = Utf16Units(name) + k2xSuffixUnits <= kMaxNameUnits;
+    job.thumbnailPath = ThumbnailPath(dir_, name);
+    job.request.comment = ThumbnailRecord(job.size, photo.modified, box_);
+    if (KeptAsTheyAre(photo)) return PhotoOutcome::kKept;
+    if (job.write1x && FailedAndUnchanged(job)) return PhotoOutcome::kFailedBefore;
+    if (job.write1x && KnownAsItself(job)) return PhotoOutcome::kShownAsItself;
+    const PhotoOutcome byHeader = ByItsHeader(photo);
+    if (byHeader != PhotoOutcome::kToMake) return byHeader;
+    return WithItsTwice(photo);
+}
+
+bool ThumbnailPass::KeptAsTheyAre(PlannedPhoto& photo) {
+    ThumbnailJob& job = photo.job;
+    const std::string& name = job.name;
+    const std::function<Expected()> photo1x = [&] { return ExpectedOf(photo, false); };
+    const std::function<Expected()> photo2x = [&] { return ExpectedOf(photo, true); };
+    int w = 0, h = 0;
+    if (!Current(name + ".jpg", job.request.comment, box_, photo1x, head_, w, h)) return false;
+    ThumbnailLine& line = run_.lines[job.line];
+    line = ThumbnailLine::Thumbnail(w, h);
+    // What the photo says of itself, from the thumbnail's line, else from its header.
+    const auto kept = records_.find(platform::FoldText(name + ".jpg"));
+    if (kept == records_.end() || !kept->second.facts) ReadHeader(photo);
+    line.facts = kept != records_.end() && kept->second.facts ? *kept->second.facts
+                                                              : photo.header.facts;
+    if (kept != records_.end() && photo.readable) kept->second.facts = photo.header.facts;
+    const std::string record2x = ThumbnailRecord(job.size, photo.modified, box2x_);
+    int w2 = 0, h2 = 0;
+    if (photo.room2x && Current(name + k2xSuffix, record2x, box2x_, photo2x, head_, w2, h2)) {
+        line.has2x = true;
+        return true;
+    }
+    // Only its 2x may be missing: that takes the photo's size.
+    job.write1x = false;
+    return false;
+}
+
+bool ThumbnailPass::FailedAndUnchanged(const ThumbnailJob& job) {
+    const auto before = failed_.find(platform::FoldText(job.name));
+    if (before == failed_.end()) return false;
+    if (before->second.size == job.size && before->second.time == job.time) return true;
+    failed_.erase(before);  // changed: tried again
+    return false;
+}
+
+bool ThumbnailPass::KnownAsItself(const ThumbnailJob& job) {
+    const auto own = recorded_.find(PhotoRecordKey(job.name));
+    if (own == recorded_.end() || !Vouched(own->second, job.size, job.time, recordListTime_) ||
+        !ShownAsItself(own->second.width, own->second.height, box_))
+        return false;
+    ThumbnailLine& line = run_.lines[job.line];
+    line = {ThumbnailLine::Picture::kImage, own->second.width, own->second.height};
+    line.facts = *own->second.facts;
+    records_[own->first] = own->second;
+    return true;
+}
+
+PhotoOutcome ThumbnailPass::ByItsHeader(PlannedPhoto& photo) {
+    ThumbnailJob& job = photo.job;
+    // A photo whose thumbnail is current keeps it, whatever its header says now.
+    const PhotoOutcome kept = PhotoOutcome::kKept;
+    ReadHeader(photo);
+    if (!photo.readable) return job.write1x ? PhotoOutcome::kUnreadable : kept;
+    const ThumbnailSizes& sizes = photo.sizes;
+    // Not decodable: with its thumbnail current, it changed its mind, not its size and time.
+    if (!sizes.known) return job.write1x ? PhotoOutcome::kUndecodable : kept;
+    job.request.width = sizes.width;
+    job.request.height = sizes.height;
+    if (sizes.small) {
+        // Small: the image itself at its own size.
+        ThumbnailLine& line = run_.lines[job.line];
+        line = {ThumbnailLine::Picture::kImage, sizes.turnedWidth, sizes.turnedHeight, false, true};
+        line.facts = photo.header.facts;
+        records_[PhotoRecordKey(job.name)] = PhotoRecord(job.name, job.size, job.time, line);
+        return PhotoOutcome::kShownAsItself;
+    }
+    // A panorama in a box with a free side: no JPEG is that long. Nothing is decoded and
+    // nothing listed (another box may give it a thumbnail); its header tells again.
+    if (std::max(job.request.width, job.request.height) > platform::kMaxThumbnailSide)
+        return job.write1x ? PhotoOutcome::kTooLongForJpeg : kept;
+    return PhotoOutcome::kToMake;
+}
+
+PhotoOutcome ThumbnailPass::WithItsTwice(PlannedPhoto& photo) {
+    ThumbnailJob& job = photo.job;
+    const std::string& name = job.name;
+    const ThumbnailSizes& sizes = photo.sizes;
+    if (sizes.width2x > 0) {
+        job.request.width2x = sizes.width2x;
+        job.request.height2x = sizes.height2x;
+        job.request.comment2x = ThumbnailRecord(job.size, photo.modified, box2x_);
+        job.thumbnailPath2x = ThumbnailPath(dir_, name, true);
+        return job.write1x ? PhotoOutcome::kToMake : PhotoOutcome::kToMake2x;
+    }
+    // A 2x thumbnail of an earlier box is no thumbnail of this one.
+    const std::string name2x = name + k2xSuffix;
+    const auto old = listed_.find(platform::FoldText(name2x));
+    if (old != listed_.end() && OwnThumbnail(old->second.name, head_) &&
+        fs_.RemoveFile(JoinPath(folder_, old->second.name)))
+        listed_.erase(old);
+    // With its thumbnail current, nothing is left to make.
+    return job.write1x ? PhotoOutcome::kToMake : PhotoOutcome::kKept;
+}
+
+void ThumbnailPass::ReadHeader(PlannedPhoto& photo) {
+    if (photo.headerRead) return;
+    photo.headerRead = true;
+    photo.header = ReadImageHeaderOf(fs_, photo.job.photoPath, photo.readable);
+    if (photo.readable)
+        photo.sizes = SizesOf(photo.header, photo.job.name, box_, box2x_, photo.room2x);
+}
+
+Expected ThumbnailPass::ExpectedOf(PlannedPhoto& photo, bool twice) {
+    ReadHeader(photo);
+    const ThumbnailSizes& sizes = photo.sizes;
+    if (!sizes.known) return Expected();
+    if (twice) return Expected{true, sizes.width2x, sizes.height2x};
+    return sizes.small ? Expected{true, 0, 0} : Expected{true, sizes.width, sizes.height};
 }
 
 bool ThumbnailPass::Current(const std::string& thumbName, const std::string& record,
@@ -684,20 +761,32 @@ bool ThumbnailPass::WriteThumbnail(const ThumbnailJob& job, const std::string& j
     platform::LocalTime modified;
     if (fs_.FileInfo(path, size, modified))
         records_[platform::FoldText(thumbName)] = {
-            thumbName, size, TimeText(modified),
-            w,         h,    twice ? job.request.comment2x : job.request.comment};
+            thumbName, size, TimeText(modified), w, h,
+            twice ? job.request.comment2x : job.request.comment,
+            // What the photo says of itself goes on its thumbnail's line.
+            twice ? std::nullopt : std::optional<PhotoFacts>(run_.lines[job.line].facts)};
     return true;
 }
 
 void ThumbnailPass::Collect(ThumbnailJob& job) {
-    ThumbnailLine& line = run_.lines[job.line];
+    Settle(job, Written(job));
+    job.files = platform::ThumbnailFiles();
+}
+
+PhotoOutcome ThumbnailPass::Written(ThumbnailJob& job) {
+    // A job for the 2x alone that writes nothing leaves the thumbnail as it was, kept; the
+    // photo is tried again when it changes.
+    const PhotoOutcome kept = PhotoOutcome::kKept;
     switch (job.result) {
     case CodecResult::kMade:
     case CodecResult::kDamaged: {
+        ThumbnailLine& line = run_.lines[job.line];
         int w = 0, h = 0;
         bool wrote = false;
         if (job.write1x && WriteThumbnail(job, job.files.jpeg, false, w, h)) {
+            PhotoFacts facts = std::move(line.facts);
             line = ThumbnailLine::Thumbnail(w, h);
+            line.facts = std::move(facts);
             wrote = true;
         }
         // A 2x beside a thumbnail that could not be written would show nowhere.
@@ -706,34 +795,60 @@ void ThumbnailPass::Collect(ThumbnailJob& job) {
             line.has2x = true;
             wrote = true;
         }
-        if (wrote) {
-            ++run_.made;
-            if (job.result == CodecResult::kDamaged) ++run_.damaged;
-        } else if (!job.write1x) {
-            ++run_.kept;
-        }
-        break;
+        if (wrote)
+            return job.result == CodecResult::kDamaged ? PhotoOutcome::kMadeDamaged
+                                                       : PhotoOutcome::kMade;
+        return job.write1x ? PhotoOutcome::kNotWritten : kept;
     }
     case CodecResult::kUndecodable:
-        if (!job.write1x) {  // its thumbnail stays; the photo is tried again when it changes
-            ++run_.kept;
+        return job.write1x ? PhotoOutcome::kUndecodable : kept;
+    case CodecResult::kFailed:  // not listed: tried again next time
+        return job.write1x ? PhotoOutcome::kDecodeFailed : kept;
+    case CodecResult::kStopped:  // nothing known: tried again next time
+        return job.write1x ? PhotoOutcome::kStopped : kept;
+    }
+    return job.write1x ? PhotoOutcome::kDecodeFailed : kept;  // no other result exists
+}
+
+void ThumbnailPass::Settle(const ThumbnailJob& job, PhotoOutcome outcome) {
+    run_.outcomes[job.line] = outcome;
+    if (outcome == PhotoOutcome::kFailedBefore || outcome == PhotoOutcome::kUndecodable)
+        run_.lines[job.line].decodable = false;  // no viewer shows it
+    if (outcome == PhotoOutcome::kUndecodable)
+        failed_[platform::FoldText(job.name)] = {job.name, job.size, job.time};
+}
+
+void ThumbnailPass::AddUp(ThumbnailRun& run) {
+    run.made = run.damaged = run.kept = run.notDecoded = 0;
+    for (const PhotoOutcome outcome : run.outcomes) {
+        switch (outcome) {
+        case PhotoOutcome::kMadeDamaged:
+            ++run.damaged;
+            [[fallthrough]];
+        case PhotoOutcome::kMade:
+            ++run.made;
+            break;
+        case PhotoOutcome::kKept:
+            ++run.kept;
+            break;
+        case PhotoOutcome::kNameTooLong:
+        case PhotoOutcome::kFailedBefore:
+        case PhotoOutcome::kUndecodable:
+        case PhotoOutcome::kTooLongForJpeg:
+        case PhotoOutcome::kDecodeFailed:
+            ++run.notDecoded;
+            break;
+        // Neither a picture made or kept nor a photo that could not be decoded.
+        case PhotoOutcome::kGone:
+        case PhotoOutcome::kUnreadable:
+        case PhotoOutcome::kShownAsItself:
+        case PhotoOutcome::kToMake:
+        case PhotoOutcome::kToMake2x:
+        case PhotoOutcome::kNotWritten:
+        case PhotoOutcome::kStopped:
             break;
         }
-        failed_[platform::FoldText(job.name)] = {job.name, job.size, job.time};
-        ++run_.notDecoded;
-        line.decodable = false;
-        break;
-    case CodecResult::kFailed:  // not listed: tried again next time
-        if (job.write1x)
-            ++run_.notDecoded;
-        else
-            ++run_.kept;
-        break;
-    case CodecResult::kStopped:  // nothing known: tried again next time
-        if (!job.write1x) ++run_.kept;
-        break;
     }
-    job.files = platform::ThumbnailFiles();
 }
 
 void ThumbnailPass::WriteLists() {

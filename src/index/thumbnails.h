@@ -17,6 +17,7 @@
 
 #include "index/file_list.h"
 #include "index/page_content.h"
+#include "index/photo_outcome.h"
 #include "index/thumbnail_box.h"
 #include "platform/image_codec.h"
 #include "platform/platform.h"
@@ -74,12 +75,15 @@ struct ThumbnailRun {
     // a file"), for the user.
     std::string reason;
     std::vector<ThumbnailLine> lines;
-    // Counted also when the run is stopped: what it made and kept stays.
+    // With kDone and kCancelled, one per listed name: what became of each photo.
+    std::vector<PhotoOutcome> outcomes;
+    // Added up from `outcomes`, also when the run is stopped: what it made and kept stays.
     int made = 0;        // photos whose thumbnails (or only the 2x one) were written this run
     int damaged = 0;     // of those, photos cut short: what they hold, the rest grey
     int kept = 0;        // current thumbnails left as they were
     int notDecoded = 0;  // photos that could not be decoded (now or in an earlier run)
-    int removed = 0;     // thumbnails of photos no longer in the folder
+    // Counted by the sweep of Corvane.thumbs, being no listed photo's.
+    int removed = 0;  // thumbnails of photos no longer in the folder
 };
 
 // Brings the thumbnails of the listed files up to date, in the box the page's pixel options give

@@ -10,7 +10,7 @@
 #include "index/album.h"
 #include "index/formats.h"
 #include "platform/ascii_text.h"
-#include "platform/share_path.h"
+#include "platform/windows_path.h"
 #include "ui/paths.h"
 #include "ui/thumbnail_pixels.h"
 
@@ -46,15 +46,6 @@ std::string DriveMessage(const std::string& text) {
 
 std::string DirectoryMessage(const std::string& path) {
     return "Directory " + path + " cannot be read.";
-}
-
-// "C:\a\b" -> "C:\a", "C:\a" -> "C:\", "\\server\share\a" -> "\\server\share\"; empty at a
-// root.
-std::string ParentDirectory(const std::string& path) {
-    const std::string root = RootOf(path);
-    if (root.empty() || path.size() <= root.size()) return {};
-    const size_t slash = path.rfind('\\');
-    return slash < root.size() ? root : path.substr(0, slash);
 }
 
 // What the window says of a network path that names no share folder.
@@ -566,7 +557,7 @@ void frmCorvane::RestoreLastGood() {
         places.push_back(place);
     };
     auto addWithParents = [&](std::string place) {
-        for (; !place.empty(); place = ParentDirectory(place)) add(place);
+        for (; !place.empty(); place = platform::ParentFolder(place)) add(place);
     };
     // The last good place first, then the nearest folder above it that still works, then where
     // the process stands, then any drive's root.

@@ -1,9 +1,8 @@
 #include "ui/paths.h"
 
-#include <algorithm>
 #include <cctype>
 
-#include "platform/share_path.h"
+#include "index/paths.h"
 #include "ui/controls.h"
 
 namespace corvane::ui {
@@ -72,23 +71,6 @@ bool IsDriveText(const std::string& text) {
     return text.size() == 2 || text[2] == ' ';
 }
 
-std::string RootOf(const std::string& path) {
-    if (platform::IsNetworkPath(path)) return platform::ShareRoot(path);
-    if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return std::string();
-    return path.substr(0, 3);
-}
-
-std::string NormalizeDirectory(const std::string& path) {
-    if (platform::IsNetworkPath(path)) {
-        const std::string folder = platform::ShareFolder(path);
-        return folder.empty() ? path : folder;
-    }
-    std::string p = path;
-    if (p.size() == 2 && p[1] == ':') return p + "\\";
-    while (p.size() > 3 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
-    return p;
-}
-
 int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation, const std::string& path,
                   std::vector<DirItem>& items, SubfolderOrder& sorted) {
     items.clear();
@@ -106,23 +88,10 @@ int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation, cons
         start = end + 1;
     }
     const int current = static_cast<int>(items.size()) - 1;
-    // Then its subfolders, closed, in the collation's order, each key made once. Names that
-    // sort as equal (possible on a case-sensitive host) keep a fixed order by their bytes.
+    // Then its subfolders, closed, sorted once for every build of the listing.
     const std::shared_ptr<const std::vector<platform::DirEntry>> entries = fs.ReadFolder(path);
     if (sorted.from.lock() != entries) {
-        std::vector<std::pair<std::string, uint32_t>> keyed;  // key, index into the listing
-        for (size_t i = 0; i < entries->size(); ++i) {
-            const platform::DirEntry& e = (*entries)[i];
-            if (!e.IsDirectory() || e.IsHiddenOrSystem()) continue;
-            keyed.emplace_back(std::string(), static_cast<uint32_t>(i));
-            collation.SortKey(e.name, keyed.back().first);
-        }
-        std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-            const int c = a.first.compare(b.first);
-            return c != 0 ? c < 0 : (*entries)[a.second].name < (*entries)[b.second].name;
-        });
-        sorted.order.clear();
-        for (const auto& k : keyed) sorted.order.push_back(k.second);
+        sorted.order = index::Subfolders(*entries, collation, index::kFolderListSubfolders);
         sorted.from = entries;
     }
     for (const uint32_t i : sorted.order) {

@@ -8,6 +8,7 @@
 
 #include "index/paths.h"
 #include "platform/platform.h"
+#include "platform/windows_path.h"
 
 namespace corvane::ui {
 
@@ -15,13 +16,11 @@ struct DirItem;
 
 // "d:" or "d: [label]": a drive text rather than a full path.
 bool IsDriveText(const std::string& text);
-// The root of a full path: "C:\" or a share's "\\server\share\"; empty for any other text.
-std::string RootOf(const std::string& path);
-// Drops a trailing backslash except at a drive's root; "C:" alone becomes "C:\". A share's
-// folder takes the form the working location gives it (platform::ShareFolder).
-std::string NormalizeDirectory(const std::string& path);
-// The engine's, which the batch mode uses too.
-using index::JoinPath;
+// The platform's path rules (platform/windows_path.h), which the engine and the batch mode
+// use too.
+using platform::JoinPath;
+using platform::NormalizeDirectory;
+using platform::RootOf;
 
 // The byte offset after the first `n` characters of UTF-8 text (its size when it has no more).
 size_t AfterCharacters(const std::string& text, size_t n);
@@ -43,7 +42,8 @@ struct SubfolderOrder {
 };
 
 // Fills the directory list's lines for `path`; returns the index of the current folder's line.
-// The subfolders stand in `collation`'s order, as the file list's names do. Throws Failure
+// The subfolders are the folder list's (index::kFolderListSubfolders), in `collation`'s order as
+// the file list's names are. Throws Failure
 // naming the path when its subfolders cannot be read.
 int BuildDirItems(platform::FileSystem& fs, platform::Collation& collation, const std::string& path,
                   std::vector<DirItem>& items, SubfolderOrder& sorted);

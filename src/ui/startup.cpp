@@ -9,7 +9,7 @@
 #include "ui/settings.h"
 #include "identity.h"
 #include "index/formats.h"
-#include "platform/share_path.h"
+#include "platform/windows_path.h"
 #include "ui/frm_corvane.h"
 #include "ui/paths.h"
 

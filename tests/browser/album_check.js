@@ -223,10 +223,11 @@ class Tour {
         src: e.currentSrc, nw: e.naturalWidth, nh: e.naturalHeight,
         w: e.getBoundingClientRect().width, h: e.getBoundingClientRect().height,
       }));
-      // The box is shown at 4:3 whatever shape the cover has: 267 x 200.25 for the 267 x 200 box.
-      check(state.nw === 267 && state.nh === 200 && Math.abs(state.w - 267) < 0.5 &&
-            Math.abs(state.h - 200) < 0.5,
-            `${folder}: a cover ${state.src} loaded ${state.nw} x ${state.nh}, shown ${state.w} x ${state.h}; expected 267 x 200`);
+      // The box is shown at 4:3 whatever shape the cover has, in a row that fills the width:
+      // from three quarters of the 267 x 200 box up to the box, never larger than its file.
+      check(state.nw === 267 && state.nh === 200 && state.w <= 267.5 && state.w >= 267 * 0.75 &&
+            Math.abs(state.w * 3 - state.h * 4) < 2,
+            `${folder}: a cover ${state.src} loaded ${state.nw} x ${state.nh}, shown ${state.w} x ${state.h}; expected 4:3 from 200 x 150 to 267 x 200`);
     }
     await this.page.evaluate(() => scrollTo(0, 0));
   }
@@ -238,7 +239,10 @@ class Tour {
   async checkOwnMarkupOnly(folder) {
     const found = await this.page.evaluate(() => {
       const attributes = new Set(['name', 'content', 'charset', 'href', 'src', 'srcset', 'width',
-                                  'height', 'loading', 'decoding', 'alt', 'class']);
+                                  'height', 'loading', 'decoding', 'alt', 'class', 'style',
+                                  // What a photo says of itself, on its tile for the viewer.
+                                  'data-taken', 'data-make', 'data-model', 'data-exposure',
+                                  'data-fnumber', 'data-iso', 'data-focal']);
       const elements = new Set(['META', 'TITLE', 'STYLE', 'FIGURE', 'A', 'IMG', 'FIGCAPTION', 'BR']);
       const own = Array.from(document.querySelectorAll('head *, div.gallery *'));
       const named = (list) => list.map((e) => e.tagName);
@@ -343,8 +347,16 @@ class Tour {
       folder = child;
       depth++;
     }
+    // On a phone the heading's links and the tiles' are tap targets of at least 24 x 24 px.
+    await this.page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    const small = await this.page.evaluate(() => Array.from(document.querySelectorAll('h4 a, .gallery a[href]'))
+      .map((a) => [a.textContent, a.getBoundingClientRect()])
+      .filter(([, b]) => b.width < 24 || b.height < 24).map(([t, b]) => `"${t}" ${b.width} x ${b.height}`));
+    const headingLinks = await this.page.evaluate(() => document.querySelectorAll('h4 a').length);
+    for (const s of small) fault(`${folder} on a 390 px phone: the link ${s} is a tap target below 24 x 24 px`);
+    await this.page.setViewport(SCREEN);
     if (await this.up('.', folder)) await this.checkPage('.');
-    note(`from ${deepest}, ${depth} levels down, the heading's first link leads to the top`, since);
+    note(`from ${deepest}, ${depth} levels down, the heading's first link leads to the top; on a phone its ${headingLinks} links and its tiles' are tap targets of 24 px and more`, since);
   }
 
   // On a page with photos and folder tiles, the viewer goes over the photos alone: from the

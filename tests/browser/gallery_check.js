@@ -1,6 +1,7 @@
 // Checks a gallery page in Chromium as its user sees it, with real clicks and key presses: the
 // thumbnails of the first screen, every thumbnail and linked photo loading, the captions, the
-// grid's reflow from a phone's width to a wide screen, and the viewer (opened by a click or from
+// grid's rows filling its width from a phone's width to a wide screen, a phone's rows of three and
+// more with tap targets of 24 px and captions that fit, and the viewer (opened by a click or from
 // the address, as written, decoded or escaped otherwise, moved by the keys and its buttons, the
 // previous and next buttons disabled at the ends, closed by Esc, a click beside the photo, its
 // button and the browser's Back; the address's fragment, the focus and the grid's place after
@@ -10,13 +11,20 @@
 // does so on the page opened from its folder, from a copy of the folder elsewhere and served
 // over HTTP by Python's http.server on a free port of 127.0.0.1.
 //
-// Usage: node gallery_check.js PAGE.htm --names FILE [--first-screen N] [--turned NAME]
+// Usage: node gallery_check.js PAGE.htm --names FILE [--first-screen N] [--phone-screen N]
+//                              [--pages N] [--turned NAME]
 //                              [--shots DIR] [--label TEXT] [--places folder,copy,http]
 //   --names FILE      UTF-8 lines NAME<TAB>WIDTH<TAB>HEIGHT, one per tile in any order: the
 //                     thumbnail's made size; "0 0" for a tile nothing decodes ("nopic broken"),
 //                     "- -" for a tile without a picture that the viewer still shows ("nopic")
 //   --first-screen N  at least N thumbnails wholly inside the first 1280x800 screen at their
 //                     made size (default 1)
+//   --phone-screen N  at least N photos wholly inside the first screen of a 390x844 phone
+//                     (default 1)
+//   --pages N         the folder has more photos than a page holds, on N pages: they are
+//                     checked for reaching every photo by the pages' links without script, the
+//                     viewer crossing from page to page and opening a later page's photo by
+//                     its address, and on a phone (instead of the checks of a page's tiles)
 //   --turned NAME     a camera's sideways photo (stored red left, blue right, EXIF orientation
 //                     6): the viewer must show it red above blue
 //   --shots DIR       pictures of the grid and of the open viewer go there, named after --label
@@ -43,13 +51,15 @@ function usage(message) {
   process.stderr.write(`gallery_check: ${message}\n`);
   process.exit(2);
 }
-const opts = { firstScreen: 1, places: ['folder', 'copy', 'http'], label: 'gallery' };
+const opts = { firstScreen: 1, phoneScreen: 1, places: ['folder', 'copy', 'http'], label: 'gallery' };
 {
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i], value = () => (i + 1 < argv.length ? argv[++i] : usage(`${a} needs a value`));
     if (a === '--names') opts.names = value();
     else if (a === '--first-screen') opts.firstScreen = Number(value());
+    else if (a === '--phone-screen') opts.phoneScreen = Number(value());
+    else if (a === '--pages') opts.pages = Number(value());
     else if (a === '--turned') opts.turned = value();
     else if (a === '--shots') opts.shots = value();
     else if (a === '--label') opts.label = value();
@@ -230,26 +240,44 @@ async function checkTiles(page, tiles) {
   note(`${tiles.length} tiles, captions read as the ${expected.size} names`, since);
 }
 
-// The first screen at 1280x800: thumbnails wholly inside it, loaded, at their made size.
+// How a picture may be drawn (in the page): its aspect kept, on a screen with room for it never
+// below three quarters of its made size (rows start a little lower than the box and grow to fill
+// the width), never larger than its file allows (twice its made size with a 2x file, its own
+// size when it is its own picture).
+function pictureFaults() {
+  return `(${(img, room) => {
+    const w = Number(img.getAttribute('width')), h = Number(img.getAttribute('height'));
+    const r = img.getBoundingClientRect(), most = img.getAttribute('srcset') ? 2 : 1;
+    const out = [];
+    if (Math.abs(r.width * h - r.height * w) > Math.max(w, h))
+      out.push(`shown ${r.width} x ${r.height}, made ${w} x ${h}: not its aspect`);
+    if (r.width > w * most + 0.5)
+      out.push(`shown ${r.width} wide, made ${w}: more than its file allows (${most}x)`);
+    if (room && r.width < w * 0.75 - 0.5)
+      out.push(`shown ${r.width} wide, made ${w}: below three quarters of it in a window of ${room} px`);
+    return out;
+  }})`;
+}
+
+// The first screen at 1280x800: thumbnails wholly inside it, loaded, drawn as pictureFaults allows.
 async function checkFirstScreen(page) {
   const since = faults;
   await waitForPicturesInSight(page);
-  const inSight = await page.evaluate(() => {
-    const right = document.documentElement.clientWidth;
+  const inSight = await page.evaluate((faultsOf) => {
+    const right = document.documentElement.clientWidth, faults = eval(faultsOf);
     return Array.from(document.querySelectorAll('.gallery img')).filter((img) => {
       const r = img.getBoundingClientRect();
       return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= right &&
-        img.complete && img.naturalWidth > 0 &&
-        r.width === Number(img.getAttribute('width')) && r.height === Number(img.getAttribute('height'));
+        img.complete && img.naturalWidth > 0 && !faults(img, right).length;
     }).length;
-  });
+  }, pictureFaults());
   check(inSight >= opts.firstScreen,
-        `${inSight} thumbnails wholly in the first ${SCREEN.width}x${SCREEN.height} screen at their made size, expected at least ${opts.firstScreen}`);
-  note(`${inSight} thumbnails wholly in the first screen at their made size (at least ${opts.firstScreen})`, since);
+        `${inSight} thumbnails wholly in the first ${SCREEN.width}x${SCREEN.height} screen at three quarters of their made size or more, expected at least ${opts.firstScreen}`);
+  note(`${inSight} thumbnails wholly in the first screen at three quarters of their made size or more (at least ${opts.firstScreen})`, since);
 }
 
 // Scrolls through the page as a reader does (the pictures load lazily), then: every picture
-// loaded at its WIDTH x HEIGHT and shown so.
+// loaded at its WIDTH x HEIGHT and drawn as pictureFaults allows.
 async function checkEveryPicture(page) {
   const since = faults;
   for (let y = 0; ; y += 600) {
@@ -258,15 +286,19 @@ async function checkEveryPicture(page) {
     const end = await page.evaluate(() => scrollY + innerHeight >= document.documentElement.scrollHeight);
     if (end) break;
   }
-  const wrong = await page.evaluate(() => Array.from(document.querySelectorAll('.gallery img'), (img) => {
-    const w = Number(img.getAttribute('width')), h = Number(img.getAttribute('height'));
-    const r = img.getBoundingClientRect();
-    return img.complete && img.naturalWidth === w && img.naturalHeight === h && r.width === w &&
-      r.height === h ? null : `${img.getAttribute('src')}: loaded ${img.naturalWidth} x ${img.naturalHeight}, shown ${r.width} x ${r.height}, made ${w} x ${h}`;
-  }).filter((x) => x));
+  const wrong = await page.evaluate((faultsOf) => {
+    const faults = eval(faultsOf), room = document.documentElement.clientWidth;
+    return Array.from(document.querySelectorAll('.gallery img'), (img) => {
+      const w = Number(img.getAttribute('width')), h = Number(img.getAttribute('height'));
+      const f = faults(img, room);
+      if (!img.complete || img.naturalWidth !== w || img.naturalHeight !== h)
+        f.push(`loaded ${img.naturalWidth} x ${img.naturalHeight}, made ${w} x ${h}`);
+      return f.length ? `${img.getAttribute('src')}: ${f.join('; ')}` : null;
+    }).filter((x) => x);
+  }, pictureFaults());
   for (const w of wrong) fault(`a thumbnail: ${w}`);
   await page.evaluate(() => scrollTo(0, 0));
-  note('every thumbnail loaded at its WIDTH x HEIGHT', since);
+  note('every thumbnail loaded at its WIDTH x HEIGHT, drawn at three quarters of it or more and within its file', since);
 }
 
 // Every link leads to a file that is there, and every photo but the broken ones loads.
@@ -287,36 +319,64 @@ async function checkLinks(page, tiles) {
   note('every link leads to its file, every photo loads', since);
 }
 
-// The grid from a phone's width to a wide screen: nothing wider than the window, every
-// thumbnail whole with its aspect kept (shrunk only where the window is narrower than it), and
-// every row as full as the window allows: no tile went to the next row that had room at the end
-// of its row.
+// The grid's rows in the page: each row's tiles (left to right), its right end and whether every
+// picture in it is as large as its file allows (such a row may end short of the edge).
+function rowsSource() {
+  return `(${() => {
+    const grid = document.querySelector('.gallery'), g = grid.getBoundingClientRect();
+    const style = getComputedStyle(grid);
+    const right = g.right - parseFloat(style.paddingRight);
+    const rows = [];
+    for (const f of grid.querySelectorAll(':scope > figure')) {
+      const b = f.getBoundingClientRect(), img = f.querySelector('img');
+      const last = rows[rows.length - 1];
+      const tile = { left: b.left, right: b.right, width: b.width, nopic: !img,
+                     h: img ? img.getBoundingClientRect().height : 0,
+                     full: !img || b.width >= Number(img.getAttribute('width')) *
+                       (img.getAttribute('srcset') ? 2 : 1) - 0.5 };
+      if (last && b.left > last.tiles[last.tiles.length - 1].left) last.tiles.push(tile);
+      else rows.push({ tiles: [tile] });
+    }
+    for (const r of rows) {
+      r.end = r.tiles[r.tiles.length - 1].right;
+      r.grown = r.tiles.every((t) => t.full);
+    }
+    return { rows, right };
+  }})`;
+}
+
+// The grid from a phone's width to a wide screen: nothing wider than the window, every picture
+// whole with its aspect kept and within its file, every row but the last ending within 4 px of
+// the grid's right edge, the pictures of a row of one height (but those grown as far as their
+// file allows), the last row no higher than those above it.
 async function checkReflow(page) {
   const since = faults;
   const firstRows = [];
   for (const width of [240, 360, 1280, 2560]) {
     await page.setViewport({ width, height: 800 });
-    const r = await page.evaluate(() => {
-      const room = document.documentElement.clientWidth, out = [];
+    const r = await page.evaluate((faultsOf, rowsOf) => {
+      const room = document.documentElement.clientWidth, out = [], faults = eval(faultsOf);
       for (const img of document.querySelectorAll('.gallery img')) {
-        const b = img.getBoundingClientRect(), w = Number(img.getAttribute('width'));
-        const h = Number(img.getAttribute('height'));
+        const b = img.getBoundingClientRect();
         if (b.left < 0 || b.right > room) out.push(`"${img.alt}" from ${b.left} to ${b.right} of ${room} px`);
-        if (Math.abs(b.width * h - b.height * w) > Math.max(w, h) || b.width > w)
-          out.push(`"${img.alt}" shown ${b.width} x ${b.height}, made ${w} x ${h}`);
-        if (w <= room - 16 && b.width !== w) out.push(`"${img.alt}" (${w} wide) shrunk to ${b.width} in ${room} px`);
+        for (const f of faults(img, 0)) out.push(`"${img.alt}" ${f}`);
       }
-      const tiles = Array.from(document.querySelectorAll('.gallery > figure'), (f) => f.getBoundingClientRect());
-      // A tile not right of the one before it starts a row.
-      let firstRow = 0;
-      for (let i = 0; i < tiles.length; i++) {
-        const wraps = i && tiles[i].left <= tiles[i - 1].left;
-        if (!wraps && firstRow === i) firstRow++;
-        if (wraps && tiles[i - 1].right + tiles[i].width + 16 <= room)
-          out.push(`tile ${i + 1} (${tiles[i].width} px wide) went to a new row with ${room - tiles[i - 1].right} px left in the row before`);
-      }
-      return { out, firstRow, over: document.documentElement.scrollWidth - room };
-    });
+      const { rows, right } = eval(rowsOf)();
+      rows.forEach((row, i) => {
+        if (i < rows.length - 1 && !row.grown && Math.abs(right - row.end) > 4)
+          out.push(`row ${i + 1} of ${row.tiles.length} tiles ends at ${row.end}, the grid at ${right}`);
+        const heights = row.tiles.filter((t) => !t.nopic && !t.full).map((t) => t.h);
+        if (heights.length && Math.max(...heights) - Math.min(...heights) > 1.5)
+          out.push(`row ${i + 1}: pictures ${Math.min(...heights)} to ${Math.max(...heights)} px high`);
+      });
+      // The last row stays as it starts: no higher than the rows above it.
+      const tallest = (row) => Math.max(0, ...row.tiles.filter((t) => !t.nopic).map((t) => t.h));
+      const above = Math.max(0, ...rows.slice(0, -1).map(tallest));
+      if (rows.length > 1 && tallest(rows[rows.length - 1]) > above + 1.5)
+        out.push(`the last row's pictures are ${tallest(rows[rows.length - 1])} px high, those above at most ${above}`);
+      return { out, firstRow: rows.length ? rows[0].tiles.length : 0,
+               over: document.documentElement.scrollWidth - room };
+    }, pictureFaults(), rowsSource());
     firstRows.push(r.firstRow);
     check(r.over <= 0, `at ${width} px the page is ${r.over} px wider than the window`);
     for (const o of r.out) fault(`at ${width} px: ${o}`);
@@ -325,7 +385,51 @@ async function checkReflow(page) {
   }
   await page.setViewport(SCREEN);
   await page.evaluate(() => scrollTo(0, 0));
-  note(`the grid reflows from 240 to 2560 px: ${firstRows.join(', ')} tiles in the first row`, since);
+  note(`the rows fill the grid from 240 to 2560 px: ${firstRows.join(', ')} tiles in the first row`, since);
+}
+
+// A phone of 390 x 844 CSS px at scale 3: at least 3 tiles in every row but the
+// last, at least --phone-screen photos wholly on the first screen, the heading's links and the
+// tiles' links tap targets of at least 24 x 24 px, every caption within its tile.
+async function checkPhone(browser, base) {
+  const since = faults;
+  const page = await newPage(browser);
+  try {
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await page.goto(base, { waitUntil: 'load', timeout: WAIT });
+    await waitForPicturesInSight(page);
+    const r = await page.evaluate((rowsOf) => {
+      const out = [], { rows } = eval(rowsOf)();
+      rows.forEach((row, i) => {
+        if (i < rows.length - 1 && row.tiles.length < 3)
+          out.push(`row ${i + 1} holds ${row.tiles.length} photos`);
+      });
+      const small = (e) => {
+        const b = e.getBoundingClientRect();
+        return b.width < 24 || b.height < 24 ? `${b.width} x ${b.height}` : null;
+      };
+      for (const a of document.querySelectorAll('h4 a, .pages a, .gallery a[href]')) {
+        const s = small(a);
+        if (s) out.push(`the link "${a.textContent || a.getAttribute('href')}" is a tap target of ${s}`);
+      }
+      for (const c of document.querySelectorAll('.gallery figcaption'))
+        if (c.scrollWidth > c.clientWidth + 1 || c.scrollHeight > c.clientHeight + 1)
+          out.push(`the caption "${c.textContent}" is cut: ${c.scrollWidth} x ${c.scrollHeight} in ${c.clientWidth} x ${c.clientHeight}`);
+      const wholly = Array.from(document.querySelectorAll('.gallery img')).filter((img) => {
+        const b = img.getBoundingClientRect();
+        return b.top >= 0 && b.bottom <= innerHeight && b.left >= 0 && b.right <= innerWidth;
+      }).length;
+      return { out, wholly, perRow: rows.map((row) => row.tiles.length) };
+    }, rowsSource());
+    for (const o of r.out) fault(`on a 390 px phone: ${o}`);
+    check(r.wholly >= opts.phoneScreen,
+          `on a 390 px phone ${r.wholly} photos wholly on the first screen, expected at least ${opts.phoneScreen}`);
+    if (opts.shots && place === 'folder')
+      await page.screenshot({ path: path.join(opts.shots, `${opts.label}-390.png`) });
+    note(`on a 390 px phone: ${r.wholly} photos wholly on the first screen, rows of ${r.perRow.slice(0, 6).join(', ')}..., tap targets of 24 px and more, captions whole`, since);
+  } finally {
+    await page.close();
+  }
 }
 
 // What every shown photo must be: the tile's link, its caption, the fragment, fitted to the
@@ -677,22 +781,31 @@ async function checkTouch(browser, base, tiles) {
 async function checkScrollKept(page, tiles) {
   const since = faults;
   const shown = tiles.filter((t) => !t.broken && t.href);
-  // A window in which the page scrolls: the usual one, or a smaller one for a short page.
-  let size = SCREEN;
-  const room = () => page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
-  if (await room() < 200) {
-    size = { width: 480, height: 360 };
+  // A window in which the page scrolls: the usual one, or a smaller one for a short page, in
+  // which the middle tile, put in the middle of the window, is wholly in sight below the top.
+  // (The rows fill the width, so a short page may need a small window for that.)
+  const t = shown[Math.floor(shown.length / 2)];
+  const part = await tileHandle(page, t.index, t.nopic ? 'a' : 'img');
+  let size = SCREEN, bottom = 0;
+  for (const candidate of [SCREEN, { width: 480, height: 360 }, { width: 480, height: 180 },
+                           { width: 390, height: 200 }, { width: 480, height: 150 },
+                           { width: 390, height: 150 }, { width: 300, height: 150 }]) {
+    size = candidate;
     await page.setViewport(size);
-  }
-  const bottom = await room();
-  try {
-    if (!check(bottom >= 200, `the page scrolls by ${bottom} px in a ${size.width} x ${size.height} window`)) return;
-    // The middle tile in the middle of the window, clicked where it is in sight (a click on
-    // the element would first scroll all of it into sight).
-    const t = shown[Math.floor(shown.length / 2)];
-    const part = await tileHandle(page, t.index, t.nopic ? 'a' : 'img');
-    await part.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
+    // The middle tile in the middle of the window.
+    await part.evaluate((e) => e.closest('figure').scrollIntoView({ block: 'center' }));
     await waitForPicturesInSight(page);
+    const fits = await part.evaluate((e) => {
+      const r = e.closest('figure').getBoundingClientRect();
+      return scrollY > 0 && r.top >= 0 && r.bottom <= innerHeight;
+    });
+    if (bottom >= 200 && fits) break;
+  }
+  try {
+    if (!check(bottom >= 100, `the page scrolls by ${bottom} px in a ${size.width} x ${size.height} window`)) return;
+    // Clicked where it is in sight (a click on the element would first scroll all of it into
+    // sight).
     const before = await viewer(page);
     const at = await part.evaluate((e) => {
       const r = e.getBoundingClientRect();
@@ -731,8 +844,14 @@ async function checkKeysWhileClosed(browser, base, tiles) {
   try {
     await page.setViewport({ width: 480, height: 360 });
     await page.goto(base, { waitUntil: 'load', timeout: WAIT });
-    const bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
-    if (!check(bottom > 0, 'the page does not scroll in a 480 x 360 window')) return;
+    // A window in which the page scrolls (the rows fill the width: a short page's are low).
+    let bottom = 0;
+    for (const height of [360, 200, 120]) {
+      await page.setViewport({ width: 480, height });
+      bottom = await page.evaluate(() => document.documentElement.scrollHeight - innerHeight);
+      if (bottom > 0) break;
+    }
+    if (!check(bottom > 0, 'the page does not scroll in a 480 x 120 window')) return;
     const keysAreThePages = async (when) => {
       for (const [key, y] of [['End', bottom], ['Home', 0]]) {
         // Until the scroll has ended: a key pressed while the browser still moves the page may
@@ -863,6 +982,7 @@ async function checkPlace(browser, url) {
       await page.screenshot({ path: path.join(opts.shots, `${opts.label}-grid.png`) });
     await checkEveryPicture(page);
     await checkReflow(page);
+    await checkPhone(browser, url);
     await checkViewer(page, tiles, url);
     await checkScrollKept(page, tiles);
     await checkOpenedWithFragment(browser, url, tiles);
@@ -876,6 +996,135 @@ async function checkPlace(browser, url) {
     fault(`stopped: ${e.stack || e}`);
   } finally {
     await page.close();
+  }
+}
+
+// ---- A folder of more photos than a page holds (--pages N) ----------------------------------
+
+// The photos of every page, reached without script as a reader does: from the folder's page, a
+// real click on each page's "Next" link until the last. Gives each page's address and its tiles'
+// names and photo addresses, in order.
+async function walkPagesWithoutScript(browser, url) {
+  const since = faults;
+  const page = await newPage(browser);
+  const pages = [];
+  try {
+    await page.setJavaScriptEnabled(false);
+    await page.goto(url, { waitUntil: 'load', timeout: WAIT });
+    for (;;) {
+      const here = await page.evaluate(() => ({
+        url: location.href,
+        tiles: Array.from(document.querySelectorAll('.gallery > figure:not(.folder)'), (f) => {
+          const a = f.querySelector('a[href]'), cap = f.querySelector('figcaption');
+          let name = '';
+          for (const n of cap ? cap.childNodes : []) {
+            if (n.nodeName === 'BR') break;
+            name += n.textContent;
+          }
+          return { name, href: a && a.href, broken: f.classList.contains('broken') };
+        }),
+        current: (document.querySelector('.pages [aria-current="page"]') || {}).textContent,
+        links: Array.from(document.querySelectorAll('.pages'), (p) => p.querySelectorAll('a[href]').length),
+        next: !!document.querySelector('.pages a[rel="next"]'),
+      }));
+      pages.push(here);
+      check(here.current === String(pages.length), `page ${pages.length} (${here.url}) says it is page ${here.current}`);
+      check(here.links.length === 2 && here.links.every((n) => n >= opts.pages - 1),
+            `page ${pages.length} links ${here.links.join(' and ')} pages above and below its tiles, expected ${opts.pages - 1} or more each`);
+      if (!here.next || pages.length > opts.pages) break;
+      await Promise.all([page.waitForNavigation({ timeout: WAIT }),
+                         page.click('.pages a[rel="next"]')]);
+    }
+  } finally {
+    await page.close();
+  }
+  check(pages.length === opts.pages, `${pages.length} pages reached by their Next links, expected ${opts.pages}`);
+  const all = pages.flatMap((p) => p.tiles.map((t) => t.name));
+  check(all.length === expected.size && all.every((n) => expected.has(n)) && new Set(all).size === all.length,
+        `the pages hold ${all.length} tiles (${new Set(all).size} names), expected the ${expected.size} names once each`);
+  for (const p of pages)
+    for (const t of p.tiles)
+      if (t.href && !t.broken) check(await linkTargetExists(t.href), `"${t.name}" on ${p.url}: its link ${t.href} leads to no file`);
+  note(`without script, ${pages.length} pages reached by their Next links hold the ${all.length} photos, each linking its file`, since);
+  return pages;
+}
+
+// The viewer over the pages: from the first page's last photo Right shows the second page's
+// first and Left goes back; End shows the folder's last photo, Home its first; on a further page
+// a click opens its photo; an address of a photo on the last page opens it from the first page.
+async function checkViewerAcrossPages(browser, url, pages) {
+  const since = faults;
+  const folder = new URL('.', url).href;
+  const shownOf = (p) => p.tiles.filter((t) => t.href && !t.broken);
+  const fragment = (t) => '#' + t.href.slice(folder.length);
+  const expectAt = async (page, t, what) => {
+    const v = await waitForPhoto(page, t.href);
+    check(v.hash === fragment(t), `${what}: the address's fragment is ${v.hash}, expected ${fragment(t)}`);
+    check(v.text.includes(t.name), `${what}: the viewer reads "${v.text.trim()}", not "${t.name}"`);
+  };
+  const firstShown = shownOf(pages[0]), secondShown = shownOf(pages[1]);
+  const lastShown = shownOf(pages[pages.length - 1]);
+  const page = await newPage(browser);
+  try {
+    await page.goto(url, { waitUntil: 'load', timeout: WAIT });
+    const lastTile = firstShown[firstShown.length - 1];
+    const link = await page.evaluateHandle((href) => Array.from(document.querySelectorAll('.gallery > figure > a'))
+      .find((a) => a.href === href), lastTile.href);
+    await link.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    await link.click();
+    await expectAt(page, lastTile, `a click on the first page's last photo`);
+    await page.keyboard.press('ArrowRight');
+    await expectAt(page, secondShown[0], 'Right from the first page\'s last photo');
+    await page.keyboard.press('ArrowRight');
+    await expectAt(page, secondShown[1], 'Right again');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await expectAt(page, lastTile, 'Left twice');
+    await page.keyboard.press('End');
+    await expectAt(page, lastShown[lastShown.length - 1], 'End');
+    await page.keyboard.press('Home');
+    await expectAt(page, firstShown[0], 'Home');
+    await page.keyboard.press('Escape');
+    await waitForClosed(page);
+
+    // A photo of the last page by its address, from the folder's page opened afresh.
+    const far = lastShown[lastShown.length - 1];
+    const fresh = await newPage(browser);
+    try {
+      await fresh.goto(url + fragment(far), { waitUntil: 'load', timeout: WAIT });
+      await expectAt(fresh, far, `the address ${fragment(far)} of the last page's photo`);
+      await fresh.keyboard.press('Escape');
+      await waitForClosed(fresh);
+    } finally {
+      await fresh.close();
+    }
+
+    // On the second page: a click opens its photo, with the folder's addresses; End and Home.
+    await page.goto(pages[1].url, { waitUntil: 'load', timeout: WAIT });
+    const img = await page.$('.gallery > figure:not(.nopic) img');
+    await img.click();
+    await expectAt(page, secondShown[0], 'a click on the second page\'s first photo');
+    await page.keyboard.press('ArrowLeft');
+    await expectAt(page, lastTile, 'Left from the second page\'s first photo');
+    await page.keyboard.press('End');
+    await expectAt(page, lastShown[lastShown.length - 1], 'End on the second page');
+    await page.keyboard.press('Home');
+    await expectAt(page, firstShown[0], 'Home on the second page');
+    await page.keyboard.press('Escape');
+    await waitForClosed(page);
+  } finally {
+    await page.close();
+  }
+  note(`the viewer crosses from page to page (Right, Left, End, Home, on the first page and a further one), and the last page's photo opens by its address`, since);
+}
+
+async function checkPagedPlace(browser, url) {
+  try {
+    const pages = await walkPagesWithoutScript(browser, url);
+    if (pages.length >= 2) await checkViewerAcrossPages(browser, url, pages);
+    await checkPhone(browser, url);
+  } catch (e) {
+    fault(`stopped: ${e.stack || e}`);
   }
 }
 
@@ -895,16 +1144,16 @@ async function main() {
     const folder = path.dirname(opts.page), file = path.basename(opts.page);
     for (place of opts.places) {
       if (place === 'folder') {
-        await checkPlace(browser, pathToFileURL(opts.page).href);
+        await (opts.pages ? checkPagedPlace : checkPlace)(browser, pathToFileURL(opts.page).href);
       } else if (place === 'copy') {
         // Elsewhere, under a name that needs care in a URL too.
         const copy = path.join(tmp, 'a copy #2 100% \u00fc', path.basename(folder));
         fs.cpSync(folder, copy, { recursive: true });
-        await checkPlace(browser, pathToFileURL(path.join(copy, file)).href);
+        await (opts.pages ? checkPagedPlace : checkPlace)(browser, pathToFileURL(path.join(copy, file)).href);
       } else if (place === 'http') {
         const { port, server } = await serve(folder);
         try {
-          await checkPlace(browser, `http://127.0.0.1:${port}/${encodeURIComponent(file)}`);
+          await (opts.pages ? checkPagedPlace : checkPlace)(browser, `http://127.0.0.1:${port}/${encodeURIComponent(file)}`);
         } finally {
           server.kill('SIGKILL');
         }

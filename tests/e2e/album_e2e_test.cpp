@@ -78,10 +78,12 @@ TEST(Album, WritesTheTreesPagesForTheBrowser) {
     EXPECT_FALSE(FileExists(top + L"\\.hidden\\Corvane.htm"));
     // The top page links its subfolders' pages, their names encoded in the links.
     const std::string page = ReadFileBytes(top + L"\\Corvane.htm");
-    for (const char* link : {"<FIGURE CLASS=\"folder\"><A HREF=\"2003/Corvane.htm\">",
-                             "<FIGURE CLASS=\"folder\"><A HREF=\"caf%C3%A9/Corvane.htm\">",
-                             "<FIGURE CLASS=\"folder nopic\"><FIGCAPTION><A "
-                             "HREF=\"scans/Corvane.htm\">"})
+    for (const char* link :
+         {"<FIGURE CLASS=\"folder\" STYLE=\"--w:267;--h:200;--x:1\"><A HREF=\"2003/Corvane.htm\">",
+          "<FIGURE CLASS=\"folder\" STYLE=\"--w:267;--h:200;--x:1\"><A "
+          "HREF=\"caf%C3%A9/Corvane.htm\">",
+          "<FIGURE CLASS=\"folder nopic\"><FIGCAPTION><A "
+          "HREF=\"scans/Corvane.htm\">"})
         EXPECT_NE(page.find(link), std::string::npos) << link << "\n" << page;
     EXPECT_EQ(page.find("empty/"), std::string::npos);
     EXPECT_EQ(page.find(".hidden/"), std::string::npos);
@@ -139,10 +141,10 @@ TEST(Album, TheWindowsDisplayLinksUpAndShowsANewSubfolder) {
     EXPECT_EQ(RecorderCalls()[1].args, std::vector<std::string>{Narrow(top) + "\\Corvane.htm"});
     const std::string topPage = ReadFileBytes(top + L"\\Corvane.htm");
     const size_t a = topPage.find(
-        "<FIGURE CLASS=\"folder\"><A HREF=\"a/Corvane.htm\"><IMG "
+        "<FIGURE CLASS=\"folder\" STYLE=\"--w:267;--h:200;--x:1\"><A HREF=\"a/Corvane.htm\"><IMG "
         "SRC=\"a/Corvane.thumbs/ae/a.jpg.jpg\"");
     const size_t added = topPage.find(
-        "<FIGURE CLASS=\"folder\"><A HREF=\"new/Corvane.htm\"><IMG "
+        "<FIGURE CLASS=\"folder\" STYLE=\"--w:267;--h:200;--x:1\"><A HREF=\"new/Corvane.htm\"><IMG "
         "SRC=\"new/Corvane.thumbs/ab/new.jpg.jpg\"");
     EXPECT_NE(a, std::string::npos) << topPage;
     EXPECT_NE(added, std::string::npos);

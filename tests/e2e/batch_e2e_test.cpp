@@ -276,9 +276,10 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
     const std::string page = ReadFileBytes(L"W:\\photos\\Corvane.htm");
     auto tile = [](const std::string& name, int w, int h, bool twice) {
         const std::string at = ThumbnailUrlFolder(name);
-        return "\r\n<FIGURE><A HREF=\"" + name + "\"><IMG SRC=\"" + at + name + ".jpg\" SRCSET=\"" +
-               at + name + ".jpg 1x, " + (twice ? at + name + "%402x.jpg" : name) +
-               " 2x\" WIDTH=\"" + std::to_string(w) + "\" HEIGHT=\"" + std::to_string(h) +
+        return "\r\n<FIGURE STYLE=\"--w:" + std::to_string(w) + ";--h:" + std::to_string(h) +
+               "\"><A HREF=\"" + name + "\"><IMG SRC=\"" + at + name + ".jpg\" SRCSET=\"" + at +
+               name + ".jpg 1x, " + (twice ? at + name + "%402x.jpg" : name) + " 2x\" WIDTH=\"" +
+               std::to_string(w) + "\" HEIGHT=\"" + std::to_string(h) +
                "\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"" + name + "\"></A><FIGCAPTION>" +
                name + "<BR>";
     };
@@ -286,7 +287,8 @@ TEST_F(Batch, ThumbnailPagesWithTheRealDecoder) {
          {std::string("\r\n<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A "
                       "HREF=\"broken.jpg\">broken.jpg</A><BR>"),
           tile("land.jpg", 300, 200, true),
-          std::string("\r\n<FIGURE><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" WIDTH=\"48\" "
+          std::string("\r\n<FIGURE STYLE=\"--w:48;--h:32;--x:1\"><A HREF=\"small.gif\"><IMG "
+                      "SRC=\"small.gif\" WIDTH=\"48\" "
                       "HEIGHT=\"32\" LOADING=\"lazy\" DECODING=\"async\" "
                       "ALT=\"small.gif\"></A><FIGCAPTION>small.gif<BR>"),
           tile("tall.png", 100, 200, true),
@@ -381,7 +383,7 @@ TEST_F(Batch, HostileFilesNeitherSwellNorStallARun) {
         // The page's tile: around the thumbnail, or without a picture. (The names need no
         // percent-encoding.)
         const std::string page = ReadFileBytes(folder + L"\\Corvane.htm");
-        const std::string thumbLine = "<FIGURE><A HREF=\"" + Narrow(name) + "\"><IMG SRC=\"" +
+        const std::string thumbLine = "\"><A HREF=\"" + Narrow(name) + "\"><IMG SRC=\"" +
                                       ThumbnailUrlFolder(Narrow(name)) + Narrow(name) + ".jpg\"";
         const std::string plainLine =
             "<FIGURE CLASS=\"nopic broken\"><FIGCAPTION><A HREF=\"" + Narrow(name) + "\">";

@@ -9,6 +9,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -97,6 +98,44 @@ TEST(Gallery, WritesThePagesForTheBrowser) {
         EXPECT_NE(page.find(row.turned), std::string::npos);
         EXPECT_EQ(Count(page, "<SCRIPT>"), 1u);
     }
+}
+
+// W:\gallery-pages (run.sh): 1,001 photos, on three pages. With 500 more for a while, a fourth
+// page and its data are written; once they are gone again, so are those. run.sh then checks the
+// pages in Chromium.
+TEST(Gallery, AFolderOfManyPhotosHasPagesAndLosesThoseItNoLongerFills) {
+    ClearSettings();
+    const std::wstring folder = L"W:\\gallery-pages", thumbs = folder + L"\\Corvane.thumbs\\";
+    RemoveEarlierPage(folder);
+    std::vector<std::wstring> more;
+    for (int i = 0; i < 500; ++i) {
+        more.push_back(folder + L"\\q " + std::to_wstring(1000 + i) + L".jpg");
+        ASSERT_TRUE(CopyFileW((folder + L"\\p 0000.jpg").c_str(), more.back().c_str(), FALSE));
+    }
+    BatchRun run = RunCorvane(L"/index /thumbs " + folder);
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind("Wrote W:\\gallery-pages\\Corvane.htm (1,501 images", 0), 0u)
+        << run.out;
+    for (const wchar_t* name :
+         {L"Corvane-2.htm", L"Corvane-4.htm", L"Corvane-1.js", L"Corvane-4.js"})
+        EXPECT_NE(GetFileAttributesW((thumbs + name).c_str()), INVALID_FILE_ATTRIBUTES)
+            << Narrow(name);
+    EXPECT_NE(ReadFileBytes(folder + L"\\Corvane.htm").find("DATA-PAGES=\"4\""), std::string::npos);
+
+    for (const std::wstring& f : more) ASSERT_TRUE(DeleteFileW(f.c_str()));
+    run = RunCorvane(L"/index /thumbs " + folder);
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind("Wrote W:\\gallery-pages\\Corvane.htm (1,001 images", 0), 0u)
+        << run.out;
+    const std::string page = ReadFileBytes(folder + L"\\Corvane.htm");
+    EXPECT_NE(page.find("DATA-PAGES=\"3\""), std::string::npos);
+    EXPECT_EQ(Count(page, "<FIGURE"), 500u);
+    EXPECT_NE(page.find("CONTENT=\"images=1001; folders=1;"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(thumbs + L"Corvane-3.htm").find("z%20%231%20100%25.jpg"),
+              std::string::npos);
+    for (const wchar_t* name : {L"Corvane-4.htm", L"Corvane-4.js"})
+        EXPECT_EQ(GetFileAttributesW((thumbs + name).c_str()), INVALID_FILE_ATTRIBUTES)
+            << Narrow(name);
 }
 
 // E:\linked's Corvane.thumbs is a link to E:\theirs (run.sh): a Unix symbolic link, which Wine

@@ -162,6 +162,9 @@ for i in "${!gallery_photos[@]}"; do
   printf '%s\t267\t200\n' "$name" >> "$e2e/gallery-images.txt"
   printf '%s\t160\t120\n' "$name" >> "$e2e/gallery-h120-images.txt"
 done
+# A camera's facts in one photo, for the viewer's info line (tests/browser/viewer_check.js).
+"$(dirname "$0")/../tools/exif-facts.py" "$fix/t/gallery/photo 01.jpg" --taken "2008:01:22 10:11:12" \
+  --make Canon --model "Canon EOS 5D" --exposure 1/250 --fnumber 28/10 --iso 200 --focal 28/1
 image "$fix/t/gallery/small.gif" green 48 32
 printf 'not a picture at all' > "$fix/t/gallery/broken.jpg"
 cp "$fix/t/photos/turned.jpg" "$fix/t/gallery/turned.jpg"
@@ -174,6 +177,18 @@ printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t133\t200\nhuge progress
 printf 'small.gif\t48\t32\nbroken.jpg\t0\t0\nturned.jpg\t80\t120\nhuge progressive.jpg\t160\t120\n' \
   >> "$e2e/gallery-h120-images.txt"
 printf 'unwritable.jpg\t-\t-\n' | tee -a "$e2e/gallery-images.txt" >> "$e2e/gallery-h120-images.txt"
+# W:\gallery-pages for a folder of more photos than a page holds: 1,001 small photos (hard links
+# of one of 180 x 135, each its own picture), the last with a name that needs care in a URL, on
+# three pages.
+mkdir -p "$fix/t/gallery-pages"
+image "$fix/t/gallery-pages/p 0000.jpg" rgb:50/90/d0 180 135
+: > "$e2e/gallery-pages-images.txt"
+for i in $(seq -w 0 999); do
+  [ "$i" = 000 ] || ln "$fix/t/gallery-pages/p 0000.jpg" "$fix/t/gallery-pages/p 0$i.jpg"
+  printf 'p 0%s.jpg\t180\t135\n' "$i" >> "$e2e/gallery-pages-images.txt"
+done
+image "$fix/t/gallery-pages/z #1 100%.jpg" rgb:d0/90/50 180 135
+printf 'z #1 100%%.jpg\t180\t135\n' >> "$e2e/gallery-pages-images.txt"
 cp -a "$fix/t/gallery" "$fix/t/gallery-h120"
 # W:\album, a tree of three levels whose gallery pages link each other (album_e2e_test.cpp
 # writes them, tests/browser/album_check.js browses them): photos of its own, 2003 with none but
@@ -378,10 +393,22 @@ gallery_check() {  # gallery_check TEXT PAGE ARGS...
 gallery_check 'W:\photos' "$fix/t/photos/Corvane.htm" --names "$e2e/thumb-images.txt" \
   --first-screen 4 --turned turned.jpg --shots "$shots" --label photos || rc=1
 gallery_check 'W:\gallery' "$fix/t/gallery/Corvane.htm" --names "$e2e/gallery-images.txt" \
-  --first-screen 11 --turned turned.jpg --shots "$shots" --label gallery || rc=1
+  --first-screen 11 --phone-screen 9 --turned turned.jpg --shots "$shots" --label gallery || rc=1
+# The viewer's tools on the same page (tests/browser/viewer_check.js): zoom, full screen, the
+# slideshow, the Original link, the info line of the photo with EXIF and of one without, the dark
+# scheme.
+if [ -z "$filter" ] || [ -f "$fix/t/gallery/Corvane.htm" ]; then
+  echo "e2e: the gallery viewer's tools of W:\gallery in Chromium"
+  NODE_PATH=$node_modules/node_modules timeout 600 \
+    node "$(dirname "$0")/../browser/viewer_check.js" "$fix/t/gallery/Corvane.htm" \
+    --info 'photo 01.jpg=Taken 01/22/2008 10:11:12|800 x 600|Canon EOS 5D|1/250 s, f/2.8, ISO 200, 28 mm' \
+    --info 'photo 02.jpg=800 x 600' --shots "$shots" --label gallery || rc=1
+fi
 gallery_check 'W:\gallery-h120 (/h 120)' "$fix/t/gallery-h120/Corvane.htm" \
-  --names "$e2e/gallery-h120-images.txt" --first-screen 24 --turned turned.jpg --shots "$shots" \
+  --names "$e2e/gallery-h120-images.txt" --first-screen 24 --phone-screen 9 --turned turned.jpg --shots "$shots" \
   --label gallery-h120 || rc=1
+gallery_check 'W:\gallery-pages (three pages)' "$fix/t/gallery-pages/Corvane.htm" \
+  --names "$e2e/gallery-pages-images.txt" --pages 3 --phone-screen 9 || rc=1
 
 if [ -n "$filter" ]; then exit $rc; fi
 

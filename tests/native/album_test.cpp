@@ -166,7 +166,8 @@ TEST(Album, APageShowsItsFoldersAndTheWayUp) {
               "<H4><A HREF=\"../../Corvane.htm\">P:</A>\\Photos\\2003\\*.jpg &nbsp;&nbsp;&nbsp; "
               "Image files  on 03/03/2003</H4>");
     EXPECT_EQ(LineStarting(p, "<FIGURE CLASS=\"folder\""),
-              "<FIGURE CLASS=\"folder\"><A HREF=\"summer%20%231/Corvane.htm\"><IMG "
+              "<FIGURE CLASS=\"folder\" STYLE=\"--w:267;--h:200;--x:1\"><A "
+              "HREF=\"summer%20%231/Corvane.htm\"><IMG "
               "SRC=\"summer%20%231/Corvane.thumbs/ac/s%201.jpg.jpg\" WIDTH=\"267\" HEIGHT=\"200\" "
               "LOADING=\"lazy\" DECODING=\"async\" ALT=\"summer #1\"></A><FIGCAPTION><A "
               "HREF=\"summer%20%231/Corvane.htm\">summer #1</A><BR>40 images in 2 "
@@ -362,7 +363,7 @@ void ExpectOnlyOwnMarkup(const std::string& page) {
     static const std::set<std::string> attributes{"NAME",   "CONTENT", "content",  "CHARSET",
                                                   "HREF",   "SRC",     "SRCSET",   "WIDTH",
                                                   "HEIGHT", "LOADING", "DECODING", "ALT",
-                                                  "CLASS"};
+                                                  "CLASS",  "STYLE"};
     static const std::set<std::string> classes{"gallery", "folder", "folder nopic", "nopic",
                                                "nopic broken"};
     const std::regex marker("images=[0-9]{1,15}; folders=[0-9]{1,15}; cover=(.*)");
@@ -419,6 +420,12 @@ void ExpectOnlyOwnMarkup(const std::string& page) {
         }
         if (attrs.count("CLASS")) {
             EXPECT_EQ(classes.count(attrs["CLASS"]), 1u) << attrs["CLASS"];
+        }
+        // A tile's size for the rows, numbers only.
+        if (attrs.count("STYLE")) {
+            EXPECT_TRUE(std::regex_match(attrs["STYLE"],
+                                         std::regex("--w:[0-9]{1,5};--h:[0-9]{1,5}(;--x:1)?")))
+                << attrs["STYLE"];
         }
         for (const char* number : {"WIDTH", "HEIGHT"}) {
             if (attrs.count(number)) {
@@ -481,8 +488,9 @@ TEST(Album, AFolderTileGivesThePageNothingButWhatCorvanesRulesWrite) {
             "<FIGURE CLASS=\"folder nopic\"><FIGCAPTION><A HREF=\"t0/Corvane.htm\">t0</A><BR>3 "
             "images</FIGCAPTION></FIGURE>");
         EXPECT_EQ(
-            LineStarting(p, "<FIGURE CLASS=\"folder\">"),
-            "<FIGURE CLASS=\"folder\"><A HREF=\"q%22x%3Cy%3E%26z%20%27w%27/Corvane.htm\"><IMG "
+            LineStarting(p, "<FIGURE CLASS=\"folder\" "),
+            "<FIGURE CLASS=\"folder\" STYLE=\"--w:267;--h:200;--x:1\"><A "
+            "HREF=\"q%22x%3Cy%3E%26z%20%27w%27/Corvane.htm\"><IMG "
             "SRC=\"q%22x%3Cy%3E%26z%20%27w%27/Corvane.thumbs/ae/a.jpg.jpg\" WIDTH=\"267\" "
             "HEIGHT=\"200\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"q&quot;x&lt;y&gt;&amp;z "
             "'w'\"></A><FIGCAPTION><A HREF=\"q%22x%3Cy%3E%26z%20%27w%27/Corvane.htm\">q&quot;"

@@ -812,7 +812,8 @@ TEST_F(BatchThumbnails, ATreesGalleryPagesLinkEachOther) {
     EXPECT_EQ(top.folders, 3);
     EXPECT_EQ(top.cover, "Corvane.thumbs/ae/a.jpg.jpg");
     const size_t year = topPage.find(
-        "<FIGURE CLASS=\"folder\"><A HREF=\"2003/Corvane.htm\"><IMG "
+        "<FIGURE CLASS=\"folder\" STYLE=\"--w:267;--h:200;--x:1\"><A "
+        "HREF=\"2003/Corvane.htm\"><IMG "
         "SRC=\"2003/June/Corvane.thumbs/e3/b.jpg.jpg\"");
     const size_t cafe = topPage.find(
         "<A HREF=\"caf%C3%A9%20%232/Corvane.htm\">caf\xC3\xA9 #2</A>"

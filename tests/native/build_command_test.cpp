@@ -377,7 +377,8 @@ TEST_F(BuildCommandTest, TheGalleryLinksRelativelyAndAwayFromItsFolderAbsolutely
     EXPECT_NE(page, today);
     // 120 high, as the pixel options ask, and twice that for screens of twice the density.
     const std::string tile =
-        "<FIGURE><A HREF=\"big%20one.jpg\"><IMG SRC=\"Corvane.thumbs/48/big%20one.jpg.jpg\" "
+        "<FIGURE STYLE=\"--w:160;--h:120\"><A HREF=\"big%20one.jpg\"><IMG "
+        "SRC=\"Corvane.thumbs/48/big%20one.jpg.jpg\" "
         "SRCSET=\"Corvane.thumbs/48/big%20one.jpg.jpg 1x, Corvane.thumbs/48/big%20one.jpg%402x.jpg "
         "2x\" "
         "WIDTH=\"160\" HEIGHT=\"120\" ";
@@ -394,7 +395,8 @@ TEST_F(BuildCommandTest, TheGalleryLinksRelativelyAndAwayFromItsFolderAbsolutely
     RunBuild("D:\\Photos");
     const std::string away = fx.ReadFile("C:\\Corvane.htm");
     const std::string base = "file:///D:/Photos/";
-    EXPECT_NE(away.find("<FIGURE><A HREF=\"" + base + "big%20one.jpg\"><IMG SRC=\"" + base +
+    EXPECT_NE(away.find("<FIGURE STYLE=\"--w:160;--h:120\"><A HREF=\"" + base +
+                        "big%20one.jpg\"><IMG SRC=\"" + base +
                         "Corvane.thumbs/48/big%20one.jpg.jpg\" SRCSET=\"" + base +
                         "Corvane.thumbs/48/big%20one.jpg.jpg 1x, " + base +
                         "Corvane.thumbs/48/big%20one.jpg%402x.jpg 2x\""),

@@ -55,7 +55,8 @@ TEST_F(FormThumbnailsTest, AGalleryShowsItsSubfoldersPagesAndLinksThoseAbove) {
     f.dirDirectory.SetPath("C:\\Photos");
     f.cmdDisplay.Click();
     const std::string top = fx.ReadFile("C:\\Photos\\Corvane.htm");
-    EXPECT_NE(top.find("\r\n<FIGURE CLASS=\"folder\"><A HREF=\"2003/Corvane.htm\"><IMG "
+    EXPECT_NE(top.find("\r\n<FIGURE CLASS=\"folder\" STYLE=\"--w:267;--h:200;--x:1\"><A "
+                       "HREF=\"2003/Corvane.htm\"><IMG "
                        "SRC=\"2003/Corvane.thumbs/09/x.jpg.jpg\""),
               std::string::npos)
         << top;
@@ -93,7 +94,8 @@ TEST_F(FormThumbnailsTest, AFolderOfGalleriesAloneGetsAPageOfTheirTiles) {
     f.cmdDisplay.Click();
     EXPECT_TRUE(fx.dialogs.calls.empty());
     const std::string page = fx.ReadFile("C:\\Trip\\Corvane.htm");
-    EXPECT_NE(page.find("<FIGURE CLASS=\"folder\"><A HREF=\"Day%201/Corvane.htm\">"),
+    EXPECT_NE(page.find("<FIGURE CLASS=\"folder\" STYLE=\"--w:267;--h:200;--x:1\"><A "
+                        "HREF=\"Day%201/Corvane.htm\">"),
               std::string::npos);
     EXPECT_EQ(page.find("Day%202"), std::string::npos);
     EXPECT_FALSE(fx.Exists("C:\\Trip\\Corvane.thumbs"));  // nothing to make thumbnails of

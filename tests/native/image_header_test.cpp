@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index/image_header.h"
@@ -225,6 +228,328 @@ TEST(ImageHeader, TheJpegCommentAndFrameSize) {
     EXPECT_FALSE(index::ReadJpegComment("", comment, w, h));
 }
 
+// --- what a photo says of itself ------------------------------------------------------------
+
+std::string JpegWith(const std::string& segments) { return "\xFF\xD8" + segments + Sof0(40, 30); }
+
+index::PhotoFacts Facts(const std::string& taken, const std::string& make, const std::string& model,
+                        index::Rational exposure, index::Rational fNumber, int iso,
+                        index::Rational focal, const std::string& caption) {
+    index::PhotoFacts f;
+    f.taken = taken;
+    f.make = make;
+    f.model = model;
+    f.exposure = exposure;
+    f.fNumber = fNumber;
+    f.iso = iso;
+    f.focalLength = focal;
+    f.caption = caption;
+    return f;
+}
+
+std::string Describe(const index::PhotoFacts& f) {
+    return "taken '" + f.taken + "' make '" + f.make + "' model '" + f.model + "' exposure " +
+           std::to_string(f.exposure.num) + "/" + std::to_string(f.exposure.den) + " f " +
+           std::to_string(f.fNumber.num) + "/" + std::to_string(f.fNumber.den) + " iso " +
+           std::to_string(f.iso) + " focal " + std::to_string(f.focalLength.num) + "/" +
+           std::to_string(f.focalLength.den) + " caption '" + f.caption + "'";
+}
+
+// A camera's block: IFD0 with its make, model, time of writing and description, the Exif
+// sub-IFD with the time taken and the exposure.
+ExifLayout CameraBlock(bool le) {
+    ExifLayout x;
+    x.little = le;
+    x.ifd0 = {Ascii(0x010E, "Harbour at dusk"), Ascii(0x010F, "Canon"),
+              Ascii(0x0110, "Canon EOS 5D"), Short(le, 0x0112, 6),
+              Ascii(0x0132, "2020:01:01 00:00:00")};
+    x.pointed = {{0x8769,
+                  {Rat(le, 0x829A, 1, 250), Rat(le, 0x829D, 28, 10), Short(le, 0x8827, 200),
+                   Ascii(0x9003, "2008:01:22 10:11:12"), Rat(le, 0x920A, 28, 1)}}};
+    return x;
+}
+const index::PhotoFacts kCameraFacts = Facts("2008-01-22T10:11:12", "Canon", "Canon EOS 5D",
+                                             {1, 250}, {28, 10}, 200, {28, 1}, "Harbour at dusk");
+
+TEST(PhotoFacts, ComeFromIfd0AndTheExifSubIfdOnly) {
+    const auto camera = [](bool le, const std::function<void(ExifLayout&)>& change) {
+        ExifLayout x = CameraBlock(le);
+        change(x);
+        return ExifBlock(x);
+    };
+    const auto subTag = [](ExifLayout& x, unsigned tag) -> Tag& {
+        for (Tag& t : x.pointed[0].second)
+            if (t.tag == tag) return t;
+        throw std::logic_error("no such tag");
+    };
+    const index::PhotoFacts none;
+    index::PhotoFacts dateTimeOnly = kCameraFacts;
+    dateTimeOnly.taken = "2020-01-01T00:00:00";
+    index::PhotoFacts ifd0Only =
+        Facts("2020-01-01T00:00:00", "Canon", "Canon EOS 5D", {}, {}, 0, {}, "Harbour at dusk");
+    const struct {
+        const char* what;
+        std::string app1;
+        index::PhotoFacts facts;
+        int orientation;
+    } cases[] = {
+        {"little-endian", camera(true, [](ExifLayout&) {}), kCameraFacts, 6},
+        {"big-endian", camera(false, [](ExifLayout&) {}), kCameraFacts, 6},
+        {"DateTime only", camera(true, [&](ExifLayout& x) { subTag(x, 0x9003).tag = 0x9999; }),
+         dateTimeOnly, 6},
+        {"no sub-IFD", camera(false, [](ExifLayout& x) { x.pointed.clear(); }), ifd0Only, 6},
+        // A clock never set: zeros, blanks, a day that is none.
+        {"date taken of zeros",
+         camera(true,
+                [&](ExifLayout& x) { subTag(x, 0x9003) = Ascii(0x9003, "0000:00:00 00:00:00"); }),
+         dateTimeOnly, 6},
+        {"blank dates",
+         camera(true,
+                [&](ExifLayout& x) {
+                    subTag(x, 0x9003) = Ascii(0x9003, "    :  :     :  :  ");
+                    x.ifd0[4] = Ascii(0x0132, "                   ");
+                }),
+         Facts("", "Canon", "Canon EOS 5D", {1, 250}, {28, 10}, 200, {28, 1}, "Harbour at dusk"),
+         6},
+        {"30 February",
+         camera(true,
+                [&](ExifLayout& x) { subTag(x, 0x9003) = Ascii(0x9003, "2021:02:30 10:00:00"); }),
+         dateTimeOnly, 6},
+        {"29 February of a leap year",
+         camera(true,
+                [&](ExifLayout& x) { subTag(x, 0x9003) = Ascii(0x9003, "2024:02:29 23:59:59"); }),
+         Facts("2024-02-29T23:59:59", "Canon", "Canon EOS 5D", {1, 250}, {28, 10}, 200, {28, 1},
+               "Harbour at dusk"),
+         6},
+        {"hour 24",
+         camera(true,
+                [&](ExifLayout& x) { subTag(x, 0x9003) = Ascii(0x9003, "2021:02:03 24:00:00"); }),
+         dateTimeOnly, 6},
+        // Rationals of no value: a zero denominator, a zero numerator.
+        {"zero denominators and numerators",
+         camera(true,
+                [&](ExifLayout& x) {
+                    subTag(x, 0x829A) = Rat(true, 0x829A, 1, 0);
+                    subTag(x, 0x829D) = Rat(true, 0x829D, 0, 0);
+                    subTag(x, 0x920A) = Rat(true, 0x920A, 0, 1);
+                    subTag(x, 0x8827) = Short(true, 0x8827, 0);
+                }),
+         Facts("2008-01-22T10:11:12", "Canon", "Canon EOS 5D", {}, {}, 0, {}, "Harbour at dusk"),
+         6},
+        // Types other than EXIF's: a make as SHORT, an exposure as SRATIONAL; ISO as LONG is
+        // taken.
+        {"other types",
+         camera(false,
+                [&](ExifLayout& x) {
+                    x.ifd0[1] = Short(false, 0x010F, 7);
+                    subTag(x, 0x829A).type = 10;
+                    subTag(x, 0x8827) = Long(false, 0x8827, 102400);
+                }),
+         Facts("2008-01-22T10:11:12", "", "Canon EOS 5D", {}, {28, 10}, 102400, {28, 1},
+               "Harbour at dusk"),
+         6},
+        // Counts beyond the block: the value is not there; the others are.
+        {"counts too large",
+         camera(true,
+                [&](ExifLayout& x) {
+                    x.ifd0[2].count = 0xFFFFFFFF;
+                    subTag(x, 0x829D).count = 0x20000000;
+                }),
+         Facts("2008-01-22T10:11:12", "Canon", "", {1, 250}, {}, 200, {28, 1}, "Harbour at dusk"),
+         6},
+        {"an IFD's count beyond the block",
+         [] {
+             std::string b = ExifBlock(CameraBlock(true));
+             b[6 + 8] = '\xFF';  // IFD0 claims 255 entries more
+             return b;
+         }(),
+         none, 1},
+        {"offset past the block",
+         camera(true,
+                [&](ExifLayout& x) {
+                    // A value field that holds no offset of the block: an ASCII value of
+                    // more than 4 bytes said to lie at 4 GB.
+                    subTag(x, 0x9003) = {0x9003, 2, 20, std::string("\xF0\xFF\xFF\xFF", 4)};
+                }),
+         dateTimeOnly, 6},
+        // Offsets that point back: the sub-IFD at IFD0 itself, a sub-IFD pointing at itself.
+        {"sub-IFD pointer to IFD0",
+         [] {
+             ExifLayout x = CameraBlock(true);
+             x.pointed.clear();
+             x.ifd0.push_back(Long(true, 0x8769, 8));
+             return ExifBlock(x);
+         }(),
+         ifd0Only, 6},
+        {"sub-IFD pointing at itself",
+         [] {
+             ExifLayout x = CameraBlock(true);
+             // The sub-IFD lies right after IFD0's 6 entries and its own pointer.
+             const uint32_t sub = 8 + 2 + 12 * 6 + 4;
+             x.pointed[0].second.push_back(Long(true, 0x8769, sub));
+             return ExifBlock(x);
+         }(),
+         kCameraFacts, 6},
+        // A GPS IFD (with tags that would be read in the Exif sub-IFD) is never followed.
+        {"GPS IFD",
+         [] {
+             ExifLayout x = CameraBlock(true);
+             x.pointed = {{0x8825,
+                           {Ascii(0x0001, "N"), Rat(true, 0x0002, 48, 1), Rat(true, 0x829A, 1, 8),
+                            Rat(true, 0x829D, 56, 10), Short(true, 0x8827, 1600),
+                            Ascii(0x9003, "1999:09:09 09:09:09"), Rat(true, 0x920A, 50, 1)}}};
+             return ExifBlock(x);
+         }(),
+         ifd0Only, 6},
+        {"not exif", "XMP\0\0\0" + ExifBlock(CameraBlock(true)).substr(6), none, 1},
+    };
+    for (const auto& c : cases) {
+        const index::PhotoFacts f = index::ExifFacts(c.app1);
+        EXPECT_EQ(Describe(f), Describe(c.facts)) << c.what;
+        // In a whole file: the same, the orientation beside them.
+        const index::ImageHeader h = index::ReadImageHeader(JpegWith(Segment(0xE1, c.app1)));
+        EXPECT_EQ(Describe(h.facts), Describe(c.facts)) << c.what;
+        EXPECT_EQ(h.orientation, c.orientation) << c.what;
+        // Every cut of the block stays inside it, and gives each fact whole or not at all (the
+        // date taken may be the time of writing, the sub-IFD's being cut off).
+        for (size_t n = 0; n < c.app1.size(); ++n) {
+            const index::PhotoFacts cut = index::ExifFacts(c.app1.substr(0, n));
+            EXPECT_TRUE(cut.taken.empty() || cut.taken == c.facts.taken ||
+                        cut.taken == dateTimeOnly.taken)
+                << c.what << " " << n;
+            EXPECT_TRUE(cut.make.empty() || cut.make == c.facts.make) << c.what << " " << n;
+            EXPECT_TRUE(cut.model.empty() || cut.model == c.facts.model) << c.what << " " << n;
+            EXPECT_TRUE(!cut.exposure.Known() || cut.exposure == c.facts.exposure) << c.what;
+            EXPECT_TRUE(cut.iso == 0 || cut.iso == c.facts.iso) << c.what << " " << n;
+            EXPECT_TRUE(cut.caption.empty() || cut.caption == c.facts.caption) << c.what;
+        }
+    }
+    // PNG and GIF hold no EXIF: nothing is said.
+    for (const std::string& other : {Png(800, 600), Gif(320, 200)})
+        EXPECT_EQ(Describe(index::ReadImageHeader(other).facts), Describe(none));
+}
+
+// The photo's own caption: EXIF's description, XMP's dc:description, the JPEG comment, the
+// first that says something of the photo; what cameras and programs write into every file is
+// none.
+TEST(PhotoFacts, TheCaptionIsThePhotosOwn) {
+    const auto exif = [](const std::string& description) {
+        ExifLayout x;
+        x.ifd0 = {Ascii(0x010E, description), Ascii(0x010F, "SONY"), Ascii(0x0110, "DSC-RX100")};
+        return Segment(0xE1, ExifBlock(x));
+    };
+    const auto xmp = [](const std::string& description) {
+        return Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                 "<?xpacket begin=''?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                                 "<rdf:RDF><rdf:Description><dc:title><rdf:Alt><rdf:li "
+                                 "xml:lang=\"x-default\">A title</rdf:li></rdf:Alt></dc:title>"
+                                 "<dc:description>" +
+                                 description +
+                                 "</dc:description></rdf:Description></rdf:RDF></x:xmpmeta>");
+    };
+    const auto alt = [](const std::string& text) {
+        return "<rdf:Alt><rdf:li xml:lang=\"x-default\">" + text + "</rdf:li></rdf:Alt>";
+    };
+    const auto com = [](const std::string& text) { return Segment(0xFE, text); };
+    const struct {
+        const char* what;
+        std::string segments;
+        std::string caption;
+    } cases[] = {
+        {"exif", exif("Harbour at dusk"), "Harbour at dusk"},
+        {"xmp", xmp(alt("Caf&#xE9; &amp; &lt;bar&gt; &#233;t&#xe9;")),
+         "Caf\xc3\xa9 & <bar> \xc3\xa9t\xc3\xa9"},
+        {"xmp's default language",
+         xmp("<rdf:Alt><rdf:li xml:lang=\"de\">Hafen</rdf:li><rdf:li xml:lang=\"x-default\">"
+             "Harbour</rdf:li></rdf:Alt>"),
+         "Harbour"},
+        {"xmp's first language without a default",
+         xmp("<rdf:Alt><rdf:li xml:lang=\"de\">Hafen</rdf:li><rdf:li xml:lang=\"fr\">Port"
+             "</rdf:li></rdf:Alt>"),
+         "Hafen"},
+        {"comment", com("Birthday, 1998"), "Birthday, 1998"},
+        {"exif before xmp and comment", exif("One") + xmp(alt("Two")) + com("Three"), "One"},
+        {"a camera's default, then xmp", exif("OLYMPUS DIGITAL CAMERA") + xmp(alt("Real")), "Real"},
+        {"sony's, padded", exif("SONY DSC              ") + com("Kept"), "Kept"},
+        {"blank, then the comment", exif("                    ") + com("Birthday"), "Birthday"},
+        {"the model again", exif("dsc-rx100"), ""},
+        {"a program's comment", com("Created with GIMP"), ""},
+        {"gd's comment", com("CREATOR: gd-jpeg v1.0 (using IJG JPEG v62), quality = 90\n"), ""},
+        {"a thumbnail's record",
+         com("Corvane thumbnail v1; size=1; time=2011-05-06T07:08:09; box=0x200"), ""},
+        {"an empty xmp item", xmp("<rdf:Alt><rdf:li xml:lang=\"x-default\"/></rdf:Alt>"), ""},
+        {"xmp's default language in single quotes",
+         xmp("<rdf:Alt><rdf:li xml:lang='de'>Hafen</rdf:li><rdf:li xml:lang='x-default'>Harbour"
+             "</rdf:li></rdf:Alt>"),
+         "Harbour"},
+        // An empty description, then another property's items: none of them is the caption.
+        {"an empty xmp description",
+         Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+                           "<rdf:Description><dc:description/><dc:subject><rdf:Bag><rdf:li>"
+                           "holiday</rdf:li></rdf:Bag></dc:subject></rdf:Description>"),
+         ""},
+        {"line breaks and controls", com("  Line one\r\n\tline\x01 two\x7F  "),
+         "Line one line two"},
+        {"not utf-8 (Latin-1)", com("Caf\xe9"), ""},
+        {"utf-8 kept", com("\xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x93\xb7"),
+         "\xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x93\xb7"},
+        {"overlong utf-8", com("a\xc0\xaf"), ""},
+        {"a surrogate in utf-8", com("a\xed\xa0\x80"), ""},
+        {"up to its NUL", com(std::string("Shown\0hidden", 12)), "Shown"},
+        // Only the first comment counts, and only before the frame header.
+        {"second comment", com("Corvane thumbnail v1") + com("Second"), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index::ReadImageHeader(JpegWith(c.segments)).facts.caption, c.caption) << c.what;
+    // Behind the frame header nothing counts.
+    EXPECT_EQ(index::ReadImageHeader("\xFF\xD8" + Sof0(40, 30) + com("Late") + xmp(alt("Late")))
+                  .facts.caption,
+              "");
+}
+
+TEST(PhotoFacts, TextsAreBoundedBetweenCharacters) {
+    const struct {
+        std::string raw;
+        size_t most;
+        std::string kept;
+    } cases[] = {
+        {std::string(2000, 'a'), index::kMaxCaptionBytes, std::string(1000, 'a')},
+        // 2-byte characters: 500 of them; 3-byte: 333 (999 bytes), never half of one.
+        {[] {
+             std::string s;
+             for (int i = 0; i < 600; ++i) s += "\xc3\xa9";
+             return s;
+         }(),
+         1000,
+         [] {
+             std::string s;
+             for (int i = 0; i < 500; ++i) s += "\xc3\xa9";
+             return s;
+         }()},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 400; ++i) s += "\xe2\x82\xac";
+             return s;
+         }(),
+         1000,
+         [] {
+             std::string s;
+             for (int i = 0; i < 333; ++i) s += "\xe2\x82\xac";
+             return s;
+         }()},
+        {"Canon EOS 5D Mark IV with a very long model name indeed, past sixty-four bytes",
+         index::kMaxCameraTextBytes,
+         "Canon EOS 5D Mark IV with a very long model name indeed, past si"},
+        {"a   b", 10, "a b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(index::CleanText(c.raw, c.most), c.kept) << c.raw;
+    // Through a whole file: a make of 200 bytes is cut to 64.
+    ExifLayout x;
+    x.ifd0 = {Ascii(0x010F, std::string(200, 'M'))};
+    EXPECT_EQ(index::ReadImageHeader(JpegWith(Segment(0xE1, ExifBlock(x)))).facts.make,
+              std::string(64, 'M'));
+}
+
 // --- reading a file in pieces ----------------------------------------------------------
 
 // The POSIX file system, noting every read it serves.
@@ -292,6 +617,7 @@ protected:
         EXPECT_EQ(file.orientation, memory.orientation) << what;
         EXPECT_EQ(file.jpegCoefficientBytes, memory.jpegCoefficientBytes) << what;
         EXPECT_EQ(file.jpegOneScan, memory.jpegOneScan) << what;
+        EXPECT_EQ(file.facts, memory.facts) << what;
         EXPECT_EQ(noted.heads.size(), 1u) << what;
         bool endSeen = false;
         for (const NotedReads::Read& r : noted.heads) {
@@ -354,6 +680,37 @@ TEST_F(ImageHeaderOfFile, TheFrameIsFoundBehindMetadataOfAnySize) {
         } else if (c.bytes.size() > 300000) {
             EXPECT_LT(noted.BytesRead(), c.bytes.size() / 3) << c.what;
         }
+    }
+}
+
+// What the photo says of itself is found as far in as its frame header, each block read whole
+// and no more than a segment at a time.
+TEST_F(ImageHeaderOfFile, FactsBehindBigSegmentsAreReadAsInMemory) {
+    ExifLayout x;
+    x.ifd0 = {Ascii(0x010F, "Canon")};
+    x.pointed = {{0x8769, {Ascii(0x9003, "2008:01:22 10:11:12")}}};
+    const std::string xmp =
+        Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + std::string(60000, ' ') +
+                          "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Far in</rdf:li>"
+                          "</rdf:Alt></dc:description>");
+    const std::string soi = "\xFF\xD8";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* caption;
+    } cases[] = {
+        {"xmp behind a profile",
+         soi + BigSegments(0xE2, 3) + Segment(0xE1, ExifBlock(x)) + xmp + Sof0(40, 30), "Far in"},
+        {"a comment behind a profile",
+         soi + BigSegments(0xE2, 2) + Segment(0xE1, ExifBlock(x)) + Segment(0xFE, "Far too") +
+             Sof0(40, 30),
+         "Far too"},
+    };
+    for (const auto& c : cases) {
+        const index::ImageHeader h = Read(c.bytes, c.what);
+        EXPECT_EQ(h.facts.caption, c.caption) << c.what;
+        EXPECT_EQ(h.facts.taken, "2008-01-22T10:11:12") << c.what;
+        EXPECT_EQ(h.facts.make, "Canon") << c.what;
     }
 }
 

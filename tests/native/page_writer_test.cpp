@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "identity.h"
 #include "index/gallery_page.h"
 #include "index/page_text.h"
@@ -109,21 +111,23 @@ TEST(GalleryPage, TilesOfEveryKindWithRelativeLinks) {
             "<H4>P:\\a &amp; b\\*.gif;*.jpg;*.png &nbsp;&nbsp;&nbsp; Image files  on "
             "03/03/2003</H4>",
             "<DIV CLASS=\"gallery\">",
-            "<FIGURE><A HREF=\"IMG%200001.jpg\"><IMG SRC=\"Corvane.thumbs/ee/IMG%200001.jpg.jpg\" "
+            "<FIGURE STYLE=\"--w:267;--h:200\"><A HREF=\"IMG%200001.jpg\"><IMG "
+            "SRC=\"Corvane.thumbs/ee/IMG%200001.jpg.jpg\" "
             "SRCSET=\"Corvane.thumbs/ee/IMG%200001.jpg.jpg 1x, "
             "Corvane.thumbs/ee/IMG%200001.jpg%402x.jpg "
             "2x\" WIDTH=\"267\" HEIGHT=\"200\" LOADING=\"lazy\" DECODING=\"async\" ALT=\"IMG "
             "0001.jpg\"></A><FIGCAPTION>IMG 0001.jpg" +
                 caption + "</FIGCAPTION></FIGURE>",
             // Without a 2x thumbnail, screens of twice the density get the photo itself.
-            "<FIGURE><A HREF=\"50%25%20%231%20it%27s%26%3Cb%3E.png\"><IMG "
+            "<FIGURE STYLE=\"--w:1;--h:200\"><A HREF=\"50%25%20%231%20it%27s%26%3Cb%3E.png\"><IMG "
             "SRC=\"Corvane.thumbs/81/50%25%20%231%20it%27s%26%3Cb%3E.png.jpg\" "
             "SRCSET=\"Corvane.thumbs/81/50%25%20%231%20it%27s%26%3Cb%3E.png.jpg 1x, "
             "50%25%20%231%20it%27s%26%3Cb%3E.png 2x\" WIDTH=\"1\" HEIGHT=\"200\" LOADING=\"lazy\" "
             "DECODING=\"async\" ALT=\"50% #1 it's&amp;&lt;b&gt;.png\"></A><FIGCAPTION>50% #1 "
             "it's&amp;&lt;b&gt;.png" +
                 caption + "</FIGCAPTION></FIGURE>",
-            "<FIGURE><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" WIDTH=\"48\" HEIGHT=\"32\" "
+            "<FIGURE STYLE=\"--w:48;--h:32;--x:1\"><A HREF=\"small.gif\"><IMG SRC=\"small.gif\" "
+            "WIDTH=\"48\" HEIGHT=\"32\" "
             "LOADING=\"lazy\" DECODING=\"async\" ALT=\"small.gif\"></A><FIGCAPTION>small.gif" +
                 caption + "</FIGCAPTION></FIGURE>",
             // No picture: the name links to the file; one nothing decodes is marked so.
@@ -137,6 +141,46 @@ TEST(GalleryPage, TilesOfEveryKindWithRelativeLinks) {
     // Style and script are the page's own: nothing is fetched from elsewhere.
     EXPECT_EQ(out.bytes.find("http"), out.bytes.find(CORVANE_WEB_ADDRESS));
     EXPECT_EQ(out.bytes.find(" SRC=\"http"), std::string::npos);
+}
+
+// The viewer's info line reads what each photo says of itself from its tile: every fact as a
+// data attribute, escaped, fractions as written; nothing where the photo says nothing.
+TEST(GalleryPage, TilesCarryThePhotosFactsForTheViewer) {
+    PosixFixture fx;
+    fx.AddDrive('P');
+    const std::vector<std::string> names{"camera.jpg", "iso only.gif", "nopic.jpg", "plain.jpg"};
+    for (const std::string& n : names) fx.MakeFile("P:\\f\\" + n, 10, {2003, 3, 1, 14, 5, 9});
+    using Picture = index::ThumbnailLine::Picture;
+    std::vector<index::ThumbnailLine> lines(4);
+    lines[0] = index::ThumbnailLine::Thumbnail(267, 200, true);
+    lines[0].facts.taken = "2008-01-22T10:11:12";
+    lines[0].facts.make = "Quote \"&<b>";
+    lines[0].facts.model = "EOS 5D";
+    lines[0].facts.exposure = {1, 250};
+    lines[0].facts.fNumber = {28, 10};
+    lines[0].facts.iso = 200;
+    lines[0].facts.focalLength = {28, 1};
+    lines[0].facts.caption = "not an attribute";
+    lines[1] = {Picture::kImage, 48, 32, false, true};
+    lines[1].facts.iso = 1600;
+    lines[2].facts.model = "X100";
+    lines[3] = index::ThumbnailLine::Thumbnail(267, 200, true);
+    PageContent page = Content("P:\\f", "*.gif;*.jpg", names);
+    page.thumbnails = &lines;
+
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    std::vector<std::string> figures;
+    for (const std::string& l : SplitLines(out.bytes))
+        if (l.rfind("<FIGURE", 0) == 0) figures.push_back(l.substr(0, l.find('>') + 1));
+    EXPECT_EQ(figures, (std::vector<std::string>{
+                           "<FIGURE STYLE=\"--w:267;--h:200\" DATA-TAKEN=\"2008-01-22T10:11:12\" "
+                           "DATA-MAKE=\"Quote &quot;&amp;&lt;b&gt;\" DATA-MODEL=\"EOS 5D\" "
+                           "DATA-EXPOSURE=\"1/250\" DATA-FNUMBER=\"28/10\" DATA-ISO=\"200\" "
+                           "DATA-FOCAL=\"28/1\">",
+                           "<FIGURE STYLE=\"--w:48;--h:32;--x:1\" DATA-ISO=\"1600\">",
+                           "<FIGURE CLASS=\"nopic\" DATA-MODEL=\"X100\">",
+                           "<FIGURE STYLE=\"--w:267;--h:200\">"}));
 }
 
 TEST(GalleryPage, CharsetAndMarkerComeFirstAndTheCoverOnlyWhereItFits) {
@@ -434,6 +478,95 @@ TEST(PageWriter, StopsAtTheFirstFailedWrite) {
         EXPECT_LT(out.bytes.size(), whole.bytes.size());
         EXPECT_EQ(whole.bytes.compare(0, out.bytes.size(), out.bytes), 0);
     }
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A folder of more tiles than a page holds: its page holds the first of them and links the
+// further pages in the thumbnail folder, each holding the next ones with links relative to it
+// and linking all the pages; each page's photos are in its data file for the viewer (without
+// what nothing decodes). As the folder shrinks, the pages and data beyond it go, but a file of
+// such a name that Corvane did not write stays.
+TEST(GalleryPage, AFolderOfManyPhotosGetsFurtherPagesThatGoAsItShrinks) {
+    PosixFixture fx;
+    fx.clock.now = {2003, 3, 3, 9, 30, 0};
+    const size_t perPage = index::kGalleryPageTiles;
+    std::vector<std::string> names;
+    std::vector<index::ThumbnailLine> lines;
+    for (size_t i = 0; i < 2 * perPage + 1; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p %04zu.jpg", i);
+        names.push_back(name);
+        fx.MakeFile("C:\\Many\\" + names.back(), 10, {2003, 3, 1, 14, 5, 9});
+        lines.push_back({index::ThumbnailLine::Picture::kImage, 48, 32, false, true});
+    }
+    lines[perPage + 7] = {index::ThumbnailLine::Picture::kNone, 0, 0, false, false};
+    fx.MakeDir("C:\\Many\\Corvane.thumbs");
+    const std::string thumbs = "C:\\Many\\Corvane.thumbs\\";
+    fx.WriteFile(thumbs + "Corvane-4.htm", "someone else's");
+    PageContent page = Content("C:\\Many", "*.jpg", names);
+    page.thumbnails = &lines;
+
+    MemoryOutput out;
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    const std::string first = out.bytes;
+    EXPECT_NE(first.find("CONTENT=\"images=1001; folders=1;"), std::string::npos);
+    EXPECT_EQ(Count(first, "<FIGURE"), perPage);
+    EXPECT_NE(first.find("<DIV CLASS=\"gallery\" DATA-PAGE=\"1\" DATA-PAGES=\"3\">"),
+              std::string::npos);
+    EXPECT_NE(first.find(
+                  "<P CLASS=\"pages\"><B ARIA-CURRENT=\"page\">1</B> <A "
+                  "HREF=\"Corvane.thumbs/Corvane-2.htm\">2</A> <A "
+                  "HREF=\"Corvane.thumbs/Corvane-3.htm\">3</A> <A "
+                  "HREF=\"Corvane.thumbs/Corvane-2.htm\" REL=\"next\">Next &rsaquo;</A></P>"),
+              std::string::npos);
+    EXPECT_NE(first.find("<A HREF=\"p%200499.jpg\">"), std::string::npos);
+    EXPECT_EQ(first.find("p%200500.jpg"), std::string::npos);
+
+    const std::string second = fx.ReadFile(thumbs + "Corvane-2.htm");
+    EXPECT_EQ(Count(second, "<FIGURE"), perPage);
+    EXPECT_NE(second.find("<A HREF=\"../p%200500.jpg\"><IMG SRC=\"../p%200500.jpg\""),
+              std::string::npos);
+    EXPECT_NE(second.find("<P CLASS=\"pages\"><A HREF=\"../Corvane.htm\" REL=\"prev\">&lsaquo; "
+                          "Previous</A> <A HREF=\"../Corvane.htm\">1</A> <B "
+                          "ARIA-CURRENT=\"page\">2</B> <A HREF=\"Corvane-3.htm\">3</A> <A "
+                          "HREF=\"Corvane-3.htm\" REL=\"next\">Next &rsaquo;</A></P>"),
+              std::string::npos);
+    EXPECT_EQ(second.find("Corvane-Gallery"), std::string::npos);
+    const std::string third = fx.ReadFile(thumbs + "Corvane-3.htm");
+    EXPECT_EQ(Count(third, "<FIGURE"), 1u);
+    EXPECT_NE(third.find("<A HREF=\"../p%201000.jpg\">"), std::string::npos);
+
+    const std::string data = fx.ReadFile(thumbs + "Corvane-2.js");
+    EXPECT_EQ(data.rfind("/* Corvane gallery page data */\r\ncorvaneTiles(2,[\r\n", 0), 0u);
+    EXPECT_NE(data.find("\r\n[\"p%200500.jpg\",\"p 0500.jpg\",\"10 Bytes \xc2\xa0\xc2\xa0\xc2\xa0 "
+                        "03/01/2003 14:05:09\"],\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Count(data, "\r\n[\""), perPage - 1);  // the one nothing decodes left out
+    EXPECT_EQ(data.find("p%200507.jpg"), std::string::npos);
+    EXPECT_TRUE(fx.Exists(thumbs + "Corvane-1.js"));
+    EXPECT_TRUE(fx.Exists(thumbs + "Corvane-3.js"));
+
+    // Two pages: the third and its data go; then one: the second and every data file go.
+    page.count = static_cast<int>(perPage + 1);
+    out.bytes.clear();
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    EXPECT_NE(out.bytes.find("DATA-PAGES=\"2\""), std::string::npos);
+    EXPECT_FALSE(fx.Exists(thumbs + "Corvane-3.htm"));
+    EXPECT_FALSE(fx.Exists(thumbs + "Corvane-3.js"));
+    EXPECT_TRUE(fx.Exists(thumbs + "Corvane-2.htm"));
+    page.count = static_cast<int>(perPage);
+    out.bytes.clear();
+    ASSERT_TRUE(index::WritePage(out, page, fx.services));
+    EXPECT_EQ(out.bytes.find("DATA-PAGE"), std::string::npos);
+    EXPECT_EQ(out.bytes.find("CLASS=\"pages\""), std::string::npos);
+    for (const char* gone : {"Corvane-2.htm", "Corvane-1.js", "Corvane-2.js"})
+        EXPECT_FALSE(fx.Exists(thumbs + gone)) << gone;
+    EXPECT_EQ(fx.ReadFile(thumbs + "Corvane-4.htm"), "someone else's");
 }
 
 }  // namespace

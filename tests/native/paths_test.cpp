@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/share_path.h"
 #include "support/posix_fixture.h"
 #include "ui/controls.h"
 
@@ -58,29 +57,45 @@ TEST(Paths, SubfoldersStandInTheCollationsOrder) {
     EXPECT_FALSE(items[8].open);
 }
 
-// A network path names a share only with a server and a share name of its own: "." or ".." in
-// the share's place ("\\server\..\x") is no share, and nothing is resolved above a share.
-TEST(Paths, AShareNeedsAServerAndAShareNameOfItsOwn) {
-    const struct {
-        const char* path;
-        const char* root;
-        const char* folder;
-    } cases[] = {
-        {"\\\\server\\pics\\x", "\\\\server\\pics\\", "\\\\server\\pics\\x"},
-        {"\\\\server\\pics", "\\\\server\\pics\\", "\\\\server\\pics\\"},
-        {"\\\\server\\pics\\..\\..\\x", "\\\\server\\pics\\", "\\\\server\\pics\\x"},
-        {"\\\\server\\..\\x", "", ""},
-        {"\\\\server\\..", "", ""},
-        {"\\\\server\\.\\x", "", ""},
-        {"\\\\server\\\\x", "", ""},
-        {"\\\\server", "", ""},
-        {"\\\\\\pics\\x", "", ""},
-        {"\\\\?\\C:\\x", "", ""},
-        {"\\\\.\\pipe\\x", "", ""},
-        {"C:\\x", "", ""},
+// Which subfolders count, by rule, and their order: the collation's, with names that sort as
+// equal in their bytes' order. Hidden and system folders never count; links and a plain
+// Corvane.thumbs only where the rule lets them.
+TEST(Paths, SubfoldersCountByTheirRuleInTheCollationsOrder) {
+    using corvane::platform::DirEntry;
+    const uint32_t dir = corvane::platform::kAttrDirectory;
+    auto entry = [](const char* name, uint32_t attributes) {
+        DirEntry e;
+        e.name = name;
+        e.attributes = attributes;
+        return e;
     };
+    const std::vector<DirEntry> listing = {
+        entry("zebra", dir),
+        entry("link", dir | corvane::platform::kAttrReparsePoint),
+        entry("Kiwi", dir),
+        entry("corvane.THUMBS", dir),
+        entry("apple", dir),
+        entry("hidden", dir | corvane::platform::kAttrHidden),
+        entry("system", dir | corvane::platform::kAttrSystem),
+        entry("kiwi", dir),
+        entry("aaa.jpg", 0),
+        entry("\xC3\xA4pfel", dir),
+    };
+    const struct {
+        corvane::index::SubfolderRule rule;
+        std::vector<std::string> names;
+    } cases[] = {
+        {corvane::index::kFolderListSubfolders,
+         {"apple", "corvane.THUMBS", "Kiwi", "kiwi", "link", "zebra", "\xC3\xA4pfel"}},
+        {corvane::index::kGallerySubfolders, {"apple", "Kiwi", "kiwi", "zebra", "\xC3\xA4pfel"}},
+        {corvane::index::kDefaultPageSubfolders,
+         {"apple", "corvane.THUMBS", "Kiwi", "kiwi", "zebra", "\xC3\xA4pfel"}},
+    };
+    corvane::testing::PosixFixture fx;
     for (const auto& c : cases) {
-        EXPECT_EQ(corvane::platform::ShareRoot(c.path), c.root) << c.path;
-        EXPECT_EQ(corvane::platform::ShareFolder(c.path), c.folder) << c.path;
+        std::vector<std::string> names;
+        for (const uint32_t i : corvane::index::Subfolders(listing, fx.collation, c.rule))
+            names.push_back(listing[i].name);
+        EXPECT_EQ(names, c.names) << c.rule.links << c.rule.thumbnailFolder;
     }
 }

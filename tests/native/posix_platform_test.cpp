@@ -283,6 +283,9 @@ TEST(PosixWorkingLocation, KeepsADirectoryPerDrive) {
     EXPECT_EQ(loc.DriveDirectory('C'), "C:\\Photos");
     loc.ChangeDirectory("C:\\");
     EXPECT_EQ(loc.DriveDirectory('C'), "C:\\");
+    // As the system takes a path, the last name without its trailing dots and blanks.
+    loc.ChangeDirectory("C:\\Photos. .");
+    EXPECT_EQ(loc.DriveDirectory('C'), "C:\\Photos");
 
     EXPECT_THROW(loc.ChangeDrive("n:"), Failure);
     EXPECT_THROW(loc.ChangeDrive("q:"), Failure);

@@ -81,6 +81,23 @@ TEST(ThumbnailLists, LinesThatAreNotOursArePassedOver) {
         {"x\tt\t3\t4\trecord\ta.jpg.jpg", false},            // no size
         {"12\tt\t3\t4\trecord\t", false},                    // no name
         {"12\tt\t3\t4\ta.jpg.jpg", false},                   // no record
+        // With the photo's facts: eight fields, each as the header reader gives it.
+        {"12\tt\t3\t4\tr\t2008-01-22T10:11:12\tCanon\tEOS\t1/250\t28/10\t200\t28/"
+         "1\tPier\ta.jpg.jpg",
+         true},
+        {"12\tt\t3\t4\tr\t\t\t\t\t\t\t\t\ta.jpg.jpg", true},     // nothing said
+        {"12\tt\t3\t4\tphoto\t\t\t\t\t\t\t\t\ta.jpg", true},     // a photo's own
+        {"12\tt\t3\t4\tphoto\ta.jpg", false},                    // a photo's, no facts
+        {"12\tt\t3\t4\tr\t\t\t\t\t\t\t\ta.jpg.jpg", false},      // seven
+        {"12\tt\t3\t4\tr\t\t\t\t\t\t\t\t\t\ta.jpg.jpg", false},  // nine
+        {"12\tt\t3\t4\tr\t2008:01:22 10:11:12\t\t\t\t\t\t\t\ta.jpg.jpg", false},  // taken
+        {"12\tt\t3\t4\tr\t\t\t\t1/0\t\t\t\t\ta.jpg.jpg", false},                  // 0 below
+        {"12\tt\t3\t4\tr\t\t\t\t\t0/10\t\t\t\ta.jpg.jpg", false},                 // 0 above
+        {"12\tt\t3\t4\tr\t\t\t\t\t\t\t1/4294967296\t\ta.jpg.jpg", false},         // 33 bits
+        {"12\tt\t3\t4\tr\t\t\t\t\t\t0\t\t\ta.jpg.jpg", false},                    // ISO 0
+        {"12\tt\t3\t4\tr\t\t\t\t\t\t\t\tbell\x07\ta.jpg.jpg", false},             // control
+        {"12\tt\t3\t4\tr\t\t\t\t\t\t\t\tCaf\xe9\ta.jpg.jpg", false},              // Latin-1
+        {"12\tt\t3\t4\tr\t\t\t\t\t\t\t\t two  spaces\ta.jpg.jpg", false},         // not clean
     };
     for (const char* end : {"\r\n", "\n", ""}) {
         for (const Case& c : failedLines)
@@ -213,6 +230,68 @@ TEST(ThumbnailLists, AListIsAsWrittenOnlyWhenItHoldsExactlyItsOwnText) {
             EXPECT_EQ(index::FailedListText(list), text) << c.what;
         }
     }
+}
+
+// A photo's facts ride on its thumbnail's line, and a photo shown as itself has a line of its
+// own, known apart from any thumbnail's of the same name.
+TEST(ThumbnailLists, RecordLinesKeepWhatThePhotoSaysOfItself) {
+    index::PhotoFacts facts;
+    facts.taken = "2008-01-22T10:11:12";
+    facts.make = "Canon";
+    facts.model = "Canon EOS 5D";
+    facts.exposure = {1, 250};
+    facts.fNumber = {28, 10};
+    facts.iso = 200;
+    facts.focalLength = {28, 1};
+    facts.caption = "Caf\xc3\xa9 at dusk";
+    RecordList records;
+    const std::string record = "Corvane thumbnail v1; size=1; time=2011-05-06T07:08:09; box=0x200";
+    records["a.jpg.jpg"] = {"a.jpg.jpg", 5120, "2011-05-06T07:08:09", 267, 200, record, facts};
+    records["a.jpg@2x.jpg"] = {"a.jpg@2x.jpg", 9000, "2011-05-06T07:08:09", 533, 400, record};
+    // A photo named as another's thumbnail, shown as itself, with nothing to say.
+    records[index::PhotoRecordKey("A.jpg.jpg")] = {"A.jpg.jpg", 77,      "2011-05-06T07:08:01", 120,
+                                                   90,          "photo", index::PhotoFacts()};
+    const std::string text = index::RecordListText(records);
+    EXPECT_NE(text.find("\r\n5120\t2011-05-06T07:08:09\t267\t200\t" + record +
+                        "\t2008-01-22T10:11:12\tCanon\tCanon EOS 5D\t1/250\t28/10\t200\t28/1\t"
+                        "Caf\xc3\xa9 at dusk\ta.jpg.jpg\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\r\n9000\t2011-05-06T07:08:09\t533\t400\t" + record +
+                        "\ta.jpg@2x.jpg\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(
+                  "\r\n77\t2011-05-06T07:08:01\t120\t90\tphoto\t\t\t\t\t\t\t\t\tA.jpg.jpg\r\n"),
+              std::string::npos)
+        << text;
+    const RecordList back = index::ParseRecordList(text);
+    ASSERT_EQ(back.size(), 3u) << text;
+    ASSERT_TRUE(back.at("a.jpg.jpg").facts.has_value());
+    EXPECT_EQ(*back.at("a.jpg.jpg").facts, facts);
+    EXPECT_FALSE(back.at("a.jpg@2x.jpg").facts.has_value());
+    const index::RecordEntry& photo = back.at(index::PhotoRecordKey("a.jpg.jpg"));
+    EXPECT_TRUE(photo.Photo());
+    EXPECT_EQ(photo.name, "A.jpg.jpg");
+    EXPECT_EQ(photo.facts, index::PhotoFacts());
+    EXPECT_FALSE(back.at("a.jpg.jpg").Photo());
+
+    // Read through a filter, each kind of line by its own test: thumbnails listed, photos
+    // present.
+    index::ListFilter filter;
+    filter.keep = [](const std::string& key) { return key == "a.jpg.jpg"; };
+    filter.keepPhoto = [](const std::string& key) { return key == "a.jpg.jpg"; };
+    filter.names = 2;
+    RepeatingFile file(text, "-", text.size());
+    bool asWritten = true;
+    const RecordList kept = index::ReadRecordList(file, "r", filter, asWritten);
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept.count("a.jpg.jpg"), 1u);
+    EXPECT_EQ(kept.count(index::PhotoRecordKey("a.jpg.jpg")), 1u);
+    EXPECT_FALSE(asWritten);  // the 2x's line was left out
+    filter.keep = nullptr;
+    EXPECT_EQ(index::ReadRecordList(file, "r", filter, asWritten).size(), 3u);
+    EXPECT_TRUE(asWritten);
 }
 
 // A record line is trusted while the listing shows the thumbnail as the line recorded it, and

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -132,11 +134,14 @@ protected:
         options.workers = 2;
     }
 
-    ThumbnailRun Run(const std::string& pattern = "*.gif;*.jpg;*.png") {
+    // `listed`, when given, is called between the listing and the thumbnails.
+    ThumbnailRun Run(const std::string& pattern = "*.gif;*.jpg;*.png",
+                     const std::function<void()>& listed = nullptr) {
         index::FileList list(fx.fileSystem, fx.collation);
         list.SetPattern(pattern);
         list.SetPath("C:\\Photos");
         names = list.Names();
+        if (listed) listed();
         return index::MakeThumbnails(list, page, options, fx.services);
     }
     int Line(const ThumbnailRun&, const std::string& name) const {
@@ -254,6 +259,104 @@ TEST_F(Thumbnails, ThePlanMakesShrinksOnlyAndTurns) {
                                         "tall.png@2x.jpg", "turned.jpg.jpg", "turned.jpg@2x.jpg"}));
 }
 
+// Each photo's outcome over a first run and a second, and the counts, which are added up from
+// the outcomes alone. Among them: photos the system fails to decode, whose thumbnail cannot be
+// written, that cannot be read or are gone once listed (none of them listed as failed, each tried
+// again), and jobs for the 2x alone that end without one, which keep the thumbnail.
+TEST_F(Thumbnails, EachPhotosOutcomeAndTheCountsAddedUpFromThem) {
+    using index::PhotoOutcome;
+    using index::ThumbnailLine;
+    const std::string tooLong = std::string(248, 'n') + ".jpg";
+    for (const char* name : {"big.jpg", "damaged.jpg", "fails.jpg", "unwritable.jpg", "twice.jpg",
+                             "twice-undecodable.jpg", "twice-fails.jpg", "twice-unwritable.jpg"})
+        fx.WriteFile("C:\\Photos\\" + std::string(name), Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\" + tooLong, Jpeg(4000, 3000));
+    fx.WriteFile("C:\\Photos\\broken.jpg", "not a photo");
+    fx.WriteFile("C:\\Photos\\small.gif", Gif(40, 30));
+    fx.WriteFile("C:\\Photos\\panorama.png", Png(200000, 500));
+    // Listed, but reading it fails: as a photo another program holds locked.
+    ASSERT_EQ(::symlink("/dev/null", fx.Host("C:\\Photos\\locked.jpg").c_str()), 0);
+    codec.damaged = {"C:\\Photos\\damaged.jpg"};
+    codec.systemFails = {"C:\\Photos\\fails.jpg"};
+    fx.MakeDir(Thumb("unwritable.jpg"));
+    auto goneOnceListed = [&] { fx.Remove("C:\\Photos\\gone.jpg"); };
+
+    const ThumbnailLine none{ThumbnailLine::Picture::kNone, 0, 0, false, true};
+    const ThumbnailLine refused{ThumbnailLine::Picture::kNone, 0, 0, false, false};
+    const ThumbnailLine shown = ThumbnailLine::Thumbnail(267, 200, true);
+    const ThumbnailLine without2x = ThumbnailLine::Thumbnail(267, 200, false);
+    const struct {
+        std::string name;
+        PhotoOutcome first, second;
+        ThumbnailLine line;  // after the second
+        bool failed;         // in the failed list after the second
+    } photos[] = {
+        {"big.jpg", PhotoOutcome::kMade, PhotoOutcome::kKept, shown, false},
+        {"damaged.jpg", PhotoOutcome::kMadeDamaged, PhotoOutcome::kKept, shown, false},
+        {"broken.jpg", PhotoOutcome::kUndecodable, PhotoOutcome::kFailedBefore, refused, true},
+        {"fails.jpg", PhotoOutcome::kDecodeFailed, PhotoOutcome::kDecodeFailed, none, false},
+        {"unwritable.jpg", PhotoOutcome::kNotWritten, PhotoOutcome::kNotWritten, none, false},
+        {"locked.jpg", PhotoOutcome::kUnreadable, PhotoOutcome::kUnreadable, none, false},
+        {"gone.jpg", PhotoOutcome::kGone, PhotoOutcome::kGone, none, false},
+        {"small.gif",
+         PhotoOutcome::kShownAsItself,
+         PhotoOutcome::kShownAsItself,
+         {ThumbnailLine::Picture::kImage, 40, 30, false, true},
+         false},
+        {"panorama.png", PhotoOutcome::kTooLongForJpeg, PhotoOutcome::kTooLongForJpeg, none, false},
+        {tooLong, PhotoOutcome::kNameTooLong, PhotoOutcome::kNameTooLong, none, false},
+        {"twice.jpg", PhotoOutcome::kMade, PhotoOutcome::kMade, shown, false},
+        {"twice-undecodable.jpg", PhotoOutcome::kMade, PhotoOutcome::kKept, without2x, false},
+        {"twice-fails.jpg", PhotoOutcome::kMade, PhotoOutcome::kKept, without2x, false},
+        {"twice-unwritable.jpg", PhotoOutcome::kMade, PhotoOutcome::kKept, without2x, false},
+    };
+
+    fx.WriteFile("C:\\Photos\\gone.jpg", Jpeg(4000, 3000));
+    const ThumbnailRun first = Run("*.gif;*.jpg;*.png", goneOnceListed);
+    ASSERT_EQ(first.outcome, ThumbnailRun::Outcome::kDone);
+    ASSERT_EQ(first.outcomes.size(), std::size(photos));
+    for (const auto& p : photos)
+        EXPECT_EQ(int(first.outcomes[Line(first, p.name)]), int(p.first)) << p.name;
+    EXPECT_EQ(first.made, 6);
+    EXPECT_EQ(first.damaged, 1);
+    EXPECT_EQ(first.kept, 0);
+    EXPECT_EQ(first.notDecoded, 4);
+
+    // Only the 2x is missing, and the codec refuses the photo, the system fails it, or the 2x
+    // cannot be written.
+    for (const char* name :
+         {"twice.jpg", "twice-undecodable.jpg", "twice-fails.jpg", "twice-unwritable.jpg"})
+        fx.Remove(index::ThumbnailPath("C:\\Photos", name, true));
+    codec.undecodable = {"C:\\Photos\\twice-undecodable.jpg"};
+    codec.systemFails.insert("C:\\Photos\\twice-fails.jpg");
+    fx.MakeDir(index::ThumbnailPath("C:\\Photos", "twice-unwritable.jpg", true));
+    fx.WriteFile("C:\\Photos\\gone.jpg", Jpeg(4000, 3000));
+    codec.calls.clear();
+    const ThumbnailRun second = Run("*.gif;*.jpg;*.png", goneOnceListed);
+    ASSERT_EQ(second.outcome, ThumbnailRun::Outcome::kDone);
+    const std::string failed = fx.ReadFile("C:\\Photos\\Corvane.thumbs\\failed.txt");
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.name);
+        const size_t at = Line(second, p.name);
+        EXPECT_EQ(int(second.outcomes[at]), int(p.second));
+        const ThumbnailLine& line = second.lines[at];
+        EXPECT_TRUE(line == p.line) << int(line.picture) << " " << line.width << "x" << line.height
+                                    << " 2x " << line.has2x << " decodable " << line.decodable;
+        EXPECT_EQ(failed.find("\t" + p.name + "\r\n") != std::string::npos, p.failed);
+    }
+    EXPECT_EQ(second.made, 1);
+    EXPECT_EQ(second.damaged, 0);
+    EXPECT_EQ(second.kept, 5);
+    EXPECT_EQ(second.notDecoded, 4);
+    // What the system failed is tried again; what the codec refused before is not.
+    std::sort(codec.calls.begin(), codec.calls.end());
+    EXPECT_EQ(codec.calls,
+              (std::vector<std::string>{"C:\\Photos\\fails.jpg", "C:\\Photos\\twice-fails.jpg",
+                                        "C:\\Photos\\twice-undecodable.jpg",
+                                        "C:\\Photos\\twice-unwritable.jpg", "C:\\Photos\\twice.jpg",
+                                        "C:\\Photos\\unwritable.jpg"}));
+}
+
 TEST_F(Thumbnails, ASecondRunDecodesNothingAndRewritesNothing) {
     // Named in capitals, as cameras name them: its thumbnail must not pass for an orphan.
     fx.WriteFile("C:\\Photos\\IMG_0001.JPG", Jpeg(4000, 3000));
@@ -338,6 +441,136 @@ TEST_F(Thumbnails, TheRecordListSparesOpeningThumbnailsTheListingShowsUnchanged)
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 7);  // the title and six lines
 }
 
+// What a photo says of itself (its EXIF block) reaches its line, is kept in the record list
+// beside its thumbnail, or on a line of its own when it is shown as itself, and is not read from
+// the photo again while the photo is as it was.
+TEST_F(Thumbnails, WhatAPhotoSaysOfItselfIsReadOnceAndKeptInTheRecordList) {
+    fx.WriteFile("C:\\Photos\\big.jpg", CameraJpeg(4000, 3000, "2008:01:22 10:11:12", "Harbour"));
+    fx.WriteFile("C:\\Photos\\small.jpg", CameraJpeg(120, 90, "2011:02:03 04:05:06", "Pier"));
+    fx.WriteFile("C:\\Photos\\plain.png", Png(4000, 3000));
+    ThumbnailRun run = Run();
+    ASSERT_EQ(run.made, 2);
+    const index::ThumbnailLine& big = run.lines[Line(run, "big.jpg")];
+    const index::ThumbnailLine& small = run.lines[Line(run, "small.jpg")];
+    EXPECT_TRUE(big.Shown());
+    EXPECT_EQ(big.facts.taken, "2008-01-22T10:11:12");
+    EXPECT_EQ(big.facts.make, "Canon");
+    EXPECT_EQ(big.facts.model, "Canon EOS 5D");
+    EXPECT_EQ(big.facts.exposure, (index::Rational{1, 250}));
+    EXPECT_EQ(big.facts.fNumber, (index::Rational{28, 10}));
+    EXPECT_EQ(big.facts.iso, 200);
+    EXPECT_EQ(big.facts.focalLength, (index::Rational{28, 1}));
+    EXPECT_EQ(big.facts.caption, "Harbour");
+    EXPECT_EQ(small.picture, index::ThumbnailLine::Picture::kImage);
+    EXPECT_EQ(small.facts.taken, "2011-02-03T04:05:06");
+    EXPECT_EQ(small.facts.caption, "Pier");
+    EXPECT_EQ(run.lines[Line(run, "plain.png")].facts, index::PhotoFacts());
+    const std::vector<index::ThumbnailLine> first = run.lines;
+    const std::string records = "C:\\Photos\\Corvane.thumbs\\records.txt";
+    const std::string list = fx.ReadFile(records);
+    EXPECT_NE(list.find("\t2008-01-22T10:11:12\tCanon\tCanon EOS 5D\t1/250\t28/10\t200\t28/1\t"
+                        "Harbour\tbig.jpg.jpg\r\n"),
+              std::string::npos)
+        << list;
+    EXPECT_NE(list.find("\t120\t90\tphoto\t2011-02-03T04:05:06\t"), std::string::npos) << list;
+
+    // A photo's line giving a size no photo shown as itself has in the box is not believed: the
+    // photo is read again.
+    int64_t smallSize = 0;
+    platform::LocalTime smallTime;
+    ASSERT_TRUE(fx.fileSystem.FileInfo("C:\\Photos\\small.jpg", smallSize, smallTime));
+    std::string crafted = list;
+    crafted.replace(crafted.find("\t120\t90\tphoto\t"), 7, "\t120\t900");
+    fx.WriteFile(records, crafted);
+    fx.SetModified(records, {smallTime.year + 1, 1, 1, 0, 0, 0});
+    run = Run();
+    EXPECT_EQ(run.lines[Line(run, "small.jpg")].width, 120);
+    EXPECT_EQ(fx.ReadFile(records), list);
+
+    // Garbage of the photos' own sizes and times: only opening them tells.
+    std::map<std::string, platform::LocalTime> times;
+    for (const char* name : {"big.jpg", "small.jpg", "plain.png"}) {
+        const std::string path = std::string("C:\\Photos\\") + name;
+        int64_t size = 0;
+        ASSERT_TRUE(fx.fileSystem.FileInfo(path, size, times[name]));
+        fx.WriteFile(path, std::string(static_cast<size_t>(size), 'x'));
+        fx.SetModified(path, times[name]);
+    }
+    const platform::LocalTime later{times["big.jpg"].year + 1, 1, 1, 0, 0, 0};
+    fx.SetModified(records, later);
+    const size_t calls = codec.CallCount();
+    run = Run();
+    EXPECT_EQ(run.made, 0);
+    EXPECT_EQ(run.kept, 2);
+    EXPECT_EQ(codec.CallCount(), calls);
+    EXPECT_TRUE(run.lines == first);
+    EXPECT_EQ(fx.ReadFile(records), list);
+
+    // Changed since: read again (and found to be no image now).
+    fx.SetModified("C:\\Photos\\small.jpg", later);
+    fx.SetModified(records, {later.year + 1, 1, 1, 0, 0, 0});
+    run = Run();
+    EXPECT_EQ(run.lines[Line(run, "small.jpg")].facts, index::PhotoFacts());
+    EXPECT_EQ(run.lines[Line(run, "small.jpg")].picture, index::ThumbnailLine::Picture::kNone);
+    EXPECT_EQ(fx.ReadFile(records).find("\tsmall.jpg\r\n"), std::string::npos);
+}
+
+// A record list as written before the photos' facts were kept is taken over: no thumbnail is
+// opened or made again, each photo is read once for its facts, and the list is written with
+// them.
+TEST_F(Thumbnails, ARecordListWithoutFactsIsTakenOverWithoutRemakingThumbnails) {
+    fx.WriteFile("C:\\Photos\\big.jpg", CameraJpeg(4000, 3000, "2008:01:22 10:11:12", "Harbour"));
+    ASSERT_EQ(Run().made, 1);
+    const std::string records = "C:\\Photos\\Corvane.thumbs\\records.txt";
+    index::RecordList old = index::ParseRecordList(fx.ReadFile(records));
+    ASSERT_EQ(old.size(), 2u);
+    for (auto& [key, e] : old) e.facts.reset();
+    std::string oldText = index::RecordListText(old);
+    oldText =
+        "Corvane: thumbnails and what they were made from (size, time, width, height, "
+        "record, name)" +
+        oldText.substr(oldText.find("\r\n"));
+    ASSERT_EQ(oldText.find("Canon"), std::string::npos);
+    fx.WriteFile(records, oldText);
+    // Garbage of the thumbnails' sizes and times: a thumbnail opened would be made anew.
+    std::map<std::string, std::string> thumbs;
+    for (const bool twice : {false, true}) {
+        const std::string path = index::ThumbnailPath("C:\\Photos", "big.jpg", twice);
+        int64_t size = 0;
+        platform::LocalTime written;
+        ASSERT_TRUE(fx.fileSystem.FileInfo(path, size, written));
+        thumbs[path] = std::string(static_cast<size_t>(size), 'x');
+        fx.WriteFile(path, thumbs[path]);
+        fx.SetModified(path, written);
+    }
+    int64_t size = 0;
+    platform::LocalTime taken;
+    ASSERT_TRUE(fx.fileSystem.FileInfo("C:\\Photos\\big.jpg", size, taken));
+    const platform::LocalTime later{taken.year + 1, 1, 1, 0, 0, 0};
+    fx.SetModified(records, later);
+    const size_t calls = codec.CallCount();
+
+    ThumbnailRun run = Run();
+    EXPECT_EQ(run.made, 0);
+    EXPECT_EQ(run.kept, 1);
+    EXPECT_EQ(codec.CallCount(), calls);
+    for (const auto& [path, bytes] : thumbs) EXPECT_EQ(fx.ReadFile(path), bytes) << path;
+    const index::ThumbnailLine& line = run.lines[Line(run, "big.jpg")];
+    EXPECT_TRUE(line.Shown() && line.has2x);
+    EXPECT_EQ(line.facts.taken, "2008-01-22T10:11:12");
+    EXPECT_EQ(line.facts.caption, "Harbour");
+    const std::string list = fx.ReadFile(records);
+    EXPECT_NE(list.find("\t2008-01-22T10:11:12\tCanon\t"), std::string::npos) << list;
+
+    // From now on the photo is not read either.
+    fx.WriteFile("C:\\Photos\\big.jpg", std::string(static_cast<size_t>(size), 'x'));
+    fx.SetModified("C:\\Photos\\big.jpg", taken);
+    fx.SetModified(records, {later.year + 1, 1, 1, 0, 0, 0});
+    run = Run();
+    EXPECT_EQ(run.made, 0);
+    EXPECT_EQ(run.lines[Line(run, "big.jpg")].facts.taken, "2008-01-22T10:11:12");
+}
+
 // A record list longer than 16 MiB is still read to its end while the folder lists enough
 // thumbnails for it: none of them is opened again. What it held of photos not in the folder is
 // left out when it is written again.
@@ -362,6 +595,8 @@ TEST_F(Thumbnails, ARecordListOfManyMebibytesIsReadToItsEnd) {
                              twice ? 400 : 200,
                              index::ThumbnailRecord(static_cast<int64_t>(jpeg.size()), taken,
                                                     {0, twice ? 400 : 200})};
+            // The photo's facts (none) beside its thumbnail: it is not opened either.
+            if (!twice) listed[thumb].facts = index::PhotoFacts();
         }
     }
     const std::string list = index::RecordListText(listed);
@@ -387,7 +622,8 @@ TEST_F(Thumbnails, ARecordListOfManyMebibytesIsReadToItsEnd) {
 }
 
 // A run that lists only some types keeps the other thumbnails' lines; a folder left without
-// thumbnails is left with an empty list, not a stale one.
+// thumbnails is left with no thumbnail's line, not a stale one: only the line of the photo shown
+// as itself.
 TEST_F(Thumbnails, TheRecordListKeepsLinesOfTypesNotListedAndEmptiesWithTheFolder) {
     fx.WriteFile("C:\\Photos\\a.jpg", Jpeg(4000, 3000));
     fx.WriteFile("C:\\Photos\\p.png", Png(4000, 3000));
@@ -415,7 +651,11 @@ TEST_F(Thumbnails, TheRecordListKeepsLinesOfTypesNotListedAndEmptiesWithTheFolde
     fx.WriteFile("C:\\Photos\\small.gif", Gif(40, 30));
     Run();
     EXPECT_TRUE(fx.Exists(records));
-    EXPECT_EQ(fx.ReadFile(records), "");
+    const std::string left = fx.ReadFile(records);
+    EXPECT_EQ(left.find(".jpg"), std::string::npos) << left;
+    EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 2) << left;
+    EXPECT_NE(left.find("\t40\t30\tphoto\t"), std::string::npos) << left;
+    EXPECT_NE(left.find("\tsmall.gif\r\n"), std::string::npos) << left;
 }
 
 // A line of the record list is believed only for a size the photo's thumbnail can have in the

@@ -73,6 +73,10 @@ TEST_F(Win32WorkingLocationTest, KeepsADirectoryPerDriveAndSetsTheProcessDirecto
     loc.ChangeDirectory("C:\\users\\");
     EXPECT_EQ(loc.DriveDirectory('C'), "C:\\users");
     EXPECT_EQ(ProcessDirectory(), "K:\\" + alpha_);
+    // As the system takes a path, the last name without its trailing dots and blanks, which
+    // the POSIX stand-in does too.
+    loc.ChangeDirectory("C:\\users. .");
+    EXPECT_EQ(loc.DriveDirectory('C'), "C:\\users");
 
     // Relative forms resolve against the table.
     loc.ChangeDirectory("..\\" + beta_);

@@ -92,6 +92,9 @@ TEST(HelpFile, ShippedFileTellsTheGallerysViewerAndAlbums) {
         {"Home", "Home"},
         {"End", "End"},
         {"Escape", "Esc"},
+        {"z", "Z"},
+        {"f", "F"},
+        {"s", "S"},
     };
     int keys = 0;
     for (size_t at = script.find("case '"); at != std::string::npos;
@@ -106,8 +109,9 @@ TEST(HelpFile, ShippedFileTellsTheGallerysViewerAndAlbums) {
         EXPECT_NE(viewer->text.find("\n  " + name + " "), std::string::npos) << name;
     }
     EXPECT_EQ(keys, static_cast<int>(spoken.size()));
-    for (const char* words : {"the browser's Back button", "a click anywhere beside the photo",
-                              "swipe left or right", "bookmark"})
+    for (const char* words :
+         {"the browser's Back button", "a click anywhere beside the photo", "swipe left or right",
+          "bookmark", "double-click", "pinch", "slideshow", "full screen", "Original", "dark"})
         EXPECT_NE(viewer->text.find(words), std::string::npos) << words;
     for (const char* words :
          {"Display on a folder of folders", "from the bottom up", "corvane /index /s /thumbs"})

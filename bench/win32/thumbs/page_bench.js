@@ -8,8 +8,9 @@
 // twice the density, where the browser picks the 2x candidates of each SRCSET).
 //
 // With --gallery (the gallery page: tiles are FIGUREs in DIV.gallery), it also counts the photos
-// on the first screen: tiles whose picture lies wholly inside the visible 1280x800 at the size
-// it was made (its file's pixels one to one with the CSS pixels shown; at scale 1 only). Then it
+// on the first screen: tiles whose picture lies wholly inside the visible 1280x800 at about the
+// size it was made (from three quarters of its file's pixels to what its file allows, as the
+// rows that fill the width draw it; at scale 1 only). Then it
 // scrolls to the end, so that every lazy image loads, and checks each tile's picture: at scale 1
 // a file of its WIDTH x HEIGHT; at scale 2 the SRCSET's 2x candidate, a thumbnail of twice that
 // size (to a pixel: both sizes are rounded) or the photo itself. It prints one line of JSON.
@@ -132,8 +133,13 @@ async function main() {
         for (const img of document.querySelectorAll(selector)) {
           const r = img.getBoundingClientRect();
           const inside = r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height;
-          const madeSize = img.naturalWidth === Math.round(r.width * devicePixelRatio) &&
-                           img.naturalHeight === Math.round(r.height * devicePixelRatio);
+          // The rows fill the width: a picture is drawn from three quarters of its file's
+          // pixels up to twice them (at twice their size with a 2x file), its aspect kept.
+          const most = img.getAttribute('srcset') ? 2 : 1;
+          const madeSize = r.width * devicePixelRatio >= img.naturalWidth * 0.75 - 0.5 &&
+                           r.width * devicePixelRatio <= img.naturalWidth * most + 0.5 &&
+                           Math.abs(r.width * img.naturalHeight - r.height * img.naturalWidth) <=
+                             Math.max(img.naturalWidth, img.naturalHeight);
           if (inside && madeSize && img.complete) n++;
         }
         return n;

@@ -1,7 +1,7 @@
-#include <algorithm>
 #include <cctype>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/windows_path.h"
 
 namespace corvane::platform::posix {
 
@@ -32,11 +32,11 @@ void DriveMap::MapShare(const std::string& share, const std::string& hostFolder)
 std::string DriveMap::ToHost(const std::string& windowsPath) const {
     std::string rest;
     const std::string* host = nullptr;
-    if (windowsPath.rfind("\\\\", 0) == 0) {
+    if (IsNetworkPath(windowsPath)) {
         // "\\server\share" and what follows it.
-        const size_t server = windowsPath.find('\\', 2);
-        if (server == std::string::npos) throw Failure(windowsPath);
-        const size_t share = std::min(windowsPath.find('\\', server + 1), windowsPath.size());
+        const std::string root = ShareRoot(windowsPath);
+        if (root.empty()) throw Failure(windowsPath);
+        const size_t share = root.size() - 1;  // the share's name ends here
         auto it = shares_.find(Lower(windowsPath.substr(0, share)));
         if (it == shares_.end()) throw Failure(windowsPath);
         host = &it->second;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
-#include "platform/share_path.h"
+#include "platform/windows_path.h"
 
 namespace corvane::platform::posix {
 
@@ -16,7 +16,7 @@ char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 
 std::string Root(char drive) { return std::string(1, Upper(drive)) + ":\\"; }
 
-// Resolves a path against the per-drive directories and removes "." and ".." parts:
+// Resolves a path against the per-drive directories as the system does (ResolveBelow):
 // "C:\Photos\..\Art\" -> "C:\Art", "D:" -> D:'s current directory, "sub" -> below the current one.
 std::string FullPath(const std::string& path, char currentDrive,
                      const std::map<char, std::string>& perDrive) {
@@ -33,31 +33,8 @@ std::string FullPath(const std::string& path, char currentDrive,
     }
     for (char& c : rest)
         if (c == '/') c = '\\';
-    std::string base = (!rest.empty() && rest[0] == '\\') ? Root(drive) : dirOf(drive);
-
-    std::vector<std::string> parts;
-    auto split = [&](const std::string& text, size_t from) {
-        size_t start = from;
-        while (start <= text.size()) {
-            size_t end = text.find('\\', start);
-            if (end == std::string::npos) end = text.size();
-            const std::string part = text.substr(start, end - start);
-            if (part == "..") {
-                if (!parts.empty()) parts.pop_back();
-            } else if (!part.empty() && part != ".") {
-                parts.push_back(part);
-            }
-            start = end + 1;
-        }
-    };
-    split(base, 3);
-    split(rest, 0);
-    std::string full = Root(drive);
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) full += '\\';
-        full += parts[i];
-    }
-    return full;
+    const std::string base = (!rest.empty() && rest[0] == '\\') ? Root(drive) : dirOf(drive);
+    return ResolveBelow(Root(drive), base.substr(3) + "\\" + rest);
 }
 
 bool IsReadableDirectory(const std::string& host) {

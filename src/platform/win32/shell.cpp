@@ -4,6 +4,7 @@
 
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_util.h"
+#include "platform/windows_path.h"
 
 namespace corvane::platform::win32 {
 
@@ -11,13 +12,6 @@ namespace {
 
 // Empty texts go to the shell as null, as the shell expects for "no parameters".
 const wchar_t* OrNull(const std::wstring& s) { return s.empty() ? nullptr : s.c_str(); }
-
-// "\\?\C:\..." -> "C:\...", "\\?\UNC\server\..." -> "\\server\...": the shell takes the plain form.
-std::wstring WithoutLongPrefix(const std::wstring& path) {
-    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
-    if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
-    return path;
-}
 
 // The shell's failure as a system error code. Wine leaves an unrelated last error behind and
 // only sets the old SE_ERR_ number in hInstApp, which Windows sets too.
@@ -75,7 +69,7 @@ std::wstring ShellPath(const std::wstring& path) {
     n = GetShortPathNameW(given.c_str(), &shortPath[0], n);
     if (n == 0 || n >= shortPath.size()) return std::wstring();
     shortPath.resize(n);
-    shortPath = WithoutLongPrefix(shortPath);
+    shortPath = WithoutLongPathPrefix(shortPath);
     return shortPath.size() <= kShellPathMax ? shortPath : std::wstring();
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/windows_path.h"
+
 namespace corvane::platform::win32 {
 
 namespace {
@@ -118,17 +120,13 @@ std::wstring FullPathName(const std::wstring& path) {
 
 std::wstring SystemPath(const std::wstring& path, PathUse use) {
     // Already in the system's own form ("\\?\", "\\.\"): nothing to add.
-    if (path.size() >= 4 && path[0] == L'\\' && path[1] == L'\\' &&
-        (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\')
-        return path;
+    if (IsSystemForm(path)) return path;
     if (use == PathUse::kCurrentDirectory) return path;
     if (path.size() < kLongPathFrom && IsPlainFull(path)) return path;
     const std::wstring full = FullPathName(path);
     if (full.size() < kLongPathFrom) return path;
-    if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\')
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
-    return path;
+    const std::wstring longForm = LongPathForm(full);
+    return longForm.empty() ? path : longForm;
 }
 
 }  // namespace corvane::platform::win32

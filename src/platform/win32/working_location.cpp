@@ -3,7 +3,7 @@
 
 #include <cwctype>
 
-#include "platform/share_path.h"
+#include "platform/windows_path.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_util.h"
 

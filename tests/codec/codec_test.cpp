@@ -1,5 +1,6 @@
-// Win32ImageCodec on real files: photos and pictures made by netpbm and by codec_fixtures.py
-// (through Linux, from the test itself), every thumbnail decoded back with libjpeg and looked at.
+// The thumbnail codec on real files: photos and pictures made by netpbm and by codec_fixtures.py
+// (through the host's shell, from the test itself), every thumbnail decoded back with libjpeg and
+// looked at. The same tests run natively and under wine64 (codec_system.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,17 +10,18 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "codec/codec_system.h"
 #include "index/file_list.h"
 #include "index/image_header.h"
 #include "index/thumbnails.h"
-#include "platform/win32/image_codec.h"
-#include "platform/win32/win32_platform.h"
-#include "win32/platform_test_util.h"
+#ifdef _WIN32
+#include "win32/platform_test_util.h"  // PathOfLength
+#endif
 
-// After windows.h (from the helpers): its basetsd.h and jconfig.h then agree on INT32.
 #include <jpeglib.h>
 // jerror.h's list of messages depends on jpeglib.h's configuration.
 #include <jerror.h>
@@ -30,7 +32,6 @@ namespace {
 using platform::CodecResult;
 using platform::ImageFormat;
 using platform::ThumbnailRequest;
-using platform::win32::Win32ImageCodec;
 
 // --- reading a thumbnail back ------------------------------------------------------------
 
@@ -306,6 +307,19 @@ std::string Animation(const std::string& first, const std::string& second) {
     return out;
 }
 
+// Copies codec_fixtures.py's pictures into `folder`. The script takes seconds: they are made
+// once for every test process of the build, in a folder named by the script's hash (made under
+// another name and renamed, so that a process never sees a half-made one).
+int CopyScriptedPictures(const std::string& folder) {
+    return RunHostShell("script='" CORVANE_CODEC_FIXTURES "'; made='" CORVANE_CODEC_CACHE
+                        "'-$(sha1sum \"$script\" | cut -c1-10); "
+                        "if [ ! -d \"$made\" ]; then new=$(mktemp -d \"$made.XXXXXX\") && "
+                        "/usr/bin/python3 \"$script\" \"$new\" || exit 1; "
+                        "mv -T \"$new\" \"$made\" 2>/dev/null || rm -rf \"$new\"; fi; "
+                        "cp \"$made\"/* '" +
+                        HostPath(folder) + "'");
+}
+
 class Fixtures {
 public:
     static Fixtures& Get() {
@@ -317,16 +331,17 @@ public:
         if (!made_.count(name)) {
             auto recipe = Recipes().find(name);
             if (recipe != Recipes().end()) {
-                EXPECT_EQ(0, RunShell("cd '" + UnixPath(folder_.path()) + "' && " + recipe->second))
+                EXPECT_EQ(0, RunHostShell("cd '" + HostPath(folder_.path()) + "' && " +
+                                          recipe->second))
                     << "could not make " << name << " with netpbm";
             } else if (name == "red-blue.gif" || name == "blue-red.gif") {
                 const bool redFirst = name == "red-blue.gif";
                 std::string red = Bytes("red.gif"), blue = Bytes("blue.gif");
-                EXPECT_TRUE(WriteBytes(folder_ / name,
-                                       redFirst ? Animation(red, blue) : Animation(blue, red)));
+                EXPECT_TRUE(WriteFileBytes(folder_ / name,
+                                           redFirst ? Animation(red, blue) : Animation(blue, red)));
                 // The system's GIF reader sees both frames.
-                EXPECT_EQ(0, RunShell("giftopnm --image=2 '" + UnixPath(folder_ / name) +
-                                      "' > /dev/null 2>&1"));
+                EXPECT_EQ(0, RunHostShell("giftopnm --image=2 '" + HostPath(folder_ / name) +
+                                          "' > /dev/null 2>&1"));
             } else if (name == "animated-corrupt.gif") {
                 // Everything after the first image is garbage: a reader that went on to the
                 // next frame would fail.
@@ -336,7 +351,7 @@ public:
                 uint32_t seed = 7;
                 for (size_t i = second; i < gif.size(); ++i)
                     gif[i] = char((seed = seed * 1103515245 + 12345) >> 24);
-                EXPECT_TRUE(WriteBytes(folder_ / name, gif));
+                EXPECT_TRUE(WriteFileBytes(folder_ / name, gif));
             } else if (name == "offset.gif") {
                 // The quadrants on a 400x300 screen, from (100, 100) on.
                 std::string gif = Bytes("quadrants.gif");
@@ -344,25 +359,24 @@ public:
                 EXPECT_NE(std::string::npos, image);
                 gif.replace(6, 4, std::string("\x90\x01\x2C\x01", 4));
                 gif.replace(image + 1, 4, std::string("\x64\x00\x64\x00", 4));
-                EXPECT_TRUE(WriteBytes(folder_ / name, gif));
+                EXPECT_TRUE(WriteFileBytes(folder_ / name, gif));
             } else if (name == "panorama.png" || name == "wide.png") {
                 // codec_fixtures.py makes these two only when asked for.
-                EXPECT_EQ(0, RunShell("/usr/bin/python3 '" CORVANE_CODEC_FIXTURES "' '" +
-                                      UnixPath(folder_.path()) + "' " + name))
+                EXPECT_EQ(0, RunHostShell("/usr/bin/python3 '" CORVANE_CODEC_FIXTURES "' '" +
+                                          HostPath(folder_.path()) + "' " + name))
                     << "could not make " << name;
             } else if (name == "cmyk-red.jpg") {
                 const uint8_t red[4] = {255, 0, 0, 255};  // inverted: no cyan, full magenta, yellow
-                EXPECT_TRUE(WriteBytes(folder_ / name, CmykWriter().Write(320, 240, red)));
+                EXPECT_TRUE(WriteFileBytes(folder_ / name, CmykWriter().Write(320, 240, red)));
             } else {
                 // The rest are codec_fixtures.py's, all made at once.
                 if (!scripted_) {
-                    EXPECT_EQ(0, RunShell("/usr/bin/python3 '" CORVANE_CODEC_FIXTURES "' '" +
-                                          UnixPath(folder_.path()) + "'"))
+                    EXPECT_EQ(0, CopyScriptedPictures(folder_.path()))
                         << "could not make the pictures of codec_fixtures.py";
                     scripted_ = true;
                 }
                 std::string bytes;
-                EXPECT_TRUE(ReadBytes(folder_ / name, bytes)) << "no recipe for " << name;
+                EXPECT_TRUE(ReadFileBytes(folder_ / name, bytes)) << "no recipe for " << name;
             }
             made_.insert(name);
         }
@@ -371,20 +385,20 @@ public:
 
     std::string Bytes(const std::string& name) {
         std::string bytes;
-        EXPECT_TRUE(ReadBytes(Path(name), bytes)) << name;
+        EXPECT_TRUE(ReadFileBytes(Path(name), bytes)) << name;
         return bytes;
     }
 
     // A file of this test's own (damaged copies and the like).
     std::string Write(const std::string& name, const std::string& bytes) {
-        EXPECT_TRUE(WriteBytes(folder_ / name, bytes));
+        EXPECT_TRUE(WriteFileBytes(folder_ / name, bytes));
         return folder_ / name;
     }
 
-    const ScratchFolder& folder() const { return folder_; }
+    const CodecFolder& folder() const { return folder_; }
 
 private:
-    ScratchFolder folder_;
+    CodecFolder folder_;
     std::set<std::string> made_;
     bool scripted_ = false;
 };
@@ -428,9 +442,8 @@ void ExpectMean(const Decoded& image, int x0, int y0, int x1, int y1, std::vecto
 
 // What the engine reads from the file's header for the request: its coefficients' bytes.
 uint64_t CoefficientBytes(const std::string& path) {
-    platform::win32::Win32FileSystem fs;
     bool readable = false;
-    return index::ReadImageHeaderOf(fs, path, readable).jpegCoefficientBytes;
+    return index::ReadImageHeaderOf(SystemFileSystem(), path, readable).jpegCoefficientBytes;
 }
 
 // Writes `jpeg` to `path` with an ICC profile of `bytes` made-up bytes put in after its SOI and
@@ -440,7 +453,7 @@ uint64_t CoefficientBytes(const std::string& path) {
 bool WriteWithProfile(const std::string& path, const std::string& jpeg, size_t bytes) {
     size_t at = 2;
     if (jpeg.compare(2, 2, "\xFF\xE0") == 0) at += 2 + (uint8_t(jpeg[4]) << 8 | uint8_t(jpeg[5]));
-    FILE* out = _wfopen(Widen(path).c_str(), L"wb");
+    FILE* out = CreateForWriting(path);
     if (!out) return false;
     bool ok = std::fwrite(jpeg.data(), 1, at, out) == at;
     const size_t piece = 65533 - 14, count = (bytes + piece - 1) / piece;
@@ -461,7 +474,7 @@ bool WriteWithProfile(const std::string& path, const std::string& jpeg, size_t b
 // A thumbnail made (or made of a damaged file), and read back as a clean JPEG of the asked size.
 Decoded Make(const std::string& path, const ThumbnailRequest& request,
              CodecResult expected = CodecResult::kMade) {
-    Win32ImageCodec codec;
+    SystemCodec codec;
     std::string jpeg;
     Decoded decoded;
     EXPECT_EQ(expected, codec.MakeThumbnail(path, request, jpeg)) << path;
@@ -489,29 +502,6 @@ double MeanDifference(const Decoded& a, const Decoded& b) {
     long sum = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(a.pixels[i] - b.pixels[i]);
     return double(sum) / double(a.pixels.size());
-}
-
-// Peak working set of this process, read through whichever DLL exports it.
-size_t PeakWorkingSet() {
-    struct Counters {
-        DWORD cb;
-        DWORD PageFaultCount;
-        SIZE_T PeakWorkingSetSize, WorkingSetSize, QuotaPeakPagedPoolUsage, QuotaPagedPoolUsage,
-            QuotaPeakNonPagedPoolUsage, QuotaNonPagedPoolUsage, PagefileUsage, PeakPagefileUsage;
-    };
-    using Fn = BOOL(WINAPI*)(HANDLE, Counters*, DWORD);
-    Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
-    if (!fn) {
-        HMODULE psapi = LoadLibraryW(L"psapi.dll");
-        if (psapi)
-            fn = reinterpret_cast<Fn>(
-                reinterpret_cast<void*>(GetProcAddress(psapi, "GetProcessMemoryInfo")));
-    }
-    Counters counters{};
-    counters.cb = sizeof counters;
-    if (!fn || !fn(GetCurrentProcess(), &counters, sizeof counters)) return 0;
-    return counters.PeakWorkingSetSize;
 }
 
 // --- the tests ---------------------------------------------------------------------------
@@ -572,7 +562,7 @@ TEST(ImageCodec, TheCommentIsStoredWholeAndTheQualityIsHonoured) {
     Make(photo, request);
     // Lower quality, smaller file: the setting reaches the encoder.
     std::string high, low;
-    Win32ImageCodec codec;
+    SystemCodec codec;
     request.comment = "q";
     request.quality = 95;
     ASSERT_EQ(CodecResult::kMade,
@@ -699,12 +689,12 @@ TEST(ImageCodec, EachKindOfPngAndGifShowsItsPixelsOnWhite) {
 TEST(ImageCodec, APngsCompressedTextIsNeverInflated) {
     Fixtures& f = Fixtures::Get();
     Make(f.Path("rgb8.png"), Request(ImageFormat::kPng, 300, 200, 150, 100));
-    const size_t before = PeakWorkingSet();
+    const size_t before = PeakMemory();
     ASSERT_GT(before, 0u);
     Decoded thumb = Make(f.Path("ztxt.png"), Request(ImageFormat::kPng, 300, 200, 150, 100));
     ExpectMean(thumb, 10, 10, 65, 40, {255, 0, 0}, "top left");
     ExpectMean(thumb, 85, 60, 140, 90, {255, 255, 255}, "bottom right");
-    EXPECT_LT(PeakWorkingSet(), before + (16u << 20));
+    EXPECT_PEAK_BELOW(before + (16u << 20));
 }
 
 // Both files from one decode: the one of twice the size is exactly what asking for it alone
@@ -728,7 +718,7 @@ TEST(ImageCodec, TheThumbnailOfTwiceTheSizeComesFromTheSameDecode) {
         {f.Path("noise.png"), ImageFormat::kPng, 400, 300, 100, 75, 200, 150, 1},
         {f.Path("quadrants.gif"), ImageFormat::kGif, 300, 200, 75, 50, 150, 100, 8},
     };
-    Win32ImageCodec codec;
+    SystemCodec codec;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + std::to_string(c.width2x) + "x" + std::to_string(c.height2x) +
                      " orientation " + std::to_string(c.orientation));
@@ -781,7 +771,7 @@ TEST(ImageCodec, TheSecondFileOnlyWhenAskedFor) {
                  {300, 0, CodecResult::kFailed},
                  {100, 66, CodecResult::kFailed},
                  {600, 400, CodecResult::kMade}};
-    Win32ImageCodec codec;
+    SystemCodec codec;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width2x) + "x" + std::to_string(c.height2x));
         platform::ThumbnailFiles files{"left over", "left over"};
@@ -829,7 +819,7 @@ TEST(ImageCodec, AFileCutShortShowsItsRowsAndGreyBelow) {
         {"first-scan.jpg", progressive.substr(0, firstScanEnd), ImageFormat::kJpeg, reddish,
          reddish},
     };
-    Win32ImageCodec codec;
+    SystemCodec codec;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = f.Write(c.name, c.bytes);
@@ -868,7 +858,7 @@ TEST(ImageCodec, AStopEndsEveryDecoder) {
         {f.Path("big.png"), ImageFormat::kPng},
         {f.Path("big.gif"), ImageFormat::kGif},
     };
-    Win32ImageCodec codec;
+    SystemCodec codec;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::atomic<bool> stop{true};
@@ -887,7 +877,8 @@ TEST(ImageCodec, AStopEndsEveryDecoder) {
         for (int attempt = 0; attempt < 20 && result == CodecResult::kMade; ++attempt) {
             stop = false;
             std::thread stopper([&] {
-                Sleep(DWORD(std::max(0, 20 - attempt * 2)));
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(std::max(0, 20 - attempt * 2)));
                 stop = true;
             });
             result = codec.MakeThumbnail(c.path, request, jpeg);
@@ -910,7 +901,7 @@ TEST(ImageCodec, AJpegOfMoreScansThanEncodersWriteIsUndecodable) {
                  {100, CodecResult::kMade},
                  {101, CodecResult::kUndecodable},
                  {190, CodecResult::kUndecodable}};
-    Win32ImageCodec codec;
+    SystemCodec codec;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.scans) + " scans");
         const std::string path =
@@ -932,7 +923,7 @@ TEST(ImageCodec, AStopPartWayThroughAProgressiveJpegsScansEndsItThere) {
         f.Write("big-100-scans.jpg", ScanWriter().Write(f.Bytes("big.jpg"), 100));
     ThumbnailRequest request = Request(ImageFormat::kJpeg, 4000, 3000, 200, 150);
     request.coefficientBytes = CoefficientBytes(path);
-    Win32ImageCodec codec;
+    SystemCodec codec;
     std::string jpeg;
     using Clock = std::chrono::steady_clock;
     auto since = [](Clock::time_point t) {
@@ -950,7 +941,8 @@ TEST(ImageCodec, AStopPartWayThroughAProgressiveJpegsScansEndsItThere) {
     request.stop = &stop;
     Clock::time_point stopped;
     std::thread stopper([&] {
-        Sleep(DWORD(whole * 100));  // a tenth of the decode, in milliseconds
+        // A tenth of the decode.
+        std::this_thread::sleep_for(std::chrono::duration<double>(whole / 10));
         stopped = Clock::now();
         stop = true;
     });
@@ -984,13 +976,13 @@ TEST(ImageCodec, AColourProfileSplitOverSeveralSegmentsIsSkippedUnread) {
     };
     for (const Case& c : cases)
         ASSERT_TRUE(WriteWithProfile(f.folder() / c.name, c.jpeg, c.profile));
-    Win32ImageCodec codec;
-    platform::win32::Win32FileSystem fs;
+    SystemCodec codec;
+    platform::FileSystem& fs = SystemFileSystem();
     std::string jpeg;
     ASSERT_EQ(CodecResult::kMade,
               codec.MakeThumbnail(f.Path("photo.jpg"),
                                   Request(ImageFormat::kJpeg, 4000, 3000, 267, 200), jpeg));
-    const size_t before = PeakWorkingSet();
+    const size_t before = PeakMemory();
     ASSERT_GT(before, 0u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1007,29 +999,32 @@ TEST(ImageCodec, AColourProfileSplitOverSeveralSegmentsIsSkippedUnread) {
         ExpectColour(thumb, 200, 150, {255, 255, 255}, "bottom right");
         // The baseline files' decodes take a few MB at most: the profile is never held.
         if (&c.jpeg == &photo) {
-            EXPECT_LT(PeakWorkingSet(), before + (8u << 20));
+            EXPECT_PEAK_BELOW(before + (8u << 20));
         }
     }
 }
 
+#ifdef _WIN32
+// The Win32 codec opens the wide path: a name outside the code page, a path past MAX_PATH.
 TEST(ImageCodec, PathsBeyondTheOldLimitAndOutsideTheCodePage) {
     Fixtures& f = Fixtures::Get();
     const std::string below = PathOfLength("\xCF\x89-\xE6\x97\xA5", 300 - f.folder().path().size());
     const std::string folder = f.folder().path() + "\\" + below;
     // Made through Linux, where no Windows limit applies.
-    std::string unix = UnixPath(f.folder().path()) + "/" + below;
+    std::string unix = HostPath(f.folder().path()) + "/" + below;
     std::replace(unix.begin(), unix.end(), '\\', '/');
-    ASSERT_EQ(0,
-              RunShell("mkdir -p '" + unix + "' && cp '" + UnixPath(f.Path("marker.jpg")) + "' '" +
-                       unix + "/\xC3\xA9t\xC3\xA9.jpg' && cp '" + UnixPath(f.Path("alpha.png")) +
-                       "' '" + unix + "/\xC3\xA9t\xC3\xA9.png'"));
+    ASSERT_EQ(0, RunHostShell("mkdir -p '" + unix + "' && cp '" + HostPath(f.Path("marker.jpg")) +
+                              "' '" + unix + "/\xC3\xA9t\xC3\xA9.jpg' && cp '" +
+                              HostPath(f.Path("alpha.png")) + "' '" + unix +
+                              "/\xC3\xA9t\xC3\xA9.png'"));
     ASSERT_GT(folder.size(), 260u);
     Make(folder + "\\\xC3\xA9t\xC3\xA9.jpg", Request(ImageFormat::kJpeg, 600, 400, 300, 200));
     Make(folder + "\\\xC3\xA9t\xC3\xA9.png", Request(ImageFormat::kPng, 300, 200, 150, 100));
 }
+#endif
 
 TEST(ImageCodec, AFileThatCannotBeOpenedIsASystemFailureNotADamagedPhoto) {
-    Win32ImageCodec codec;
+    SystemCodec codec;
     std::string jpeg = "left over";
     const std::string missing = Fixtures::Get().folder() / "missing";
     EXPECT_EQ(CodecResult::kFailed,
@@ -1101,12 +1096,12 @@ TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
     std::vector<std::string> paths;
     for (const Case& c : cases) paths.push_back(f.Write(c.name, c.bytes));
 
-    Win32ImageCodec codec;
+    SystemCodec codec;
     // Warm up what every decode sets up once (the C runtime's buffers).
     std::string jpeg;
     codec.MakeThumbnail(f.Path("alpha.png"), Request(ImageFormat::kPng, 300, 200, 150, 100), jpeg);
     codec.MakeThumbnail(f.Path("noise.jpg"), Request(ImageFormat::kJpeg, 800, 600, 200, 150), jpeg);
-    const size_t before = PeakWorkingSet();
+    const size_t before = PeakMemory();
     ASSERT_GT(before, 0u);
     for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < paths.size(); ++i) {
@@ -1118,7 +1113,7 @@ TEST(ImageCodec, DamagedAndDisguisedFilesAreUndecodableWithinBoundedMemory) {
             EXPECT_TRUE(jpeg.empty()) << c.name;
         }
     }
-    EXPECT_LT(PeakWorkingSet(), before + (40u << 20)) << "the corpus raised the peak working set";
+    EXPECT_PEAK_BELOW(before + (40u << 20)) << "the corpus raised the peak working set";
 }
 
 TEST(ImageCodec, WorkersMakeTheSameThumbnailsAtOnce) {
@@ -1133,14 +1128,14 @@ TEST(ImageCodec, WorkersMakeTheSameThumbnailsAtOnce) {
         {f.Path("alpha.png"), Request(ImageFormat::kPng, 300, 200, 150, 100)},
         {f.Path("red-blue.gif"), Request(ImageFormat::kGif, 300, 200, 150, 100)},
     };
-    Win32ImageCodec codec;
+    SystemCodec codec;
     std::vector<std::string> expected(jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i)
         ASSERT_EQ(CodecResult::kMade,
                   codec.MakeThumbnail(jobs[i].path, jobs[i].request, expected[i]));
 
     // A fresh codec, shared by the workers.
-    Win32ImageCodec shared;
+    SystemCodec shared;
     constexpr int kWorkers = 4, kRounds = 3;
     std::vector<std::vector<std::string>> results(kWorkers);
     std::vector<std::thread> workers;
@@ -1167,7 +1162,7 @@ TEST(ImageCodec, WorkersMakeTheSameThumbnailsAtOnce) {
 }
 
 TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
-    Win32ImageCodec codec;
+    SystemCodec codec;
     Fixtures& f = Fixtures::Get();
     const std::string path = f.Path("photo.jpg");
     ThumbnailRequest photo = Request(ImageFormat::kJpeg, 4000, 3000, 267, 200);
@@ -1201,29 +1196,29 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
     std::string jpeg;
     codec.MakeThumbnail(f.Path("marker.jpg"), Request(ImageFormat::kJpeg, 600, 400, 300, 200),
                         jpeg);
-    size_t before = PeakWorkingSet();
+    size_t before = PeakMemory();
     ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, photo, jpeg));
-    EXPECT_LT(PeakWorkingSet(), before + photoCost + (8u << 20));
+    EXPECT_PEAK_BELOW(before + photoCost + (8u << 20));
     // The thumbnail of twice the size beside it: decoded at 1/4, both files encoded.
     ThumbnailRequest both = WithTwice(photo, 533, 400);
     const uint64_t bothCost = codec.DecodeCost(both);
     EXPECT_GE(bothCost, photoCost + uint64_t(1000) * 750 * 3);
     platform::ThumbnailFiles files;
-    before = PeakWorkingSet();
+    before = PeakMemory();
     ASSERT_EQ(CodecResult::kMade, codec.Make(path, both, files));
-    EXPECT_LT(PeakWorkingSet(), before + bothCost + (8u << 20));
+    EXPECT_PEAK_BELOW(before + bothCost + (8u << 20));
     // A 4000x3000 GIF (each decode's peak over the last: the larger comes last).
-    before = PeakWorkingSet();
+    before = PeakMemory();
     ASSERT_EQ(CodecResult::kMade,
               codec.MakeThumbnail(f.Path("big.gif"),
                                   Request(ImageFormat::kGif, 4000, 3000, 267, 200), jpeg));
-    EXPECT_LT(PeakWorkingSet(), before + gifCost + (8u << 20));
+    EXPECT_PEAK_BELOW(before + gifCost + (8u << 20));
     // A JPEG's rows come in order: the scaler holds the thumbnail's pixels and a few rows of
     // sums, not sums for the whole picture (4 bytes a component).
-    before = PeakWorkingSet();
+    before = PeakMemory();
     ASSERT_EQ(CodecResult::kMade,
               codec.MakeThumbnail(path, Request(ImageFormat::kJpeg, 4000, 3000, 2000, 1500), jpeg));
-    EXPECT_LT(PeakWorkingSet(), before + uint64_t(2000) * 1500 * 3 * 2 + (8u << 20));
+    EXPECT_PEAK_BELOW(before + uint64_t(2000) * 1500 * 3 * 2 + (8u << 20));
 }
 
 // A photo of one scan is decoded a row of blocks at a time: its cost leaves out the picture's
@@ -1231,11 +1226,11 @@ TEST(ImageCodec, TheDecodeCostBoundsWhatTheDecodeTakes) {
 // one scan (changed since its header was read) finds no room for its coefficients: the decode
 // fails rather than take more.
 TEST(ImageCodec, APhotoOfOneScanCostsNoPictureOfCoefficients) {
-    Win32ImageCodec codec;
+    SystemCodec codec;
     Fixtures& f = Fixtures::Get();
     const std::string path = f.Path("photo.jpg");
     const std::string progressive = f.folder() / "progressive.jpg";
-    platform::win32::Win32FileSystem fs;
+    platform::FileSystem& fs = SystemFileSystem();
     bool readable = false;
     const index::ImageHeader header = index::ReadImageHeaderOf(fs, path, readable);
     ASSERT_TRUE(header.jpegOneScan);
@@ -1251,9 +1246,9 @@ TEST(ImageCodec, APhotoOfOneScanCostsNoPictureOfCoefficients) {
     std::string jpeg;
     codec.MakeThumbnail(f.Path("marker.jpg"), Request(ImageFormat::kJpeg, 600, 400, 300, 200),
                         jpeg);
-    const size_t before = PeakWorkingSet();
+    const size_t before = PeakMemory();
     ASSERT_EQ(CodecResult::kMade, codec.MakeThumbnail(path, one, jpeg));
-    EXPECT_LT(PeakWorkingSet(), before + cost + (8u << 20));
+    EXPECT_PEAK_BELOW(before + cost + (8u << 20));
 
     EXPECT_EQ(CodecResult::kFailed, codec.MakeThumbnail(progressive, one, jpeg));
     EXPECT_TRUE(jpeg.empty());
@@ -1265,7 +1260,7 @@ TEST(ImageCodec, APhotoOfOneScanCostsNoPictureOfCoefficients) {
 // header is read, before anything is allocated for it, and so on every run (kUndecodable).
 TEST(ImageCodec, AProgressiveJpegWhoseCoefficientsPassTheBudgetIsRefusedBeforeItsDecode) {
     Fixtures& f = Fixtures::Get();
-    Win32ImageCodec codec;
+    SystemCodec codec;
     // The 300x200 progressive file, its frame header saying 10000 x 10000.
     std::string bytes = f.Bytes("reddish-progressive.jpg");
     const size_t sof = bytes.find("\xFF\xC2");
@@ -1276,32 +1271,32 @@ TEST(ImageCodec, AProgressiveJpegWhoseCoefficientsPassTheBudgetIsRefusedBeforeIt
     request.coefficientBytes = CoefficientBytes(path);
     ASSERT_GT(request.coefficientBytes, uint64_t(256) << 20);
     EXPECT_LT(codec.DecodeCost(request), uint64_t(256 + 64) << 20);
-    size_t before = PeakWorkingSet();
+    size_t before = PeakMemory();
     std::string jpeg = "left over";
     EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(path, request, jpeg));
     EXPECT_TRUE(jpeg.empty());
-    EXPECT_LT(PeakWorkingSet(), before + (16u << 20));
+    EXPECT_PEAK_BELOW(before + (16u << 20));
 
     // 48 MP at 4:2:0: 144 MB of coefficients, decoded within its cost.
     const std::string large = f.Path("progressive-48mp.jpg");
     ThumbnailRequest within = Request(ImageFormat::kJpeg, 8000, 6000, 267, 200);
     within.coefficientBytes = CoefficientBytes(large);
     EXPECT_GE(codec.DecodeCost(within), within.coefficientBytes);
-    before = PeakWorkingSet();
+    before = PeakMemory();
     Decoded thumb = Make(large, within);
     ExpectColour(thumb, 130, 100, {0x30, 0x80, 0xC0}, "the picture");
-    EXPECT_LT(PeakWorkingSet(), before + codec.DecodeCost(within) + (8u << 20));
+    EXPECT_PEAK_BELOW(before + codec.DecodeCost(within) + (8u << 20));
 
     // The same photo in a box of 4000 x 3000: its coefficients fit under the cap, but not beside
     // the rest of that decode within the most any decode may take. Refused at its header.
     ThumbnailRequest huge = Request(ImageFormat::kJpeg, 8000, 6000, 4000, 3000);
     huge.coefficientBytes = within.coefficientBytes;
     ASSERT_GT(codec.DecodeCost(huge), platform::kMaxDecodeBytes);
-    before = PeakWorkingSet();
+    before = PeakMemory();
     jpeg = "left over";
     EXPECT_EQ(CodecResult::kUndecodable, codec.MakeThumbnail(large, huge, jpeg));
     EXPECT_TRUE(jpeg.empty());
-    EXPECT_LT(PeakWorkingSet(), before + (16u << 20));
+    EXPECT_PEAK_BELOW(before + (16u << 20));
 }
 
 // A thumbnail side past 65,500 pixels is more than a JPEG can hold: such a request is refused
@@ -1309,7 +1304,7 @@ TEST(ImageCodec, AProgressiveJpegWhoseCoefficientsPassTheBudgetIsRefusedBeforeIt
 // nothing. 65,500 itself is made.
 TEST(ImageCodec, AThumbnailSideNoJpegCanHoldIsRefusedBeforeTheDecode) {
     Fixtures& f = Fixtures::Get();
-    Win32ImageCodec codec;
+    SystemCodec codec;
     const std::string missing = f.folder() / "missing.png";
     const struct {
         int width, height, width2x, height2x;
@@ -1346,18 +1341,18 @@ public:
     std::atomic<int> calls{0};
 
 private:
-    Win32ImageCodec codec_;
+    SystemCodec codec_;
 };
 
 // A 200000x500 panorama in the box 200 high would need a thumbnail 80,000 wide: it is never
 // decoded, on the first run or the next (it once took 3.6 s and 255 MB every run).
 TEST(ImageCodec, APanoramaNoJpegCanHoldIsNotDecodedOnAnyRun) {
     Fixtures& f = Fixtures::Get();
-    ScratchFolder dir;
-    ASSERT_TRUE(WriteBytes(dir / "panorama.png", f.Bytes("panorama.png")));
-    ASSERT_TRUE(WriteBytes(dir / "marker.jpg", f.Bytes("marker.jpg")));
-    platform::win32::Win32FileSystem fs;
-    platform::win32::Win32Collation collation;
+    CodecFolder dir;
+    ASSERT_TRUE(WriteFileBytes(dir / "panorama.png", f.Bytes("panorama.png")));
+    ASSERT_TRUE(WriteFileBytes(dir / "marker.jpg", f.Bytes("marker.jpg")));
+    platform::FileSystem& fs = SystemFileSystem();
+    platform::Collation& collation = SystemCollation();
     CountingCodec codec;
     platform::Services services;
     services.fileSystem = &fs;
@@ -1381,7 +1376,7 @@ TEST(ImageCodec, APanoramaNoJpegCanHoldIsNotDecodedOnAnyRun) {
 // photo running alone) is refused before it starts, the file not even opened (a missing one
 // would be kFailed): it is undecodable, as it would be every time.
 TEST(ImageCodec, ADecodeCostlierThanAnyMayBeIsRefusedBeforeItStarts) {
-    Win32ImageCodec codec;
+    SystemCodec codec;
     const std::string missing = Fixtures::Get().folder() / "missing";
     for (const auto& [format, name] :
          {std::pair<ImageFormat, const char*>{ImageFormat::kJpeg, ".jpg"},
@@ -1409,7 +1404,7 @@ TEST(ImageCodec, ADecodeCostlierThanAnyMayBeIsRefusedBeforeItStarts) {
 // stand (holding the picture would take 48 MB), and an interlaced GIF holds every target row's
 // sums open until its last pass, which its cost counts.
 TEST(ImageCodec, TheDecodeCostOfAnInterlacedFileBoundsWhatItsDecodeTakes) {
-    Win32ImageCodec codec;
+    SystemCodec codec;
     Fixtures& f = Fixtures::Get();
     std::string jpeg;
     // What every decode sets up once.
@@ -1435,12 +1430,11 @@ TEST(ImageCodec, TheDecodeCostOfAnInterlacedFileBoundsWhatItsDecodeTakes) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.request.width) + "x" +
                      std::to_string(c.request.height));
         const uint64_t cost = codec.DecodeCost(c.request);
-        const size_t before = PeakWorkingSet();
+        const size_t before = PeakMemory();
         ASSERT_GT(before, 0u);
         platform::ThumbnailFiles files;
         ASSERT_EQ(CodecResult::kMade, codec.Make(f.Path(c.name), c.request, files));
-        EXPECT_LT(PeakWorkingSet(), before + cost + (8u << 20))
-            << "cost " << (cost >> 20) << " MiB";
+        EXPECT_PEAK_BELOW(before + cost + (8u << 20)) << "cost " << (cost >> 20) << " MiB";
     }
 }
 
@@ -1449,7 +1443,7 @@ TEST(ImageCodec, TheDecodeCostOfAnInterlacedFileBoundsWhatItsDecodeTakes) {
 // another order), transparency on white alike.
 TEST(ImageCodec, AnInterlacedPngComesOutAsTheSamePictureWithoutInterlacing) {
     Fixtures& f = Fixtures::Get();
-    Win32ImageCodec codec;
+    SystemCodec codec;
     for (const auto& [width, height] :
          {std::pair<int, int>{150, 101}, {301, 203}, {37, 25}, {1, 1}, {602, 406}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
