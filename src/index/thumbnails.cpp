@@ -770,7 +770,9 @@ bool ThumbnailPass::WriteThumbnail(const ThumbnailJob& job, const std::string& j
 
 void ThumbnailPass::Collect(ThumbnailJob& job) {
     Settle(job, Written(job));
-    job.files = platform::ThumbnailFiles();
+    // Moved out to be freed: assigning empty strings would keep their buffers, the JPEG bytes of
+    // every photo made, until the run ends.
+    platform::ThumbnailFiles written = std::move(job.files);
 }
 
 PhotoOutcome ThumbnailPass::Written(ThumbnailJob& job) {

@@ -1,6 +1,7 @@
 // The thumbnail workers: how jobs are handed out under the shared budget and results handed
 // back, the stop, and the caller's thread running the jobs when no worker starts.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -381,5 +382,47 @@ TEST(ThumbnailOrder, PhotosFinishingInReverseAreShownInTheirOwnLines) {
     }
 }
 
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// What the pass keeps of a photo once its thumbnails are written is its line, not its files: a
+// folder's run holds a few photos' JPEG bytes at a time, not those of every photo made so far.
+// Each file here comes in a buffer of 2 MiB; 48 photos kept would be 192 MiB.
+TEST(ThumbnailMemory, APhotosFilesAreFreedOnceWritten) {
+    PosixFixture fx;
+    FakeCodec fake(fx.fileSystem);
+    struct RoomyCodec : platform::ImageCodec {
+        platform::ImageCodec* inner = nullptr;
+        size_t mostInUse = 0;
+        std::mutex mutex;
+        CodecResult Make(const std::string& path, const platform::ThumbnailRequest& request,
+                         platform::ThumbnailFiles& files) override {
+            const CodecResult result = inner->Make(path, request, files);
+            files.jpeg.reserve(2u << 20);
+            files.jpeg2x.reserve(2u << 20);
+            const struct mallinfo2 now = mallinfo2();
+            std::lock_guard<std::mutex> lock(mutex);
+            mostInUse = std::max(mostInUse, now.uordblks + now.hblkhd);
+            return result;
+        }
+        uint64_t DecodeCost(const platform::ThumbnailRequest& request) const override {
+            return inner->DecodeCost(request);
+        }
+    } roomy;
+    roomy.inner = &fake;
+    fx.services.imageCodec = &roomy;
+    const int photos = 48;
+    for (int i = 0; i < photos; ++i)
+        fx.WriteFile("C:\\Photos\\p" + std::to_string(100 + i) + ".jpg", Jpeg(1600, 1200));
+    index::ThumbnailOptions options;
+    options.workers = 2;
+    index::FileList list(fx.fileSystem, fx.collation);
+    list.SetPattern("*.jpg");
+    list.SetPath("C:\\Photos");
+    const struct mallinfo2 before = mallinfo2();
+    const index::ThumbnailRun run = index::MakeThumbnails(list, {}, options, fx.services);
+    EXPECT_EQ(run.made, photos);
+    EXPECT_LT(roomy.mostInUse, before.uordblks + before.hblkhd + (48u << 20));
+}
+#endif
 }  // namespace
 }  // namespace corvane::testing
