@@ -383,7 +383,8 @@ TEST(ThumbnailOrder, PhotosFinishingInReverseAreShownInTheirOwnLines) {
 }
 
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Only where glibc's own allocator counts what is in use: not under a sanitizer's allocator.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // What the pass keeps of a photo once its thumbnails are written is its line, not its files: a
 // folder's run holds a few photos' JPEG bytes at a time, not those of every photo made so far.
 // Each file here comes in a buffer of 2 MiB; 48 photos kept would be 192 MiB.
