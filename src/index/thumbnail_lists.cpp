@@ -54,8 +54,27 @@ std::string FailedLine(const FailedEntry& e) {
     return std::to_string(e.size) + "\t" + e.time + "\t" + e.name;
 }
 
-std::string FractionText(const Rational& r) {
-    return r.Known() ? std::to_string(r.num) + "/" + std::to_string(r.den) : std::string();
+// Appended in place: the whole record list is written out of one string, a line a photo.
+void AppendNumber(std::string& out, uint64_t n) {
+    char digits[20];
+    size_t at = sizeof digits;
+    do {
+        digits[--at] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    out.append(digits + at, sizeof digits - at);
+}
+
+void AppendSigned(std::string& out, int64_t n) {
+    if (n < 0) out += '-';
+    AppendNumber(out, n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
+}
+
+void AppendFraction(std::string& out, const Rational& r) {
+    if (!r.Known()) return;
+    AppendNumber(out, r.num);
+    out += '/';
+    AppendNumber(out, r.den);
 }
 
 // Empty, or "n/d" as FractionText writes it; false for anything else.
@@ -102,10 +121,17 @@ bool ParseFacts(const std::string_view* f, PhotoFacts& facts) {
            ParseFraction(f[6], facts.focalLength);
 }
 
-std::string FactsText(const PhotoFacts& f) {
-    return f.taken + "\t" + f.make + "\t" + f.model + "\t" + FractionText(f.exposure) + "\t" +
-           FractionText(f.fNumber) + "\t" + (f.iso > 0 ? std::to_string(f.iso) : "") + "\t" +
-           FractionText(f.focalLength) + "\t" + f.caption;
+void AppendFacts(std::string& out, const PhotoFacts& f) {
+    out.append(f.taken).append(1, '\t').append(f.make).append(1, '\t').append(f.model);
+    out += '\t';
+    AppendFraction(out, f.exposure);
+    out += '\t';
+    AppendFraction(out, f.fNumber);
+    out += '\t';
+    if (f.iso > 0) AppendSigned(out, f.iso);
+    out += '\t';
+    AppendFraction(out, f.focalLength);
+    out.append(1, '\t').append(f.caption);
 }
 
 bool ParseRecordLine(const std::string& line, RecordEntry& e) {
@@ -138,10 +164,24 @@ bool ParseRecordLine(const std::string& line, RecordEntry& e) {
     return !e.name.empty() && e.width > 0 && e.height > 0 && (e.facts || !e.Photo());
 }
 
+void AppendRecordLine(std::string& out, const RecordEntry& e) {
+    AppendSigned(out, e.size);
+    out.append(1, '\t').append(e.time).append(1, '\t');
+    AppendSigned(out, e.width);
+    out += '\t';
+    AppendSigned(out, e.height);
+    out.append(1, '\t').append(e.record).append(1, '\t');
+    if (e.facts) {
+        AppendFacts(out, *e.facts);
+        out += '\t';
+    }
+    out += e.name;
+}
+
 std::string RecordLine(const RecordEntry& e) {
-    return std::to_string(e.size) + "\t" + e.time + "\t" + std::to_string(e.width) + "\t" +
-           std::to_string(e.height) + "\t" + e.record + "\t" +
-           (e.facts ? FactsText(*e.facts) + "\t" : std::string()) + e.name;
+    std::string line;
+    AppendRecordLine(line, e);
+    return line;
 }
 
 std::string ListKey(const FailedEntry& e) { return platform::FoldText(e.name); }
@@ -306,7 +346,10 @@ bool Vouched(const RecordEntry& e, int64_t size, const std::string& time,
 std::string RecordListText(const RecordList& list) {
     if (list.empty()) return std::string();
     std::string text = std::string(kRecordListTitle) + "\r\n";
-    for (const auto& [key, e] : list) text += RecordLine(e) + "\r\n";
+    for (const auto& [key, e] : list) {
+        AppendRecordLine(text, e);
+        text += "\r\n";
+    }
     return text;
 }
 
