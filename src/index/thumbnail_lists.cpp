@@ -281,6 +281,24 @@ std::map<std::string, Entry> ReadList(platform::FileSystem& fs, const std::strin
 }  // namespace
 
 std::string TimeText(const platform::LocalTime& t) {
+    // Written by hand where each field has its usual digits: a rerun writes several times for
+    // every photo of the folder, and the C library's formatting is slow under Windows.
+    auto within = [](int v, int most) { return v >= 0 && v <= most; };
+    if (within(t.year, 9999) && within(t.month, 99) && within(t.day, 99) && within(t.hour, 99) &&
+        within(t.minute, 99) && within(t.second, 99)) {
+        std::string text = "0000-00-00T00:00:00";
+        auto put = [&text](size_t at, int v, int digits) {
+            for (int i = digits - 1; i >= 0; --i, v /= 10)
+                text[at + static_cast<size_t>(i)] = static_cast<char>('0' + v % 10);
+        };
+        put(0, t.year, 4);
+        put(5, t.month, 2);
+        put(8, t.day, 2);
+        put(11, t.hour, 2);
+        put(14, t.minute, 2);
+        put(17, t.second, 2);
+        return text;
+    }
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);
