@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,8 +27,15 @@ constexpr size_t kRecordFields = 5;
 constexpr size_t kFactFields = 8;
 
 // 1 to `most` decimal digits.
-bool AllDigits(const std::string& s, size_t most) {
+bool AllDigits(std::string_view s, size_t most) {
     return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The value of text that AllDigits accepted with at most 19 digits: it cannot overflow.
+uint64_t DigitsValue(std::string_view s) {
+    uint64_t v = 0;
+    for (const char c : s) v = v * 10 + static_cast<uint64_t>(c - '0');
+    return v;
 }
 
 bool ParseFailedLine(const std::string& line, FailedEntry& e) {
@@ -45,26 +54,45 @@ std::string FailedLine(const FailedEntry& e) {
     return std::to_string(e.size) + "\t" + e.time + "\t" + e.name;
 }
 
-std::string FractionText(const Rational& r) {
-    return r.Known() ? std::to_string(r.num) + "/" + std::to_string(r.den) : std::string();
+// Appended in place: the whole record list is written out of one string, a line a photo.
+void AppendNumber(std::string& out, uint64_t n) {
+    char digits[20];
+    size_t at = sizeof digits;
+    do {
+        digits[--at] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    out.append(digits + at, sizeof digits - at);
+}
+
+void AppendSigned(std::string& out, int64_t n) {
+    if (n < 0) out += '-';
+    AppendNumber(out, n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
+}
+
+void AppendFraction(std::string& out, const Rational& r) {
+    if (!r.Known()) return;
+    AppendNumber(out, r.num);
+    out += '/';
+    AppendNumber(out, r.den);
 }
 
 // Empty, or "n/d" as FractionText writes it; false for anything else.
-bool ParseFraction(const std::string& text, Rational& r) {
+bool ParseFraction(std::string_view text, Rational& r) {
     r = Rational();
     if (text.empty()) return true;
     const size_t slash = text.find('/');
-    if (slash == std::string::npos) return false;
-    const std::string num = text.substr(0, slash), den = text.substr(slash + 1);
+    if (slash == std::string_view::npos) return false;
+    const std::string_view num = text.substr(0, slash), den = text.substr(slash + 1);
     if (!AllDigits(num, 10) || !AllDigits(den, 10)) return false;
-    const unsigned long long n = std::stoull(num), d = std::stoull(den);
+    const uint64_t n = DigitsValue(num), d = DigitsValue(den);
     if (n == 0 || d == 0 || n > 0xFFFFFFFF || d > 0xFFFFFFFF) return false;
     r = {static_cast<uint32_t>(n), static_cast<uint32_t>(d)};
     return true;
 }
 
 // A time as TimeText writes it ("2003-01-02T03:04:05"), or empty.
-bool IsTakenText(const std::string& t) {
+bool IsTakenText(std::string_view t) {
     if (t.empty()) return true;
     if (t.size() != 19) return false;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -75,16 +103,16 @@ bool IsTakenText(const std::string& t) {
 }
 
 // The eight fields of a photo's facts; false unless each is as the header reader gives it.
-bool ParseFacts(const std::vector<std::string>& f, PhotoFacts& facts) {
+bool ParseFacts(const std::string_view* f, PhotoFacts& facts) {
     facts.taken = f[0];
     facts.make = f[1];
     facts.model = f[2];
     facts.caption = f[7];
     facts.iso = 0;
     if (!f[5].empty()) {
-        if (!AllDigits(f[5], 10) || std::stoull(f[5]) == 0 || std::stoull(f[5]) > 0x7FFFFFFF)
+        if (!AllDigits(f[5], 10) || DigitsValue(f[5]) == 0 || DigitsValue(f[5]) > 0x7FFFFFFF)
             return false;
-        facts.iso = std::stoi(f[5]);
+        facts.iso = static_cast<int>(DigitsValue(f[5]));
     }
     return IsTakenText(facts.taken) && CleanText(facts.make, kMaxCameraTextBytes) == facts.make &&
            CleanText(facts.model, kMaxCameraTextBytes) == facts.model &&
@@ -93,45 +121,67 @@ bool ParseFacts(const std::vector<std::string>& f, PhotoFacts& facts) {
            ParseFraction(f[6], facts.focalLength);
 }
 
-std::string FactsText(const PhotoFacts& f) {
-    return f.taken + "\t" + f.make + "\t" + f.model + "\t" + FractionText(f.exposure) + "\t" +
-           FractionText(f.fNumber) + "\t" + (f.iso > 0 ? std::to_string(f.iso) : "") + "\t" +
-           FractionText(f.focalLength) + "\t" + f.caption;
+void AppendFacts(std::string& out, const PhotoFacts& f) {
+    out.append(f.taken).append(1, '\t').append(f.make).append(1, '\t').append(f.model);
+    out += '\t';
+    AppendFraction(out, f.exposure);
+    out += '\t';
+    AppendFraction(out, f.fNumber);
+    out += '\t';
+    if (f.iso > 0) AppendSigned(out, f.iso);
+    out += '\t';
+    AppendFraction(out, f.focalLength);
+    out.append(1, '\t').append(f.caption);
 }
 
 bool ParseRecordLine(const std::string& line, RecordEntry& e) {
-    // No name holds a tab: the name is what follows the last one.
-    std::vector<std::string> fields;
+    // No name holds a tab: the name is what follows the last one. The fields are looked at in
+    // place: a rerun reads a line for every photo of the folder.
+    constexpr size_t kMostFields = kRecordFields + kFactFields;
+    std::string_view fields[kMostFields + 1];
+    size_t count = 0;
+    const std::string_view text(line);
     size_t from = 0;
-    for (size_t tab; fields.size() <= kRecordFields + kFactFields &&
-                     (tab = line.find('\t', from)) != std::string::npos;
+    for (size_t tab; count <= kMostFields && (tab = text.find('\t', from)) != std::string::npos;
          from = tab + 1)
-        fields.push_back(line.substr(from, tab - from));
-    if ((fields.size() != kRecordFields && fields.size() != kRecordFields + kFactFields) ||
-        !AllDigits(fields[0], 18) || !AllDigits(fields[2], 9) || !AllDigits(fields[3], 9))
+        fields[count++] = text.substr(from, tab - from);
+    if ((count != kRecordFields && count != kMostFields) || !AllDigits(fields[0], 18) ||
+        !AllDigits(fields[2], 9) || !AllDigits(fields[3], 9))
         return false;  // the title, or not ours
-    e.size = std::stoll(fields[0]);
+    e.size = static_cast<int64_t>(DigitsValue(fields[0]));
     e.time = fields[1];
-    e.width = std::stoi(fields[2]);
-    e.height = std::stoi(fields[3]);
+    e.width = static_cast<int>(DigitsValue(fields[2]));
+    e.height = static_cast<int>(DigitsValue(fields[3]));
     e.record = fields[4];
     e.name = line.substr(from);
     e.facts.reset();
-    if (fields.size() > kRecordFields) {
+    if (count > kRecordFields) {
         PhotoFacts facts;
-        if (!ParseFacts(std::vector<std::string>(fields.begin() + kRecordFields, fields.end()),
-                        facts))
-            return false;
+        if (!ParseFacts(fields + kRecordFields, facts)) return false;
         e.facts = std::move(facts);
     }
     // A photo's line is of no use without its facts.
     return !e.name.empty() && e.width > 0 && e.height > 0 && (e.facts || !e.Photo());
 }
 
+void AppendRecordLine(std::string& out, const RecordEntry& e) {
+    AppendSigned(out, e.size);
+    out.append(1, '\t').append(e.time).append(1, '\t');
+    AppendSigned(out, e.width);
+    out += '\t';
+    AppendSigned(out, e.height);
+    out.append(1, '\t').append(e.record).append(1, '\t');
+    if (e.facts) {
+        AppendFacts(out, *e.facts);
+        out += '\t';
+    }
+    out += e.name;
+}
+
 std::string RecordLine(const RecordEntry& e) {
-    return std::to_string(e.size) + "\t" + e.time + "\t" + std::to_string(e.width) + "\t" +
-           std::to_string(e.height) + "\t" + e.record + "\t" +
-           (e.facts ? FactsText(*e.facts) + "\t" : std::string()) + e.name;
+    std::string line;
+    AppendRecordLine(line, e);
+    return line;
 }
 
 std::string ListKey(const FailedEntry& e) { return platform::FoldText(e.name); }
@@ -231,6 +281,24 @@ std::map<std::string, Entry> ReadList(platform::FileSystem& fs, const std::strin
 }  // namespace
 
 std::string TimeText(const platform::LocalTime& t) {
+    // Written by hand where each field has its usual digits: a rerun writes several times for
+    // every photo of the folder, and the C library's formatting is slow under Windows.
+    auto within = [](int v, int most) { return v >= 0 && v <= most; };
+    if (within(t.year, 9999) && within(t.month, 99) && within(t.day, 99) && within(t.hour, 99) &&
+        within(t.minute, 99) && within(t.second, 99)) {
+        std::string text = "0000-00-00T00:00:00";
+        auto put = [&text](size_t at, int v, int digits) {
+            for (int i = digits - 1; i >= 0; --i, v /= 10)
+                text[at + static_cast<size_t>(i)] = static_cast<char>('0' + v % 10);
+        };
+        put(0, t.year, 4);
+        put(5, t.month, 2);
+        put(8, t.day, 2);
+        put(11, t.hour, 2);
+        put(14, t.minute, 2);
+        put(17, t.second, 2);
+        return text;
+    }
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);
@@ -296,7 +364,10 @@ bool Vouched(const RecordEntry& e, int64_t size, const std::string& time,
 std::string RecordListText(const RecordList& list) {
     if (list.empty()) return std::string();
     std::string text = std::string(kRecordListTitle) + "\r\n";
-    for (const auto& [key, e] : list) text += RecordLine(e) + "\r\n";
+    for (const auto& [key, e] : list) {
+        AppendRecordLine(text, e);
+        text += "\r\n";
+    }
     return text;
 }
 

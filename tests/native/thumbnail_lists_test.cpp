@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -56,6 +57,23 @@ TEST(ThumbnailLists, EachListReadsBackWhatItWrote) {
 }
 
 // Only well-formed lines count; the title and anything else are passed over.
+// A time is written with every field's digits, whatever the field holds: the lists and the
+// thumbnails' own records compare these texts.
+TEST(ThumbnailLists, ATimeIsWrittenAsPrintfWouldWriteIt) {
+    const platform::LocalTime times[] = {
+        {2003, 1, 2, 3, 4, 5},       {1980, 1, 1, 0, 0, 0},      {2107, 12, 31, 23, 59, 59},
+        {0, 0, 0, 0, 0, 0},          {9999, 99, 99, 99, 99, 99}, {10000, 1, 2, 3, 4, 5},
+        {-1, 1, 1, 0, 0, 0},         {2024, 100, 7, 8, 9, 10},   {2024, 2, -3, 24, 60, 61},
+        {123456, -12, 345, 6, 7, 8},
+    };
+    for (const platform::LocalTime& t : times) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
+                      t.hour, t.minute, t.second);
+        EXPECT_EQ(index::TimeText(t), want);
+    }
+}
+
 TEST(ThumbnailLists, LinesThatAreNotOursArePassedOver) {
     struct Case {
         const char* line;
