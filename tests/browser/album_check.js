@@ -27,11 +27,9 @@
 // Every fault is named on stderr; the exit status is then 1.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
-const puppeteer = require('puppeteer-core');
-const { cleanups, serve } = require('./check_support');
+const { cleanups, serve, launchBrowser } = require('./check_support');
 
 const WAIT = 30000;  // the longest any one thing may take to show
 const SCREEN = { width: 1280, height: 800 };
@@ -419,17 +417,8 @@ class Tour {
 }
 
 async function main() {
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'album-check-'));
-  cleanups.push(() => fs.rmSync(tmp, { recursive: true, force: true }));
+  const { browser, tmp } = await launchBrowser('album-check-');
   if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
-  const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    userDataDir: path.join(tmp, 'profile'),
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--disable-quic'],
-  });
-  cleanups.push(() => browser.process() && browser.process().kill('SIGKILL'));
   try {
     const folder = path.dirname(opts.page);
     for (place of opts.places) {

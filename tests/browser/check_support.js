@@ -1,8 +1,11 @@
-// What the browser checks share: their clean-up, which runs however a check ends, and Python's
-// http.server on a free port of 127.0.0.1.
+// What the browser checks share: their clean-up, which runs however a check ends, Python's
+// http.server on a free port of 127.0.0.1, the browser, and the three places a page is met in.
 'use strict';
 const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { spawn } = require('child_process');
+const { pathToFileURL } = require('url');
 
 const WAIT = 30000;  // the longest the server may take to start
 
@@ -45,4 +48,45 @@ function serve(folder) {
   });
 }
 
-module.exports = { cleanups, serve };
+// Headless Chromium with a profile of its own in a new temporary folder (named from `prefix`),
+// both gone however the check ends. The folder is handed back for the check's own files.
+async function launchBrowser(prefix) {
+  const puppeteer = require('puppeteer-core');
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  cleanups.push(() => fs.rmSync(tmp, { recursive: true, force: true }));
+  const browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    userDataDir: path.join(tmp, 'profile'),
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--disable-quic'],
+  });
+  cleanups.push(() => browser.process() && browser.process().kill('SIGKILL'));
+  return { browser, tmp };
+}
+
+// Calls check(url) with the address of `page` as met in `place`: "folder" (where it was
+// written), "copy" (its folder copied under `tmp`, under a name that needs care in a URL too) or
+// "http" (its folder served on 127.0.0.1). False for any other place.
+async function atPlace(place, page, tmp, check) {
+  const folder = path.dirname(page), file = path.basename(page);
+  if (place === 'folder') {
+    await check(pathToFileURL(page).href);
+  } else if (place === 'copy') {
+    const copy = path.join(tmp, 'a copy #2 100% \u00fc', path.basename(folder));
+    if (!fs.existsSync(copy)) fs.cpSync(folder, copy, { recursive: true });
+    await check(pathToFileURL(path.join(copy, file)).href);
+  } else if (place === 'http') {
+    const { port, server } = await serve(folder);
+    try {
+      await check(`http://127.0.0.1:${port}/${encodeURIComponent(file)}`);
+    } finally {
+      server.kill('SIGKILL');
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+module.exports = { cleanups, serve, launchBrowser, atPlace };

@@ -32,14 +32,12 @@
 // Every fault is named on stderr; the exit status is then 1.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const http = require('http');
-const { fileURLToPath, pathToFileURL } = require('url');
-const puppeteer = require('puppeteer-core');
+const { fileURLToPath } = require('url');
 // What leaves the machine as it was (the HTTP server, the copy, the browser's profile) goes into
 // `cleanups`.
-const { cleanups, serve } = require('./check_support');
+const { cleanups, launchBrowser, atPlace } = require('./check_support');
 
 const WAIT = 30000;  // the longest any one thing may take to show
 // Once something has failed, what follows it is not waited for as long: one fault tends to
@@ -1129,35 +1127,12 @@ async function checkPagedPlace(browser, url) {
 }
 
 async function main() {
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'gallery-check-'));
-  cleanups.push(() => fs.rmSync(tmp, { recursive: true, force: true }));
+  const { browser, tmp } = await launchBrowser('gallery-check-');
   if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
-  const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    userDataDir: path.join(tmp, 'profile'),
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--disable-quic'],
-  });
-  cleanups.push(() => browser.process() && browser.process().kill('SIGKILL'));
   try {
-    const folder = path.dirname(opts.page), file = path.basename(opts.page);
     for (place of opts.places) {
-      if (place === 'folder') {
-        await (opts.pages ? checkPagedPlace : checkPlace)(browser, pathToFileURL(opts.page).href);
-      } else if (place === 'copy') {
-        // Elsewhere, under a name that needs care in a URL too.
-        const copy = path.join(tmp, 'a copy #2 100% \u00fc', path.basename(folder));
-        fs.cpSync(folder, copy, { recursive: true });
-        await (opts.pages ? checkPagedPlace : checkPlace)(browser, pathToFileURL(path.join(copy, file)).href);
-      } else if (place === 'http') {
-        const { port, server } = await serve(folder);
-        try {
-          await (opts.pages ? checkPagedPlace : checkPlace)(browser, `http://127.0.0.1:${port}/${encodeURIComponent(file)}`);
-        } finally {
-          server.kill('SIGKILL');
-        }
-      } else {
+      const check = opts.pages ? checkPagedPlace : checkPlace;
+      if (!(await atPlace(place, opts.page, tmp, (url) => check(browser, url)))) {
         usage(`unknown place ${place}`);
       }
     }

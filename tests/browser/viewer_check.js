@@ -19,12 +19,10 @@
 // Every fault is named on stderr; the exit status is then 1.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const http = require('http');
-const { fileURLToPath, pathToFileURL } = require('url');
-const puppeteer = require('puppeteer-core');
-const { cleanups, serve } = require('./check_support');
+const { fileURLToPath } = require('url');
+const { cleanups, launchBrowser, atPlace } = require('./check_support');
 
 const WAIT = 30000;
 // A window smaller than the fixture's photos of 800 x 600, so that fitted is smaller than 100 %.
@@ -431,35 +429,12 @@ async function checkPlace(browser, url, first) {
 }
 
 async function main() {
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'viewer-check-'));
-  cleanups.push(() => fs.rmSync(tmp, { recursive: true, force: true }));
+  const { browser, tmp } = await launchBrowser('viewer-check-');
   if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
-  const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    userDataDir: path.join(tmp, 'profile'),
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--disable-quic'],
-  });
-  cleanups.push(() => browser.process() && browser.process().kill('SIGKILL'));
   try {
-    const folder = path.dirname(opts.page), file = path.basename(opts.page);
     let first = true;
     for (place of opts.places) {
-      if (place === 'folder') {
-        await checkPlace(browser, pathToFileURL(opts.page).href, first);
-      } else if (place === 'copy') {
-        const copy = path.join(tmp, 'a copy #2 100% \u00fc', path.basename(folder));
-        fs.cpSync(folder, copy, { recursive: true });
-        await checkPlace(browser, pathToFileURL(path.join(copy, file)).href, first);
-      } else if (place === 'http') {
-        const { port, server } = await serve(folder);
-        try {
-          await checkPlace(browser, `http://127.0.0.1:${port}/${encodeURIComponent(file)}`, first);
-        } finally {
-          server.kill('SIGKILL');
-        }
-      } else {
+      if (!(await atPlace(place, opts.page, tmp, (url) => checkPlace(browser, url, first)))) {
         usage(`unknown place ${place}`);
       }
       first = false;
